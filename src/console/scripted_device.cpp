@@ -1,0 +1,56 @@
+// The scripted device: a key queue with release points counted in pauses.
+#include "console/scripted_device.h"
+
+namespace vrx {
+
+void ScriptedDevice::Type(std::string_view keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == '\0' && i + 1 < keys.size()) {
+      TypeKey(Key{keys.substr(i, 2)});
+      ++i;
+    } else {
+      TypeKey(Key(1, keys[i]));
+    }
+  }
+}
+
+void ScriptedDevice::TypeKey(const Key& key) { queue_.push_back({key, 0}); }
+
+void ScriptedDevice::TypeAfterPause(int pauses, const Key& key) {
+  queue_.push_back({key, static_cast<std::size_t>(pauses)});
+}
+
+void ScriptedDevice::Present(const Screen& screen) {
+  lastPresented_ = screen;
+  ++presentCount_;
+}
+
+bool ScriptedDevice::KeyReady() const {
+  return !queue_.empty() && queue_.front().afterPauses <= pauses_.size();
+}
+
+Key ScriptedDevice::PollKey() {
+  ++keyReads_;
+  if (!KeyReady()) return {};
+  Key key = queue_.front().key;
+  queue_.pop_front();
+  return key;
+}
+
+// A blocking read waits as long as it takes, so it gets the next key even when the
+// script holds that key back for a later pause.
+Key ScriptedDevice::WaitKey() {
+  ++keyReads_;
+  if (queue_.empty()) throw ScriptExhausted{lastPresented_};
+  Key key = queue_.front().key;
+  queue_.pop_front();
+  return key;
+}
+
+void ScriptedDevice::Pause(long count) {
+  if (pauses_.size() >= pauseLimit_) throw ScriptExhausted{lastPresented_};
+  pauses_.push_back(count);
+  screensAtPauses_.push_back(lastPresented_);
+}
+
+}  // namespace vrx

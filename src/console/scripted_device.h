@@ -1,0 +1,68 @@
+// A device for tests: keys are given in advance (typed ahead) or released once a
+// chosen number of pauses has passed; pauses are recorded, never slept; every
+// presented screen can be inspected.
+#pragma once
+
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "console/device.h"
+
+namespace vrx {
+
+// Thrown when the program waits for a key the script does not hold, or pauses more
+// often than the script allows. Not a std::exception, so the error trap lets it pass
+// and the test sees it.
+struct ScriptExhausted {
+  Screen screen;
+};
+
+class ScriptedDevice : public Device {
+ public:
+  // Queues keys as typed: every byte is one key, except that a zero byte and the byte
+  // after it form one extended key.
+  void Type(std::string_view keys);
+  void TypeKey(const Key& key);
+  // Queues a key that becomes readable once `pauses` pauses have been recorded.
+  void TypeAfterPause(int pauses, const Key& key);
+
+  // Stops a run that pauses more often than this (a loop that never ends).
+  void SetPauseLimit(std::size_t limit) { pauseLimit_ = limit; }
+
+  void Present(const Screen& screen) override;
+  Key PollKey() override;
+  Key WaitKey() override;
+  void Pause(long count) override;
+
+  const std::vector<long>& Pauses() const { return pauses_; }
+  // The screen as presented at each pause, in order.
+  const std::vector<Screen>& ScreensAtPauses() const { return screensAtPauses_; }
+  const Screen& LastPresented() const { return lastPresented_; }
+  int PresentCount() const { return presentCount_; }
+  int KeyReads() const { return keyReads_; }
+  std::size_t KeysLeft() const { return queue_.size(); }
+
+ private:
+  struct ScriptedKey {
+    Key key;
+    std::size_t afterPauses;
+  };
+  bool KeyReady() const;
+
+  std::deque<ScriptedKey> queue_;
+  std::vector<long> pauses_;
+  std::vector<Screen> screensAtPauses_;
+  Screen lastPresented_;
+  int presentCount_ = 0;
+  int keyReads_ = 0;
+  std::size_t pauseLimit_ = 20000;
+};
+
+// Extended keys for scripts.
+inline const Key KeyUp = ExtendedKey(ScanUp);
+inline const Key KeyDown = ExtendedKey(ScanDown);
+inline const Key KeyLeft = ExtendedKey(ScanLeft);
+inline const Key KeyRight = ExtendedKey(ScanRight);
+
+}  // namespace vrx

@@ -1,0 +1,76 @@
+// The stage order and every way the program ends. Errors of any stage travel as
+// exceptions to the one trap here; nothing of the failing stage runs after it.
+#include "flow/driver.h"
+
+#include <exception>
+
+#include "flow/credits_screen.h"
+#include "flow/main_menu.h"
+#include "flow/title_reveal.h"
+#include "forms/info_screen.h"
+#include "forms/personal_form.h"
+#include "forms/site_form.h"
+#include "output/application_file.h"
+#include "output/confirm_save.h"
+
+namespace vrx {
+
+namespace {
+
+[[noreturn]] void RunStages(Console& console, Outcome& outcome) {
+  TitleReveal(console);
+  outcome.choice = MainMenu(console);
+
+  console.SetColor(LightGrey, Black);
+  if (outcome.choice == MenuChoice::Quit) CreditsScreen(console);
+  if (outcome.choice != MenuChoice::Courier && outcome.choice != MenuChoice::Site &&
+      outcome.choice != MenuChoice::Member) {
+    console.EndProgram(Ending::MenuEscape);
+  }
+
+  ShowInfoScreen(console);
+  FillPersonalForm(console, outcome.record);
+
+  if (outcome.choice != MenuChoice::Site) {
+    if (ConfirmSave(console, SaveVariant::Personal) == SaveAnswer::Yes) {
+      WriteApplicationFile(outcome.record, outcome.choice);
+    }
+    CreditsScreen(console);
+  }
+
+  SiteForm(console, outcome.record);
+  if (ConfirmSave(console, SaveVariant::Site) == SaveAnswer::No) {
+    console.EndProgram(Ending::SiteDeclined);
+  }
+  WriteApplicationFile(outcome.record, outcome.choice);
+  CreditsScreen(console);
+}
+
+// The message stands at the cursor in the colours the failing stage left.
+[[noreturn]] void ErrorTrap(Console& console, Outcome& outcome, const std::exception& error) {
+  outcome.failure = error.what();
+  console.PutLine(ErrorTrapMessage);
+  console.EndProgram(Ending::Error);
+}
+
+}  // namespace
+
+Outcome RunProgram(Console& console) {
+  Outcome outcome;
+  try {
+    console.SetColor(LightGrey, Black);
+    console.ClearScreen();
+    try {
+      console.SetCursorVisible(false);
+      RunStages(console, outcome);
+    } catch (const std::exception& error) {
+      ErrorTrap(console, outcome, error);
+    }
+  } catch (const ProgramEnd& end) {
+    outcome.ending = end.ending;
+    outcome.exitStatus = end.ending == Ending::Error ? 1 : 0;
+  }
+  return outcome;
+}
+
+}  // namespace vrx

@@ -1,0 +1,27 @@
+// The driver: start-up, the fixed order of the stages, the two branches on the menu
+// choice, and the one error trap. It returns how the run ended instead of exiting.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "flow/menu_choice.h"
+#include "forms/application_record.h"
+
+namespace vrx {
+
+inline constexpr const char* ErrorTrapMessage =
+    "You idiot!, an error has occured on this Draviel Tolvane Vorn App!.";
+
+struct Outcome {
+  Ending ending = Ending::Error;
+  int exitStatus = 1;           // 0 for every ending the applicant chose, 1 after an error
+  std::string failure;          // what failed and why, when the error trap ended the run
+  MenuChoice choice = MenuChoice::Escaped;
+  ApplicationRecord record;
+};
+
+// Runs the whole program on the console. ProgramInterrupted passes through.
+Outcome RunProgram(Console& console);
+
+}  // namespace vrx
