@@ -1,5 +1,11 @@
-// The driver's endings on the scripted device.
+// Every way the program ends, driven through the whole stage sequence on the
+// scripted device with keys typed ahead, in a scratch directory of its own.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "console/scripted_device.h"
 #include "flow/driver.h"
@@ -7,16 +13,179 @@
 namespace vrx {
 namespace {
 
-TEST(DriverTest, EscInTheMenuEndsWithLogoAndMenuLeftAsDrawn) {
+namespace fs = std::filesystem;
+
+constexpr int PersonalFields = 23;
+constexpr int SiteFields = 22;
+const int MessageLength = static_cast<int>(std::string_view(ErrorTrapMessage).size());
+
+std::string Enters(int count) { return std::string(count, '\r'); }
+
+class DriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vrxapp-driver-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(directory_);
+  }
+
+  Outcome Run(const std::string& keys) {
+    device.Type(keys);
+    return RunProgram(console);
+  }
+  std::vector<std::string> FilesWritten() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+  std::string FileText(const std::string& name) const {
+    std::ifstream in(directory_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::string Text(int row, int column, int length) const {
+    return console.GetScreen().RowBytes(row, column, length);
+  }
+  const Cell& At(int row, int column) const { return console.GetScreen().At(row, column); }
+  int PausesOf(long count) const {
+    int n = 0;
+    for (long pause : device.Pauses()) n += pause == count;
+    return n;
+  }
+
   ScriptedDevice device;
-  Console console(device);
-  device.Type("\x1b");
-  Outcome outcome = RunProgram(console);
+  Console console{device};
+  fs::path directory_;
+  fs::path previous_;
+};
+
+TEST_F(DriverTest, EscInTheMenuLeavesLogoAndMenuAndWritesNothing) {
+  Outcome outcome = Run("\x1b");
   EXPECT_EQ(outcome.ending, Ending::MenuEscape);
   EXPECT_EQ(outcome.exitStatus, 0);
   EXPECT_EQ(outcome.choice, MenuChoice::Escaped);
+  EXPECT_EQ(Text(16, 27, 16), "Apply as Tolvane");
+  EXPECT_EQ(At(16, 27).fg, LightGreen);
+  EXPECT_EQ(Text(19, 27, 11), "Quit to Dos");
   EXPECT_EQ(console.Foreground(), LightGrey);
   EXPECT_FALSE(console.GetScreen().cursorVisible);
+  EXPECT_TRUE(FilesWritten().empty());
+}
+
+TEST_F(DriverTest, QuitGoesStraightToTheCredits) {
+  device.TypeKey(KeyUp);
+  Outcome outcome = Run("\r");
+  EXPECT_EQ(outcome.ending, Ending::Credits);
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(outcome.choice, MenuChoice::Quit);
+  EXPECT_EQ(Text(1, 1, 21), "-[- Coded by Tarn -]-");
+  // The title's 24 steps and the credits' three: no banner ever ran.
+  EXPECT_EQ(PausesOf(5000), 24 + 3);
+  EXPECT_EQ(PausesOf(50000), 1);
+  EXPECT_TRUE(FilesWritten().empty());
+}
+
+TEST_F(DriverTest, EscInTheFirstFieldClearsTheScreenAndSavesNothing) {
+  Outcome outcome = Run("\r\r\x1b");
+  EXPECT_EQ(outcome.ending, Ending::FieldEscape);
+  EXPECT_EQ(outcome.exitStatus, 0);
+  for (int row = 1; row <= WindowRows; ++row) {
+    EXPECT_EQ(Text(row, 1, 80), std::string(80, ' ')) << "row " << row;
+    EXPECT_EQ(At(row, 1).bg, Black);
+  }
+  EXPECT_EQ(console.Foreground(), LightGrey);
+  EXPECT_TRUE(FilesWritten().empty());
+}
+
+TEST_F(DriverTest, EscInTheLastSiteFieldSavesNothing) {
+  device.TypeKey(KeyDown);
+  Outcome outcome = Run("\r\r" + Enters(PersonalFields) + Enters(SiteFields - 1) + "\x1b");
+  EXPECT_EQ(outcome.ending, Ending::FieldEscape);
+  EXPECT_TRUE(FilesWritten().empty());
+}
+
+TEST_F(DriverTest, PersonalApplicationAnsweredNoShowsCreditsWithoutFile) {
+  Outcome outcome = Run("\r\r" + Enters(PersonalFields) + "xn");
+  EXPECT_EQ(outcome.ending, Ending::Credits);
+  EXPECT_EQ(outcome.choice, MenuChoice::Courier);
+  EXPECT_TRUE(FilesWritten().empty());
+}
+
+TEST_F(DriverTest, CourierApplicationAnsweredYesIsSavedUnderItsAbbreviation) {
+  Outcome outcome = Run("\r\r\rab\r" + Enters(PersonalFields - 2) + "Y");
+  EXPECT_EQ(outcome.ending, Ending::Credits);
+  EXPECT_EQ(outcome.exitStatus, 0);
+  ASSERT_EQ(FilesWritten(), std::vector<std::string>{"AB-VRX.APP"});
+  std::string file = FileText("AB-VRX.APP");
+  EXPECT_EQ(file.size(), 504u + 2);
+  EXPECT_EQ(file.substr(0, 46), "                     VRX Courier Application\r\n");
+  EXPECT_NE(file.find("2 Letter Abb   : AB\r\n"), std::string::npos);
+}
+
+TEST_F(DriverTest, MemberApplicationTakesTheMemberHeading) {
+  device.TypeKey(KeyDown);
+  device.TypeKey(KeyDown);
+  Outcome outcome = Run("\r\r" + Enters(PersonalFields) + "y");
+  EXPECT_EQ(outcome.choice, MenuChoice::Member);
+  ASSERT_EQ(FilesWritten(), std::vector<std::string>{"-VRX.APP"});
+  std::string file = FileText("-VRX.APP");
+  EXPECT_EQ(file.size(), 503u);
+  EXPECT_EQ(file.substr(0, 45), "                     VRX Member Application\r\n");
+}
+
+TEST_F(DriverTest, SiteApplicationAnsweredYesIsSavedInTheSiteLayout) {
+  device.TypeKey(KeyDown);
+  Outcome outcome = Run("\r\r" + Enters(PersonalFields) + Enters(SiteFields) + "y");
+  EXPECT_EQ(outcome.ending, Ending::Credits);
+  EXPECT_EQ(outcome.choice, MenuChoice::Site);
+  EXPECT_EQ(FileText("-VRX.APP").size(), 999u);
+}
+
+TEST_F(DriverTest, SiteApplicationAnsweredNoEndsOnTheFormWithoutCredits) {
+  device.TypeKey(KeyDown);
+  Outcome outcome = Run("\r\r" + Enters(PersonalFields) + Enters(SiteFields) + "n");
+  EXPECT_EQ(outcome.ending, Ending::SiteDeclined);
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(Text(21, 26, 16), "Save Application");
+  EXPECT_EQ(Text(21, 43, 2), "No");
+  EXPECT_EQ(At(21, 43).fg, White);
+  EXPECT_EQ(PausesOf(5000), 24);  // the title's only: no credits
+  EXPECT_TRUE(FilesWritten().empty());
+}
+
+// An abbreviation holding a directory separator names a file that cannot be made.
+TEST_F(DriverTest, FailedPersonalSaveShowsTheTrapMessageBelowTheQuestionAndScrolls) {
+  Outcome outcome = Run("\r\r\ra/\r" + Enters(PersonalFields - 2) + "y");
+  EXPECT_EQ(outcome.ending, Ending::Error);
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_NE(outcome.failure.find("A/-VRX.APP"), std::string::npos) << outcome.failure;
+  // Written on row 24, its line end scrolled the window: the message now stands on
+  // row 23 and the question one row higher, on row 22.
+  EXPECT_EQ(Text(23, 1, MessageLength), ErrorTrapMessage);
+  EXPECT_EQ(At(23, 1).fg, White);
+  EXPECT_EQ(At(23, 1).bg, Black);
+  EXPECT_EQ(Text(22, 26, 17), "Save application?");
+  EXPECT_EQ(Text(22, 44, 3), "Yes");
+  EXPECT_EQ(Text(2, 1, 7), "HANDLE:");
+  EXPECT_TRUE(FilesWritten().empty());
+}
+
+TEST_F(DriverTest, FailedSiteSaveShowsTheTrapMessageOnRow22) {
+  device.TypeKey(KeyDown);
+  Outcome outcome = Run("\r\r\ra:\r" + Enters(PersonalFields - 2) + Enters(SiteFields) + "y");
+  EXPECT_EQ(outcome.ending, Ending::Error);
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_EQ(Text(22, 1, MessageLength), ErrorTrapMessage);
+  EXPECT_EQ(Text(21, 43, 3), "Yes");
+  EXPECT_EQ(Text(3, 33, 16), "SiTE iNFORMATiON");  // nothing scrolled
+  EXPECT_TRUE(FilesWritten().empty());
 }
 
 }  // namespace
