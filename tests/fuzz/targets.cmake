@@ -1,0 +1,5 @@
+# The fuzz targets: name, source, and the library it exercises ("console" or
+# "stages"). Included by the libFuzzer build and by the replay tests, which each
+# define vrxapp_fuzz_target their own way. Each target keeps its inputs in
+# corpus/<name>/.
+vrxapp_fuzz_target(console_model console_model_fuzz.cpp console)
