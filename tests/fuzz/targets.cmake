@@ -3,3 +3,5 @@
 # define vrxapp_fuzz_target their own way. Each target keeps its inputs in
 # corpus/<name>/.
 vrxapp_fuzz_target(console_model console_model_fuzz.cpp console)
+vrxapp_fuzz_target(text_field text_field_fuzz.cpp stages)
+vrxapp_fuzz_target(phone_field phone_field_fuzz.cpp stages)
