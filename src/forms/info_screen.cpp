@@ -18,44 +18,44 @@ constexpr After End = After::LineEnd;
 
 // clang-format off
 constexpr Piece InfoHead[] = {
-  { 1,  1, LightGrey,  "                   ",                                                                End },
-  { 2,  1, DarkGrey,   "                   -/-\\- "                                                              },
-  { 2, 26, LightGreen, "D"                                                                                        },
-  { 2, 27, Green,      "r"                                                                                        },
-  { 2, 28, DarkGrey,   "avel Tolvane Vorn Aplicati"                                                               },
-  { 2, 54, Green,      "o"                                                                                        },
-  { 2, 55, LightGreen, "n "                                                                                       },
-  { 2, 57, DarkGrey,   "-/-\\-",                                                                             End },
-  { 3,  1, DarkGrey,   "└-─ ───────────────────────-──────────────────-───────────────  -───────────-─┘",    End },
-  { 4,  1, DarkGrey,   "                                     ",                                              End },
-  { 5,  1, DarkGrey,   "┌-──── -────────────────── -──[ "                                                       },
-  { 5, 33, LightGreen, "T"                                                                                        },
-  { 5, 34, Green,      "H"                                                                                        },
-  { 5, 35, DarkGrey,   "E BASiC"                                                                                  },
-  { 5, 42, Green,      "'"                                                                                        },
-  { 5, 43, LightGreen, "S"                                                                                        },
-  { 5, 44, DarkGrey,   " ]── ─-── ──────-  ──────--  --───-┐",                                               End },
-  { 6,  1, DarkGrey,   "",                                                                                   End },
-  { 7,  1, LightGreen, "",                                                                                   End },
+  { 1,  1, LightGrey,  "                   ",                                                              End },
+  { 2,  1, DarkGrey,   "                   -/-\\- "                                                            },
+  { 2, 26, LightGreen, "D"                                                                                     },
+  { 2, 27, Green,      "r"                                                                                     },
+  { 2, 28, DarkGrey,   "avel Tolvane Vorn Aplicati"                                                            },
+  { 2, 54, Green,      "o"                                                                                     },
+  { 2, 55, LightGreen, "n "                                                                                    },
+  { 2, 57, DarkGrey,   "-/-\\-",                                                                           End },
+  { 3,  1, DarkGrey,   "└-─ ───────────────────────-──────────────────-───────────────  -───────────-─┘",  End },
+  { 4,  1, DarkGrey,   "                                     ",                                            End },
+  { 5,  1, DarkGrey,   "┌-──── -────────────────── -──[ "                                                      },
+  { 5, 33, LightGreen, "T"                                                                                     },
+  { 5, 34, Green,      "H"                                                                                     },
+  { 5, 35, DarkGrey,   "E BASiC"                                                                               },
+  { 5, 42, Green,      "'"                                                                                     },
+  { 5, 43, LightGreen, "S"                                                                                     },
+  { 5, 44, DarkGrey,   " ]── ─-── ──────-  ──────--  --───-┐",                                             End },
+  { 6,  1, DarkGrey,   "",                                                                                 End },
+  { 7,  1, LightGreen, "",                                                                                 End },
 };
 
 // What the group tells an applicant, each line drawn in the five shades.
 constexpr Piece InfoLines[] = {
-  { 8,  1, Shaded,     " VRX iS A CREW OF BBS CALLERS WHO MOVE THE FRESHEST FiLES FROM BOARD TO BOARD!",     End },
+  { 8,  1, Shaded,     " VRX iS A CREW OF BBS CALLERS WHO MOVE THE FRESHEST FiLES FROM BOARD TO BOARD!",    End },
   { 9,  1, Shaded,     "  COURiERS CALL LD EVERY NiGHT AND SPREAD OUR RELEASES TO THE BOARDS, FAST!!    ",  End },
-  {10,  1, Shaded,     " SLAMM SiTES ARE THE BOARDS THAT GET OUR STUFF 1ST, AND KEEP THE NODES HUMMiN' ",    End },
-  {11,  1, Shaded,     " MEMBERS REP THE TAG, HELP OUT WHERE THEY CAN AND KEEP THE CREW BiZ PRiVATE",        End },
-  {12,  1, Shaded,     " WE WANT LOYALTY: NO LEAKiNG, NO LAMERZ, NO DOUBLE TAGGiNG WiTH OTHER CREWS!! ",     End },
-  {13,  1, Shaded,     " STAY ACTiVE! iF YOU GO SiLENT FOR A MONTH WiTHOUT A WORD, YOU GET THE BOOT...",     End },
-  {14,  1, Shaded,     "    ANSWER EVERY QUESTiON ON THE NEXT SCREENS, STRAiGHT UP AND NO BULL...  ",        End },
-  {15,  1, Shaded,     "  WHEN YOU ARE DONE, HiT Y TO SAVE, AND YOUR APP WiLL GET WRiTTEN TO A PHiLE ",      End },
-  {16,  1, Shaded,     " NAMED AFTER YOUR 2 LETTER ABB. (AB SAVES AS AB-VRX.APP) iN THE DiR YOU'RE iN.  ",   End },
-  {17,  1, Shaded,     " HAND THAT FiLE TO A VRX MEMBER OR UPLOAD iT TO OUR HQ. WE'LL GET BACK TO YA!",      End },
+  {10,  1, Shaded,     " SLAMM SiTES ARE THE BOARDS THAT GET OUR STUFF 1ST, AND KEEP THE NODES HUMMiN' ",   End },
+  {11,  1, Shaded,     " MEMBERS REP THE TAG, HELP OUT WHERE THEY CAN AND KEEP THE CREW BiZ PRiVATE",       End },
+  {12,  1, Shaded,     " WE WANT LOYALTY: NO LEAKiNG, NO LAMERZ, NO DOUBLE TAGGiNG WiTH OTHER CREWS!! ",    End },
+  {13,  1, Shaded,     " STAY ACTiVE! iF YOU GO SiLENT FOR A MONTH WiTHOUT A WORD, YOU GET THE BOOT...",    End },
+  {14,  1, Shaded,     "    ANSWER EVERY QUESTiON ON THE NEXT SCREENS, STRAiGHT UP AND NO BULL...  ",       End },
+  {15,  1, Shaded,     "  WHEN YOU ARE DONE, HiT Y TO SAVE, AND YOUR APP WiLL GET WRiTTEN TO A PHiLE ",     End },
+  {16,  1, Shaded,     " NAMED AFTER YOUR 2 LETTER ABB. (AB SAVES AS AB-VRX.APP) iN THE DiR YOU'RE iN.  ",  End },
+  {17,  1, Shaded,     " HAND THAT FiLE TO A VRX MEMBER OR UPLOAD iT TO OUR HQ. WE'LL GET BACK TO YA!",     End },
 };
 
 constexpr Piece InfoFoot[] = {
-  {18,  1, LightGreen, "",                                                                                   End },
-  {19,  1, DarkGrey,   "└-─ ───────────────────────-──────────────────-───────────────  -───────────-─┘",    End },
+  {18,  1, LightGreen, "",                                                                                 End },
+  {19,  1, DarkGrey,   "└-─ ───────────────────────-──────────────────-───────────────  -───────────-─┘",  End },
 };
 
 // Where each information line must stand: its first and last visible column and the
@@ -112,7 +112,7 @@ constexpr long HoldPause = 50000;  // the whole text in the window
 
 // Redrawn at the start of every cycle; its nine blanks empty the window.
 constexpr Piece BannerBracket[] = {
-  {BannerRow, 32, DarkGrey, "-[         ]-"},
+    {BannerRow, 32, DarkGrey, "-[         ]-"},
 };
 
 struct Run {

@@ -18,8 +18,11 @@ constexpr int BannerRow = 20;
 constexpr int WindowLeft = 34;  // window cell 1
 constexpr char BannerText[] = "Smack it!";
 // The fixed colour of window cells 1 to 9.
-constexpr std::uint8_t WindowColour[] = {LightGreen, Green,    DarkGrey, DarkGrey, DarkGrey,
-                                         DarkGrey,   DarkGrey, Green,    LightGreen};
+// clang-format off
+constexpr std::uint8_t WindowColour[] = {
+  LightGreen, Green, DarkGrey, DarkGrey, DarkGrey, DarkGrey, DarkGrey, Green, LightGreen,
+};
+// clang-format on
 
 class InfoScreenTest : public ::testing::Test {
  protected:
@@ -81,8 +84,8 @@ TEST_F(InfoScreenTest, InformationLinesKeepTheirExtentAndShades) {
       if (!visible) {
         EXPECT_EQ(cell.ch, ' ') << "column " << column;
       }
-      if (column == e.firstVisible || column == e.firstVisible + 1 ||
-          column == e.lastVisible - 1 || column == e.lastVisible) {
+      if (column == e.firstVisible || column == e.firstVisible + 1 || column == e.lastVisible - 1 ||
+          column == e.lastVisible) {
         EXPECT_NE(cell.ch, ' ') << "column " << column;
       }
       std::uint8_t expected = column <= e.lightGreenTo  ? LightGreen
