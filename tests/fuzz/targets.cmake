@@ -5,3 +5,4 @@
 vrxapp_fuzz_target(console_model console_model_fuzz.cpp console)
 vrxapp_fuzz_target(text_field text_field_fuzz.cpp stages)
 vrxapp_fuzz_target(phone_field phone_field_fuzz.cpp stages)
+vrxapp_fuzz_target(key_decoder key_decoder_fuzz.cpp console)

@@ -1,0 +1,249 @@
+// Output economy: the bytes the program writes for the courier session, on a pty and
+// stage by stage; beside them what ncurses writes for the same model frames and the
+// lower bound (the changed cells' glyphs alone). The banner's frames are counted one
+// by one, and its byte rate set against a 9600-baud line (960 bytes per second).
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "benchmarks.h"
+#include "console/presenter.h"
+#include "console/terminal_caps.h"
+#include "figures.h"
+#include "ncurses_reference.h"
+#include "pty_session.h"
+#include "recording.h"
+#include "session_steps.h"
+
+namespace vrx::bench {
+
+namespace {
+
+constexpr int BannerFrames = 18;
+
+// The caps the program itself reads for the benchmark's TERM, from a fresh pty.
+TerminalCaps CapsFor(const std::string& term) {
+  setenv("TERM", term.c_str(), 1);
+  unsetenv("COLORTERM");
+  int master = -1;
+  int slave = -1;
+  std::optional<TerminalCaps> caps;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    caps = ReadTerminalCaps(slave);
+    close(master);
+    close(slave);
+  }
+  return caps ? *caps : AnsiCaps(ColorMode::Sixteen);
+}
+
+struct PtySegment {
+  std::string name;
+  std::vector<Chunk> chunks;
+};
+
+// Types one key and reads the program's answer to it, as a person typing would see it.
+std::vector<Chunk> TypeAndRead(PtySession& pty, const Key& key) {
+  pty.Write(TerminalBytes(key));
+  std::vector<Chunk> chunks;
+  Chunk first = pty.ReadChunk(milliseconds(200));
+  if (first.bytes.empty()) return chunks;
+  chunks.push_back(std::move(first));
+  for (Chunk& chunk : pty.ReadUntilQuiet(milliseconds(5), milliseconds(1000))) {
+    chunks.push_back(std::move(chunk));
+  }
+  return chunks;
+}
+
+// The session on a pty. Menu and form keys go one at a time, each read back before
+// the next; the info screen's keys are typed ahead, since the banner reads one per
+// cycle whenever they come.
+std::vector<PtySegment> RunOnPty(const BenchContext& context,
+                                 const std::vector<SessionStep>& session) {
+  PtySession pty(context.program, context.scratch, context.term);
+  std::vector<PtySegment> segments;
+  segments.push_back({"title, to the menu", WaitForMenu(pty)});
+  for (const SessionStep& step : session) {
+    PtySegment segment{step.stage, {}};
+    if (step.stage == "info screen") {
+      pty.Write(TerminalBytes(step.keys));
+      segment.chunks = pty.ReadUntilShown(FormMarker, milliseconds(100), milliseconds(60000));
+      segment.name = "info, 3 banner cycles, form drawn";
+    } else if (step.stage == "save question") {
+      pty.Write(TerminalBytes(step.keys));
+      pty.Wait(milliseconds(20000), &segment.chunks);
+      segment.name = "answer, credits, restore";
+    } else {
+      for (const Key& key : step.keys) {
+        for (Chunk& chunk : TypeAndRead(pty, key)) segment.chunks.push_back(std::move(chunk));
+      }
+    }
+    segments.push_back(std::move(segment));
+  }
+  return segments;
+}
+
+struct FrameBytes {
+  std::string stage;
+  std::size_t presenter = 0;
+  std::size_t presenterTrueColor = 0;
+  std::size_t ncurses = 0;
+  std::size_t lowerBound = 0;
+};
+
+std::vector<FrameBytes> CountFrames(const std::vector<Frame>& frames, const TerminalCaps& caps,
+                                    NcursesReference& reference) {
+  TerminalCaps trueColor = caps;
+  trueColor.colorMode = ColorMode::TrueColor;
+  Presenter sixteen(caps);
+  Presenter full(trueColor);
+  Screen shown;  // a cleared terminal
+  std::vector<FrameBytes> counted;
+  for (const Frame& frame : frames) {
+    counted.push_back({frame.stage, sixteen.Frame(frame.screen).size(),
+                       full.Frame(frame.screen).size(), reference.Present(frame.screen),
+                       LowerBoundBytes(shown, frame.screen)});
+    shown = frame.screen;
+  }
+  return counted;
+}
+
+void PrintPty(const std::vector<PtySegment>& segments) {
+  if (const char* dump = std::getenv("VRXAPP_BENCH_DUMP")) {
+    std::FILE* out = std::fopen(dump, "wb");
+    for (const PtySegment& segment : segments) {
+      std::fprintf(out, "\n#### %s\n", segment.name.c_str());
+      for (const Chunk& chunk : segment.chunks) {
+        std::fprintf(out, "\n## chunk %zu\n", chunk.bytes.size());
+        std::fwrite(chunk.bytes.data(), 1, chunk.bytes.size(), out);
+      }
+    }
+    std::fclose(out);
+  }
+  std::printf("%-36s %8s %8s\n", "program on the pty", "reads", "bytes");
+  std::size_t total = 0;
+  for (const PtySegment& segment : segments) {
+    std::printf("%-36s %8zu %8zu\n", segment.name.c_str(), segment.chunks.size(),
+                ByteCount(segment.chunks));
+    total += ByteCount(segment.chunks);
+  }
+  std::printf("%-36s %8s %8zu\n", "total", "", total);
+}
+
+void PrintStages(const std::vector<FrameBytes>& counted, std::size_t ncursesSetup,
+                 std::size_t ncursesEnd) {
+  std::printf("\n%-16s %7s %10s %10s %10s %11s\n", "model frames", "frames", "presenter",
+              "ncurses", "lower bnd", "24-bit col");
+  std::vector<std::string> order;
+  std::map<std::string, FrameBytes> sums;
+  std::map<std::string, int> counts;
+  FrameBytes total;
+  for (const FrameBytes& frame : counted) {
+    if (!sums.count(frame.stage)) order.push_back(frame.stage);
+    FrameBytes& sum = sums[frame.stage];
+    sum.presenter += frame.presenter;
+    sum.presenterTrueColor += frame.presenterTrueColor;
+    sum.ncurses += frame.ncurses;
+    sum.lowerBound += frame.lowerBound;
+    ++counts[frame.stage];
+    total.presenter += frame.presenter;
+    total.presenterTrueColor += frame.presenterTrueColor;
+    total.ncurses += frame.ncurses;
+    total.lowerBound += frame.lowerBound;
+  }
+  for (const std::string& stage : order) {
+    const FrameBytes& sum = sums[stage];
+    std::printf("%-16s %7d %10zu %10zu %10zu %11zu\n", stage.c_str(), counts[stage],
+                sum.presenter, sum.ncurses, sum.lowerBound, sum.presenterTrueColor);
+  }
+  std::printf("%-16s %7zu %10zu %10zu %10zu %11zu\n", "frames total", counted.size(),
+              total.presenter, total.ncurses, total.lowerBound, total.presenterTrueColor);
+  std::printf("%-16s %7s %10s %10zu\n", "ncurses set-up", "", "", ncursesSetup);
+  std::printf("%-16s %7s %10s %10zu\n", "ncurses endwin", "", "", ncursesEnd);
+  std::printf("%-16s %7s %10s %10zu\n", "ncurses total", "", "",
+              total.ncurses + ncursesSetup + ncursesEnd);
+}
+
+// The banner frames are the info screen's frames after the one that draws it; the
+// poll between cycles presents an unchanged screen, which is left out.
+std::vector<FrameBytes> BannerFramesOf(const std::vector<FrameBytes>& counted) {
+  std::vector<FrameBytes> banner;
+  bool drawn = false;
+  for (const FrameBytes& frame : counted) {
+    if (frame.stage != "info screen") continue;
+    if (!drawn) {
+      drawn = true;
+      continue;
+    }
+    if (frame.lowerBound > 0) banner.push_back(frame);
+  }
+  return banner;
+}
+
+// The pty's chunks of the banner: one write per frame, the first chunk of the info
+// step being the screen itself.
+double BannerCycleSeconds(const std::vector<PtySegment>& segments) {
+  for (const PtySegment& segment : segments) {
+    if (segment.name.rfind("info", 0) != 0) continue;
+    const std::vector<Chunk>& chunks = segment.chunks;
+    // Chunk 1 + k is banner frame k + 1 (k from 0); cycle 2 starts at chunk 19, cycle 3 at 37.
+    std::size_t cycleTwo = 1 + BannerFrames;
+    std::size_t cycleThree = 1 + 2 * BannerFrames;
+    if (chunks.size() <= cycleThree) return 0;
+    return std::chrono::duration<double>(chunks[cycleThree].at - chunks[cycleTwo].at).count();
+  }
+  return 0;
+}
+
+void PrintBanner(const std::vector<FrameBytes>& banner, double cycleSeconds) {
+  std::printf("\nbanner, bytes per frame (cycle 2)\n%-6s %10s %10s %10s %11s\n", "frame",
+              "presenter", "ncurses", "lower bnd", "24-bit col");
+  if (banner.size() < 2 * BannerFrames) {
+    std::printf("  only %zu banner frames recorded\n", banner.size());
+    return;
+  }
+  std::size_t cycle = 0;
+  std::size_t cycleNcurses = 0;
+  std::size_t cycleTrue = 0;
+  int presenterWins = 0;
+  for (int k = 0; k < BannerFrames; ++k) {
+    const FrameBytes& frame = banner[BannerFrames + k];
+    std::printf("%-6d %10zu %10zu %10zu %11zu\n", k + 1, frame.presenter, frame.ncurses,
+                frame.lowerBound, frame.presenterTrueColor);
+    cycle += frame.presenter;
+    cycleNcurses += frame.ncurses;
+    cycleTrue += frame.presenterTrueColor;
+    if (frame.presenter <= frame.ncurses) ++presenterWins;
+  }
+  std::printf("%-6s %10zu %10zu %10s %11zu\n", "cycle", cycle, cycleNcurses, "", cycleTrue);
+  std::printf("frames where the presenter sends no more than ncurses: %d of %d\n", presenterWins,
+              BannerFrames);
+  if (cycleSeconds > 0) {
+    std::printf("cycle length on the pty %.3f s: %.0f bytes/s in 16 colours (ncurses %.0f, "
+                "24-bit %.0f); 9600 baud carries 960\n",
+                cycleSeconds, static_cast<double>(cycle) / cycleSeconds,
+                static_cast<double>(cycleNcurses) / cycleSeconds,
+                static_cast<double>(cycleTrue) / cycleSeconds);
+  }
+}
+
+}  // namespace
+
+void RunOutputEconomy(const BenchContext& context) {
+  Heading("output economy: the courier session (TERM=" + context.term + ")");
+  std::vector<SessionStep> session = CourierSession();
+  std::vector<PtySegment> segments = RunOnPty(context, session);
+  PrintPty(segments);
+
+  std::vector<Frame> frames = RecordSession(session, context.scratch);
+  TerminalCaps caps = CapsFor(context.term);
+  NcursesReference reference(context.term);
+  std::vector<FrameBytes> counted = CountFrames(frames, caps, reference);
+  std::size_t ncursesEnd = reference.End();
+  PrintStages(counted, reference.SetupBytes(), ncursesEnd);
+  PrintBanner(BannerFramesOf(counted), BannerCycleSeconds(segments));
+}
+
+}  // namespace vrx::bench

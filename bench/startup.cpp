@@ -1,0 +1,43 @@
+// Start-up: from fork to the first frame read back (the title's first step), and the
+// peak resident memory of a whole courier run.
+#include <cstdio>
+
+#include "benchmarks.h"
+#include "figures.h"
+#include "pty_session.h"
+#include "session_steps.h"
+
+namespace vrx::bench {
+
+namespace {
+
+constexpr int Runs = 20;
+
+}  // namespace
+
+void RunStartUp(const BenchContext& context) {
+  Heading("start-up");
+  std::vector<double> firstFrame;
+  std::vector<double> peakKilobytes;
+  for (int run = 0; run < Runs; ++run) {
+    PtySession pty(context.program, context.scratch, context.term);
+    Chunk first = pty.ReadChunk(milliseconds(5000));
+    if (!first.bytes.empty()) firstFrame.push_back(Milliseconds(first.at - pty.Started()));
+  }
+  std::printf("time to the first frame, %d runs: median %.2f ms, max %.2f ms (goal < 10 ms)\n",
+              Runs, Percentile(firstFrame, 50), Percentile(firstFrame, 100));
+
+  // A whole run with every screen: menu, banner, form, save question, credits.
+  PtySession pty(context.program, context.scratch, context.term);
+  WaitForMenu(pty);
+  GoToFirstField(pty);
+  GoToSaveQuestion(pty, 23);
+  pty.Write("n");
+  ExitReport exit = pty.Wait(milliseconds(10000));
+  if (exit.exited) {
+    std::printf("peak resident memory of a whole run: %.2f MB (goal < 4 MB)\n",
+                static_cast<double>(exit.usage.ru_maxrss) / 1024.0);
+  }
+}
+
+}  // namespace vrx::bench
