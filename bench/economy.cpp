@@ -91,6 +91,7 @@ struct FrameBytes {
   std::size_t presenterTrueColor = 0;
   std::size_t ncurses = 0;
   std::size_t lowerBound = 0;
+  bool changed = false;  // the frame differs from the one before
 };
 
 std::vector<FrameBytes> CountFrames(const std::vector<Frame>& frames, const TerminalCaps& caps,
@@ -104,7 +105,7 @@ std::vector<FrameBytes> CountFrames(const std::vector<Frame>& frames, const Term
   for (const Frame& frame : frames) {
     counted.push_back({frame.stage, sixteen.Frame(frame.screen).size(),
                        full.Frame(frame.screen).size(), reference.Present(frame.screen),
-                       LowerBoundBytes(shown, frame.screen)});
+                       LowerBoundBytes(shown, frame.screen), !(frame.screen == shown)});
     shown = frame.screen;
   }
   return counted;
@@ -160,6 +161,10 @@ void PrintStages(const std::vector<FrameBytes>& counted, std::size_t ncursesSetu
   }
   std::printf("%-16s %7zu %10zu %10zu %10zu %11zu\n", "frames total", counted.size(),
               total.presenter, total.ncurses, total.lowerBound, total.presenterTrueColor);
+  int worse = 0;
+  for (const FrameBytes& frame : counted) worse += frame.presenter > frame.ncurses ? 1 : 0;
+  std::printf("frames where the presenter sends more than ncurses: %d of %zu\n", worse,
+              counted.size());
   std::printf("%-16s %7s %10s %10zu\n", "ncurses set-up", "", "", ncursesSetup);
   std::printf("%-16s %7s %10s %10zu\n", "ncurses endwin", "", "", ncursesEnd);
   std::printf("%-16s %7s %10s %10zu\n", "ncurses total", "", "",
@@ -177,7 +182,7 @@ std::vector<FrameBytes> BannerFramesOf(const std::vector<FrameBytes>& counted) {
       drawn = true;
       continue;
     }
-    if (frame.lowerBound > 0) banner.push_back(frame);
+    if (frame.changed) banner.push_back(frame);
   }
   return banner;
 }

@@ -45,6 +45,7 @@ NcursesReference::NcursesReference(const std::string& term) {
   if (!screen) throw std::runtime_error("ncurses cannot use TERM=" + term);
   screen_ = screen;
   start_color();
+  use_default_colors();
   for (int fg = 0; fg < ForegroundCount; ++fg) {
     for (int bg = 0; bg < BackgroundCount; ++bg) {
       init_pair(static_cast<short>(1 + fg * 8 + bg), AnsiOf(fg), AnsiOf(bg));
