@@ -75,17 +75,31 @@ struct Token {
   Key key;
 };
 
-Token Incomplete() { return {Kind::Incomplete, 0, {}}; }
-Token Nothing(std::size_t length) { return {Kind::Nothing, length, {}}; }
-Token Text(char c, std::size_t length) { return {Kind::Text, length, CharKey(c)}; }
-Token Control(char c, std::size_t length) { return {Kind::Control, length, CharKey(c)}; }
+Token Incomplete() {
+  return {Kind::Incomplete, 0, {}};
+}
+Token Nothing(std::size_t length) {
+  return {Kind::Nothing, length, {}};
+}
+Token Text(char c, std::size_t length) {
+  return {Kind::Text, length, CharKey(c)};
+}
+Token Control(char c, std::size_t length) {
+  return {Kind::Control, length, CharKey(c)};
+}
 Token Extended(std::uint8_t scan, std::size_t length) {
   return {Kind::Extended, length, ExtendedKey(scan)};
 }
 
-bool IsParameterByte(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
-bool IsIntermediateByte(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
-bool IsFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+bool IsParameterByte(unsigned char b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool IsIntermediateByte(unsigned char b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool IsFinalByte(unsigned char b) {
+  return b >= 0x40 && b <= 0x7E;
+}
 
 std::optional<std::uint8_t> AltScanOfCharacter(char c) {
   if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -105,11 +119,16 @@ std::optional<std::uint8_t> AltScanOfExtended(std::uint8_t scan) {
 
 std::optional<std::uint8_t> AltScanOfControl(char c) {
   switch (c) {
-    case Escape: return 0x01;
-    case Backspace: return 0x0E;
-    case Enter: return 0x1C;
-    case Tab: return 0xA5;
-    default: return std::nullopt;
+    case Escape:
+      return 0x01;
+    case Backspace:
+      return 0x0E;
+    case Enter:
+      return 0x1C;
+    case Tab:
+      return 0xA5;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -119,12 +138,20 @@ Token WithAlt(Token inner, std::size_t prefix) {
   inner.length += prefix;
   std::optional<std::uint8_t> alt;
   switch (inner.kind) {
-    case Kind::Text: alt = AltScanOfCharacter(inner.key[0]); break;
-    case Kind::Control: alt = AltScanOfControl(inner.key[0]); break;
-    case Kind::Extended: alt = AltScanOfExtended(static_cast<std::uint8_t>(inner.key[1])); break;
+    case Kind::Text:
+      alt = AltScanOfCharacter(inner.key[0]);
+      break;
+    case Kind::Control:
+      alt = AltScanOfControl(inner.key[0]);
+      break;
+    case Kind::Extended:
+      alt = AltScanOfExtended(static_cast<std::uint8_t>(inner.key[1]));
+      break;
     case Kind::PasteStart:
-    case Kind::PasteEnd: return inner;
-    default: break;
+    case Kind::PasteEnd:
+      return inner;
+    default:
+      break;
   }
   if (!alt) return Nothing(inner.length);
   return Extended(*alt, inner.length);

@@ -23,14 +23,18 @@ constexpr std::size_t ClearingWorthTrying = 128;
 // Erasing the rest of a row pays once this many of its cells change.
 constexpr int ErasingWorthCells = 4;
 
-bool IsBlank(std::uint8_t ch) { return GlyphOf(ch) == U' '; }
+bool IsBlank(std::uint8_t ch) {
+  return GlyphOf(ch) == U' ';
+}
 
 bool LooksSame(const Cell& shown, const Cell& wanted) {
   if (GlyphOf(shown.ch) != GlyphOf(wanted.ch) || shown.bg != wanted.bg) return false;
   return IsBlank(wanted.ch) || shown.fg == wanted.fg;
 }
 
-std::string Number(int n) { return std::to_string(n); }
+std::string Number(int n) {
+  return std::to_string(n);
+}
 
 std::string CursorPosition(int row, int column) {
   if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + Number(row) + "H";
@@ -84,7 +88,9 @@ std::string SgrChange(ColorMode mode, int fromForeground, int fromBackground, in
         }
         break;
       }
-      case ColorMode::TrueColor: AddParameter(parameters, RgbParameters(38, foreground)); break;
+      case ColorMode::TrueColor:
+        AddParameter(parameters, RgbParameters(38, foreground));
+        break;
     }
   }
   if (background != fromBackground) {
@@ -211,13 +217,12 @@ void Presenter::PlaceCursor(View& view, std::string& out, const Screen& screen) 
 void Presenter::Clear(View& view, std::string& out, int background) const {
   SetColors(view, out, view.foreground < 0 ? LightGrey : view.foreground, background);
   out += caps_.clearScreen;
-  view.cells.fill(Cell{' ', static_cast<std::uint8_t>(view.foreground),
-                       static_cast<std::uint8_t>(background)});
+  view.cells.fill(
+      Cell{' ', static_cast<std::uint8_t>(view.foreground), static_cast<std::uint8_t>(background)});
   view.row = view.column = 1;
 }
 
-void Presenter::PutCell(View& view, std::string& out, int row, int column,
-                        const Cell& cell) const {
+void Presenter::PutCell(View& view, std::string& out, int row, int column, const Cell& cell) const {
   MoveTo(view, out, row, column);
   // A blank needs only its background: it keeps whatever foreground is set.
   bool keepForeground = IsBlank(cell.ch) && view.background == cell.bg && view.foreground >= 0;
@@ -270,7 +275,7 @@ std::string Presenter::Motion(const View& view, int row, int column) const {
 // Motions along one row, from a column that may be ColumnBehindRow.
 std::string Presenter::RowMotion(const View& view, int row, int from, int to) const {
   if (from == to) return {};
-  std::string best = to == 1                ? std::string("\r")
+  std::string best = to == 1               ? std::string("\r")
                      : caps_.columnAddress ? "\x1b[" + Number(to) + "G"
                                            : CursorPosition(row, to);
   auto consider = [&best](std::string candidate) {

@@ -41,8 +41,8 @@ class Presenter {
   // starts from).
   struct View {
     std::array<Cell, WindowRows * ScreenColumns> cells;
-    int row = 0;     // 0: unknown
-    int column = 0;  // ColumnBehindRow after a glyph in column 80
+    int row = 0;          // 0: unknown
+    int column = 0;       // ColumnBehindRow after a glyph in column 80
     int foreground = -1;  // -1: the terminal's default, as after a reset
     int background = -1;
     int cursorVisible = -1;  // -1 unknown, 0 hidden, 1 shown

@@ -68,7 +68,9 @@ void UninstallSignalHandlers() {
   for (int signal : CrashSignals) sigaction(signal, &previous[slot++], nullptr);
 }
 
-int SignalPipeFd() { return pipeRead; }
+int SignalPipeFd() {
+  return pipeRead;
+}
 
 std::vector<int> TakeNotedSignals() {
   std::vector<int> signals;

@@ -22,8 +22,8 @@ struct TerminalCaps {
   // Absolute cursor addressing for a terminal whose motions are not ECMA-48; while it
   // is empty the presenter picks the cheapest of CUP, CHA, CUF, CR and LF itself.
   std::function<std::string(int row, int column)> cursorAddress;
-  bool columnAddress = true;  // CHA, "ESC [ n G" (terminfo "hpa")
-  bool rowAddress = true;     // VPA, "ESC [ n d" (terminfo "vpa")
+  bool columnAddress = true;                 // CHA, "ESC [ n G" (terminfo "hpa")
+  bool rowAddress = true;                    // VPA, "ESC [ n d" (terminfo "vpa")
   std::string clearScreen = "\x1b[H\x1b[J";  // also homes the cursor
   std::string clearToLineEnd = "\x1b[K";     // empty when the terminal has none
   std::string resetAttributes = "\x1b[m";

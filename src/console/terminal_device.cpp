@@ -67,14 +67,16 @@ TerminalDevice::TerminalDevice()
   }
   decoder_ = KeyDecoder(static_cast<char>(original_.c_cc[VERASE]));
   InstallSignalHandlers();
-  ArmTerminalRestore(keyboard_, original_, screen_,
-                     caps_.resetAttributes + caps_.showCursor + caps_.resetCursorShape +
-                         caps_.pasteOff);
+  ArmTerminalRestore(
+      keyboard_, original_, screen_,
+      caps_.resetAttributes + caps_.showCursor + caps_.resetCursorShape + caps_.pasteOff);
   EnterRawMode();
   ReadSize();
 }
 
-TerminalDevice::~TerminalDevice() { Close(); }
+TerminalDevice::~TerminalDevice() {
+  Close();
+}
 
 void TerminalDevice::EnterRawMode() {
   termios raw = RawFrom(original_);
@@ -192,7 +194,9 @@ void TerminalDevice::HandleSignals() {
           noticeShown_ = false;
           Show();
           break;
-        case SIGTSTP: Suspend(); break;
+        case SIGTSTP:
+          Suspend();
+          break;
         case SIGCONT:
           // Our own stop resumed already; any other stop (SIGSTOP) needs it now.
           if (!resumedBySelf_) Resume();

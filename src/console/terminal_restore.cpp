@@ -46,7 +46,9 @@ void ArmTerminalRestore(int keyboardFd, const termios& original, int screenFd,
   armed = true;
 }
 
-void RearmTerminalRestore() { armed = keyboard >= 0; }
+void RearmTerminalRestore() {
+  armed = keyboard >= 0;
+}
 
 void RestoreTerminal() {
   if (!armed.exchange(false)) return;

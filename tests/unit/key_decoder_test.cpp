@@ -20,9 +20,15 @@ std::vector<Key> Decode(std::string_view bytes, char erase = 0x7F) {
   return keys;
 }
 
-std::vector<Key> Keys(std::initializer_list<Key> keys) { return keys; }
-Key Ext(std::uint8_t scan) { return ExtendedKey(scan); }
-Key Char(char c) { return CharKey(c); }
+std::vector<Key> Keys(std::initializer_list<Key> keys) {
+  return keys;
+}
+Key Ext(std::uint8_t scan) {
+  return ExtendedKey(scan);
+}
+Key Char(char c) {
+  return CharKey(c);
+}
 
 std::string Printable(std::string_view bytes) {
   std::string out;
@@ -221,7 +227,8 @@ TEST(KeyDecoderTest, OverlongSequenceIsSkippedWholeWithoutGrowing) {
 // Random input, rich in the bytes escape sequences are made of: never more keys than
 // bytes, every key well formed, and the same keys however the bytes are split.
 TEST(KeyDecoderTest, RandomInputDecodesTheSameInAnySplitAndStaysBounded) {
-  std::string alphabet = "\x1b\x1b\x1b[[[OO~;; 0123456789ABHPZ~a\r\n\x7F\xC3\xA4\xE2\x96\x88\x80\xFF";
+  std::string alphabet =
+      "\x1b\x1b\x1b[[[OO~;; 0123456789ABHPZ~a\r\n\x7F\xC3\xA4\xE2\x96\x88\x80\xFF";
   alphabet += '\0';
   std::mt19937 random(20240601);
   for (int round = 0; round < 300; ++round) {

@@ -20,7 +20,10 @@ namespace {
 class Emulator {
  public:
   Emulator(int rows, int columns, bool backgroundColorErase, ColorMode mode)
-      : rows_(rows), columns_(columns), bce_(backgroundColorErase), mode_(mode),
+      : rows_(rows),
+        columns_(columns),
+        bce_(backgroundColorErase),
+        mode_(mode),
         cells_(rows * columns) {}
 
   struct Shown {
@@ -126,13 +129,27 @@ class Emulator {
     std::vector<int> n = Numbers(parameters);
     int first = std::max(n[0], 1);
     switch (final) {
-      case 'H': MoveTo(first, n.size() > 1 ? std::max(n[1], 1) : 1); break;
-      case 'G': MoveTo(row_, first); break;
-      case 'd': MoveTo(first, column_); break;
-      case 'C': MoveTo(row_, std::min(column_ + first, columns_)); break;
-      case 'D': MoveTo(row_, std::max(column_ - first, 1)); break;
-      case 'A': MoveTo(std::max(row_ - first, 1), column_); break;
-      case 'B': MoveTo(std::min(row_ + first, rows_), column_); break;
+      case 'H':
+        MoveTo(first, n.size() > 1 ? std::max(n[1], 1) : 1);
+        break;
+      case 'G':
+        MoveTo(row_, first);
+        break;
+      case 'd':
+        MoveTo(first, column_);
+        break;
+      case 'C':
+        MoveTo(row_, std::min(column_ + first, columns_));
+        break;
+      case 'D':
+        MoveTo(row_, std::max(column_ - first, 1));
+        break;
+      case 'A':
+        MoveTo(std::max(row_ - first, 1), column_);
+        break;
+      case 'B':
+        MoveTo(std::min(row_ + first, rows_), column_);
+        break;
       case 'J':
         ASSERT_EQ(n[0], 0);
         for (int c = column_; c <= columns_; ++c) Cell(row_, c) = Blank();
@@ -144,14 +161,15 @@ class Emulator {
         ASSERT_EQ(n[0], 0);
         for (int c = column_; c <= columns_; ++c) Cell(row_, c) = Blank();
         break;
-      case 'm': Sgr(n); break;
-      default: FAIL() << "unexpected CSI final " << final;
+      case 'm':
+        Sgr(n);
+        break;
+      default:
+        FAIL() << "unexpected CSI final " << final;
     }
   }
 
-  void MoveTo(int row, int column) {
-    row_ = row, column_ = column, pending_ = false;
-  }
+  void MoveTo(int row, int column) { row_ = row, column_ = column, pending_ = false; }
 
   void Sgr(const std::vector<int>& n) {
     for (std::size_t k = 0; k < n.size(); ++k) {
@@ -196,7 +214,9 @@ class Emulator {
   int scrolls_ = 0;
 };
 
-bool IsBlankGlyph(char32_t glyph) { return glyph == U' '; }
+bool IsBlankGlyph(char32_t glyph) {
+  return glyph == U' ';
+}
 
 // Rows 1 to 24 and the cursor as the model holds them; fg is not compared under blanks.
 void ExpectShows(const Emulator& terminal, const Screen& screen, const std::string& where) {
@@ -227,8 +247,8 @@ Screen BlankScreen(bool cursorVisible = false) {
 
 void Write(Screen& screen, int row, int column, std::string_view cp437, int fg, int bg = Black) {
   for (char c : cp437) {
-    screen.At(row, column++) =
-        Cell{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)};
+    screen.At(row, column++) = Cell{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(fg),
+                                    static_cast<std::uint8_t>(bg)};
   }
 }
 
@@ -246,7 +266,9 @@ TEST(PresenterFirstFrame, ClearsInTheScreensBackgroundAndSetsTheCursor) {
   EXPECT_EQ(presenter.Frame(BlankScreen()), "\x1b[m\x1b[37;40m\x1b[H\x1b[J\x1b[?25l");
 }
 
-TEST_F(PresenterTest, UnchangedScreenSendsNothing) { EXPECT_EQ(presenter.Frame(screen), ""); }
+TEST_F(PresenterTest, UnchangedScreenSendsNothing) {
+  EXPECT_EQ(presenter.Frame(screen), "");
+}
 
 TEST_F(PresenterTest, ChangedRunsGetOneMotionAndColoursOnlyWhereTheyChange) {
   Write(screen, 3, 30, "Hi", LightGreen);
@@ -255,7 +277,7 @@ TEST_F(PresenterTest, ChangedRunsGetOneMotionAndColoursOnlyWhereTheyChange) {
   Write(screen, 4, 1, "Go", Green);
   EXPECT_EQ(presenter.Frame(screen),
             "\x1b[3;30H\x1b[92mHi"  // the jump, then the colour once
-            "  yo"                   // two blanks: cheaper to write again than to jump
+            "  yo"                  // two blanks: cheaper to write again than to jump
             "\x1b[5Cok"             // five: cheaper to jump
             "\r\n\x1b[32mGo");      // column 1 of the next row
 }
@@ -360,7 +382,8 @@ TEST(PresenterPark, CursorGoesBelowTheLowestTextInTheTerminalsColours) {
 
 TEST(PresenterNotice, OneLineCutToTheTerminalsWidth) {
   Presenter presenter(AnsiCaps(ColorMode::Sixteen));
-  EXPECT_EQ(presenter.SizeNotice(80), "\x1b[m\x1b[H\x1b[JPlease make the terminal at least 80×24.\x1b[?25l");
+  EXPECT_EQ(presenter.SizeNotice(80),
+            "\x1b[m\x1b[H\x1b[JPlease make the terminal at least 80×24.\x1b[?25l");
   EXPECT_EQ(presenter.SizeNotice(11), "\x1b[m\x1b[H\x1b[JPlease make\x1b[?25l");
   // After the notice the next frame repaints everything.
   EXPECT_EQ(presenter.Frame(BlankScreen()).substr(0, 3), "\x1b[m");
