@@ -2,6 +2,8 @@
 // detached 80×25 pane) and reads the pane back with its colours, so that tests can
 // hold what a real terminal shows against the model the scripted device computes
 // for the same keys. Each session is independent: tests may run in parallel.
+// With VRXAPP_E2E_VALGRIND=1 every run of the program goes through valgrind's
+// memcheck, and a run whose log shows an invalid access or a leak fails its test.
 #pragma once
 
 #include <fcntl.h>
@@ -27,6 +29,30 @@
 
 namespace vrx::e2e {
 
+inline bool UnderValgrind() {
+  const char* wanted = std::getenv("VRXAPP_E2E_VALGRIND");
+  return wanted && *wanted == '1';
+}
+
+// The words that put a program run under memcheck, its report going to `log`.
+inline std::vector<std::string> ValgrindCommand(const std::filesystem::path& log) {
+  return {"valgrind",
+          "--quiet",
+          "--error-exitcode=99",
+          "--leak-check=full",
+          "--show-leak-kinds=definite,indirect,possible",
+          "--errors-for-leak-kinds=definite,indirect,possible",
+          "--log-file=" + log.string()};
+}
+
+// A run under memcheck reports nothing when it found nothing.
+inline void ExpectCleanValgrindLog(const std::filesystem::path& log) {
+  std::ifstream in(log, std::ios::binary);
+  std::ostringstream report;
+  report << in.rdbuf();
+  EXPECT_EQ(report.str(), "") << "valgrind found faults in the program";
+}
+
 struct CommandResult {
   int status = -1;  // the exit status, or 128 + signal
   std::string out;
@@ -35,12 +61,20 @@ struct CommandResult {
 
 // Runs argv with stdin from /dev/null (unless `input` names a file), collecting
 // stdout and stderr; extra environment entries are "NAME=value".
-inline CommandResult RunCommand(const std::vector<std::string>& argv,
+inline CommandResult RunCommand(std::vector<std::string> argv,
                                 const std::vector<std::string>& environment = {}) {
   std::filesystem::path outPath =
       std::filesystem::temp_directory_path() / ("vrxapp-cmd-" + std::to_string(getpid()) + ".out");
   std::filesystem::path errPath = outPath;
   errPath.replace_extension(".err");
+  std::filesystem::path valgrindLog = outPath;
+  valgrindLog.replace_extension(".valgrind");
+  bool checked = UnderValgrind() && !argv.empty() && argv[0] == VRXAPP_BINARY;
+  if (checked) {
+    std::vector<std::string> wrapped = ValgrindCommand(valgrindLog);
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    argv = std::move(wrapped);
+  }
   pid_t child = fork();
   if (child == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -63,6 +97,10 @@ inline CommandResult RunCommand(const std::vector<std::string>& argv,
     std::filesystem::remove(path);
     return text.str();
   };
+  if (checked) {
+    ExpectCleanValgrindLog(valgrindLog);
+    std::filesystem::remove(valgrindLog);
+  }
   CommandResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = slurp(outPath);
@@ -279,6 +317,8 @@ class TmuxSession {
   }
 
   ~TmuxSession() {
+    // The log is complete only once the program has ended.
+    if (UnderValgrind() && Exited()) ExpectCleanValgrindLog(dir_ / "valgrind.log");
     Tmux({"kill-server"});
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -299,6 +339,11 @@ class TmuxSession {
                                          "set -g remain-on-exit on\n";
     std::string command = "TERM='" + terminal_.term + "' ";
     if (!terminal_.colorTerm.empty()) command += "COLORTERM='" + terminal_.colorTerm + "' ";
+    if (UnderValgrind()) {
+      for (const std::string& word : ValgrindCommand(dir_ / "valgrind.log")) {
+        command += "'" + word + "' ";
+      }
+    }
     command += "'" + std::string(VRXAPP_BINARY) + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     // The marker is printed before stty.before is written: once the file exists and the
