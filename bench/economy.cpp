@@ -212,6 +212,7 @@ void PrintBanner(const std::vector<FrameBytes>& banner, double cycleSeconds) {
   std::size_t cycle = 0;
   std::size_t cycleNcurses = 0;
   std::size_t cycleTrue = 0;
+  std::size_t cycleLower = 0;
   int presenterWins = 0;
   for (int k = 0; k < BannerFrames; ++k) {
     const FrameBytes& frame = banner[BannerFrames + k];
@@ -220,9 +221,11 @@ void PrintBanner(const std::vector<FrameBytes>& banner, double cycleSeconds) {
     cycle += frame.presenter;
     cycleNcurses += frame.ncurses;
     cycleTrue += frame.presenterTrueColor;
+    cycleLower += frame.lowerBound;
     if (frame.presenter <= frame.ncurses) ++presenterWins;
   }
-  std::printf("%-6s %10zu %10zu %10s %11zu\n", "cycle", cycle, cycleNcurses, "", cycleTrue);
+  std::printf("%-6s %10zu %10zu %10zu %11zu\n", "cycle", cycle, cycleNcurses, cycleLower,
+              cycleTrue);
   std::printf("frames where the presenter sends no more than ncurses: %d of %d\n", presenterWins,
               BannerFrames);
   if (cycleSeconds > 0) {
