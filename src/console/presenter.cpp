@@ -208,10 +208,9 @@ void Presenter::PlaceCursor(View& view, std::string& out, const Screen& screen) 
   int row = std::clamp(screen.cursorRow, 1, WindowRows);
   int column = std::clamp(screen.cursorColumn, 1, ScreenColumns);  // behind column 80: at 80
   MoveTo(view, out, row, column);
-  if (view.cursorVisible != 1) out += caps_.showCursor;
+  // Some terminals' cnorm puts back their own cursor shape: the underline follows it.
+  if (view.cursorVisible != 1) out += caps_.showCursor + caps_.underlineCursor;
   view.cursorVisible = 1;
-  if (!view.underlineSet) out += caps_.underlineCursor;
-  view.underlineSet = true;
 }
 
 void Presenter::Clear(View& view, std::string& out, int background) const {

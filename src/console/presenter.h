@@ -46,7 +46,6 @@ class Presenter {
     int foreground = -1;  // -1: the terminal's default, as after a reset
     int background = -1;
     int cursorVisible = -1;  // -1 unknown, 0 hidden, 1 shown
-    bool underlineSet = false;
 
     Cell& At(int r, int c) { return cells[(r - 1) * ScreenColumns + (c - 1)]; }
     const Cell& At(int r, int c) const { return cells[(r - 1) * ScreenColumns + (c - 1)]; }

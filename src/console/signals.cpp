@@ -90,7 +90,9 @@ void StopAsTerminalStop() {
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
   sigaction(SIGTSTP, &standard, &ours);
-  raise(SIGTSTP);
+  // The whole job stops, as it would for the terminal's own suspend character: a
+  // parent waiting for us (make run) must stop too for the shell to take over.
+  kill(0, SIGTSTP);
   sigaction(SIGTSTP, &ours, nullptr);
 }
 

@@ -16,8 +16,8 @@ void UninstallSignalHandlers();
 int SignalPipeFd();
 // The signals noted since the last call, oldest first; never blocks.
 std::vector<int> TakeNotedSignals();
-// Stops the process with the default action of SIGTSTP, as if our handler were not
-// there, and returns once it is continued.
+// Stops the process group with the default action of SIGTSTP, as if our handler were
+// not there, and returns once the process is continued.
 void StopAsTerminalStop();
 
 }  // namespace vrx

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <system_error>
 
 #include "console/program_end.h"
 #include "console/signals.h"
@@ -42,8 +43,9 @@ termios RawFrom(const termios& original) {
   termios raw = original;
   raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
   raw.c_oflag &= ~OPOST;
-  // ISIG stays: Ctrl+C, Ctrl+Z and Ctrl+\ arrive as signals, handled like any other.
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+  // No ISIG: the terminal's interrupt, suspend and quit characters come through the
+  // key decoder, so that a paste holding one of them cannot end the program.
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
   raw.c_cflag &= ~(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
@@ -157,8 +159,12 @@ void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
   if (until) timeout = ToTimespec(*until - Clock::now());
   pollfd fds[2] = {{keyboard_, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}};
   int ready = ppoll(fds, 2, until ? &timeout : nullptr, nullptr);
+  if (ready < 0 && errno != EINTR) {
+    throw std::system_error(errno, std::generic_category(), "waiting for a key");
+  }
   if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals();
-  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput();
+  // A keyboard that hung up or went away reads as such, instead of waking poll forever.
+  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadInput();
   FlushQuietInput();
 }
 
@@ -170,16 +176,36 @@ void TerminalDevice::ReadInput() {
   if (count <= 0) throw ProgramInterrupted{SIGHUP};
   lastInput_ = Clock::now();
   decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), decoded_);
-  keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
-  decoded_.clear();
+  QueueDecoded();
 }
 
 void TerminalDevice::FlushQuietInput() {
   std::optional<std::chrono::milliseconds> gap = decoder_.PendingDeadline();
   if (!gap || Clock::now() < lastInput_.value_or(Clock::now()) + *gap) return;
   decoder_.Flush(decoded_);
-  keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
-  decoded_.clear();
+  QueueDecoded();
+}
+
+// The terminal's own signal characters act at once, as the terminal would make them
+// act; keys typed before them are kept.
+void TerminalDevice::QueueDecoded() {
+  std::vector<Key> decoded;
+  decoded.swap(decoded_);
+  for (const Key& key : decoded) {
+    if (IsSignalCharacter(key, VINTR)) throw ProgramInterrupted{SIGINT};
+    if (IsSignalCharacter(key, VQUIT)) {
+      raise(SIGQUIT);  // the crash handler puts the terminal back first
+    } else if (IsSignalCharacter(key, VSUSP)) {
+      Suspend();
+    } else {
+      keys_.push_back(key);
+    }
+  }
+}
+
+bool TerminalDevice::IsSignalCharacter(const Key& key, int which) const {
+  auto c = static_cast<char>(original_.c_cc[which]);
+  return c != _POSIX_VDISABLE && key == CharKey(c);
 }
 
 void TerminalDevice::HandleSignals() {

@@ -63,6 +63,8 @@ class TerminalDevice : public Device {
   void Pump(std::optional<Clock::time_point> until);
   void ReadInput();
   void FlushQuietInput();
+  void QueueDecoded();
+  bool IsSignalCharacter(const Key& key, int which) const;
   void HandleSignals();
   void Suspend();
   void Resume();

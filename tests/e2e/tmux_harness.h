@@ -350,8 +350,8 @@ class TmuxSession {
     // marker is gone, the program has cleared the screen, which it does in raw mode.
     std::ofstream(dir_ / "run.sh") << "cd '" << dir_.string() << "'\n"
                                    << "unset COLORTERM\n"
-                                   // Ctrl+C reaches the shell too: it must live on to
-                                   // record what became of the program.
+                                   // A Ctrl+C that reaches the shell must not stop it
+                                   // recording what became of the program.
                                    << "trap : INT\n"
                                    << "printf '" << Marker << "'\n"
                                    << "stty -g > stty.before\n"

@@ -1,6 +1,7 @@
 // The key decoder on any bytes: fed whole, one byte at a time, or in pieces of
 // fuzzed sizes, it gives the same keys; never more keys than bytes; every key is
-// one character or a zero byte and a scan code; nothing waits after a flush.
+// one character (never the zero byte) or a zero byte and a scan code; nothing waits
+// after a flush.
 #include <string_view>
 #include <vector>
 
@@ -30,7 +31,7 @@ std::vector<Key> Decode(char erase, std::string_view bytes, const std::vector<st
 }
 
 bool WellFormed(const Key& key) {
-  return key.size() == 1 || (key.size() == 2 && key[0] == '\0');
+  return (key.size() == 1 && key[0] != '\0') || (key.size() == 2 && key[0] == '\0');
 }
 
 }  // namespace
