@@ -77,14 +77,14 @@ std::string SgrChange(ColorMode mode, int fromForeground, int fromBackground, in
   if (foreground != fromForeground) {
     switch (mode) {
       case ColorMode::Sixteen:
-        AddParameter(parameters, Number(foreground < 8 ? 30 + foreground : 90 + foreground - 8));
+        AddParameter(parameters, Number((foreground < 8 ? 30 : 90) + AnsiColorOf[foreground & 7]));
         break;
       case ColorMode::Eight: {
         bool wasBright = fromForeground >= 8;  // after a reset (-1) bold is off
         bool bright = foreground >= 8;
         if (bright != wasBright) AddParameter(parameters, bright ? "1" : "22");
         if (fromForeground < 0 || (fromForeground & 7) != (foreground & 7)) {
-          AddParameter(parameters, Number(30 + (foreground & 7)));
+          AddParameter(parameters, Number(30 + AnsiColorOf[foreground & 7]));
         }
         break;
       }
@@ -94,8 +94,9 @@ std::string SgrChange(ColorMode mode, int fromForeground, int fromBackground, in
     }
   }
   if (background != fromBackground) {
-    AddParameter(parameters, mode == ColorMode::TrueColor ? RgbParameters(48, background)
-                                                          : Number(40 + background));
+    AddParameter(parameters, mode == ColorMode::TrueColor
+                                 ? RgbParameters(48, background)
+                                 : Number(40 + AnsiColorOf[background & 7]));
   }
   return parameters.empty() ? std::string() : "\x1b[" + parameters + "m";
 }

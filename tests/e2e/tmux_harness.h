@@ -150,17 +150,17 @@ inline ShownScreen ParseCapture(std::string_view capture, int rows, int columns)
       else if (p == 22)
         bold = false;
       else if (p >= 30 && p <= 37)
-        fg = p - 30;
+        fg = AnsiColorOf[p - 30];
       else if (p == 39)
         fg = -1;
       else if (p >= 40 && p <= 47)
-        bg = p - 40;
+        bg = AnsiColorOf[p - 40];
       else if (p == 49)
         bg = -1;
       else if (p >= 90 && p <= 97)
-        fg = p - 90 + 8;
+        fg = AnsiColorOf[p - 90] + 8;
       else if (p >= 100 && p <= 107)
-        bg = p - 100 + 8;
+        bg = AnsiColorOf[p - 100] + 8;
       else if ((p == 38 || p == 48) && k + 2 < n.size() && n[k + 1] == 5) {
         (p == 38 ? fg : bg) = n[k + 2] < 16 ? n[k + 2] : -2;
         k += 2;

@@ -181,11 +181,11 @@ class Emulator {
       } else if (p == 22) {
         bold_ = false;
       } else if (p >= 30 && p <= 37) {
-        fg_ = p - 30;
+        fg_ = AnsiColorOf[p - 30];
       } else if (p >= 90 && p <= 97) {
-        fg_ = p - 90 + 8;
+        fg_ = AnsiColorOf[p - 90] + 8;
       } else if (p >= 40 && p <= 47) {
-        bg_ = p - 40;
+        bg_ = AnsiColorOf[p - 40];
       } else if ((p == 38 || p == 48) && k + 4 < n.size() && n[k + 1] == 2) {
         std::uint32_t rgb = (n[k + 2] << 16) | (n[k + 3] << 8) | n[k + 4];
         int color = -1;
@@ -343,11 +343,15 @@ TEST(PresenterColours, SgrInEachColourMode) {
     {ColorMode::Sixteen,   LightGrey,  Black, DarkGrey,   Green, "\x1b[90;42m"},
     {ColorMode::Sixteen,   -1,         -1,    Green,      Black, "\x1b[32;40m"},
     {ColorMode::Sixteen,   White,      Black, White,      Black, ""},
+    {ColorMode::Sixteen,   -1,         -1,    Blue,       Red,   "\x1b[34;41m"},
+    {ColorMode::Sixteen,   Black,      Black, LightCyan,  Brown, "\x1b[96;43m"},
+    {ColorMode::Sixteen,   Black,      Cyan,  Yellow,     Cyan,  "\x1b[93m"},
     {ColorMode::Eight,     LightGrey,  Black, LightGreen, Black, "\x1b[1;32m"},
     {ColorMode::Eight,     LightGreen, Black, Green,      Black, "\x1b[22m"},
     {ColorMode::Eight,     Green,      Black, DarkGrey,   Black, "\x1b[1;30m"},
     {ColorMode::Eight,     DarkGrey,   Black, White,      Black, "\x1b[37m"},
     {ColorMode::Eight,     -1,         -1,    LightGrey,  Black, "\x1b[37;40m"},
+    {ColorMode::Eight,     Blue,       Black, LightRed,   Blue,  "\x1b[1;31;44m"},
     {ColorMode::TrueColor, LightGrey,  Black, DarkGrey,   Black, "\x1b[38;2;85;85;85m"},
     {ColorMode::TrueColor, LightGrey,  Black, LightGreen, Brown, "\x1b[38;2;85;255;85;48;2;170;85;0m"},
     {ColorMode::TrueColor, -1,         -1,    Green,      LightGrey, "\x1b[38;2;0;170;0;48;2;170;170;170m"},
