@@ -8,8 +8,8 @@
 namespace vrx::bench {
 
 struct BenchContext {
-  std::filesystem::path program;    // the built vrxapp
-  std::filesystem::path scratch;    // a directory the program may write its file into
+  std::filesystem::path program;  // the built vrxapp
+  std::filesystem::path scratch;  // a directory the program may write its file into
   std::string term = "xterm-256color";
 };
 

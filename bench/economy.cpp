@@ -135,8 +135,8 @@ void PrintPty(const std::vector<PtySegment>& segments) {
 
 void PrintStages(const std::vector<FrameBytes>& counted, std::size_t ncursesSetup,
                  std::size_t ncursesEnd) {
-  std::printf("\n%-16s %7s %10s %10s %10s %11s\n", "model frames", "frames", "presenter",
-              "ncurses", "lower bnd", "24-bit col");
+  std::printf("\n%-16s %7s %10s %10s %10s %11s\n", "model frames", "frames", "presenter", "ncurses",
+              "lower bnd", "24-bit col");
   std::vector<std::string> order;
   std::map<std::string, FrameBytes> sums;
   std::map<std::string, int> counts;
@@ -156,8 +156,8 @@ void PrintStages(const std::vector<FrameBytes>& counted, std::size_t ncursesSetu
   }
   for (const std::string& stage : order) {
     const FrameBytes& sum = sums[stage];
-    std::printf("%-16s %7d %10zu %10zu %10zu %11zu\n", stage.c_str(), counts[stage],
-                sum.presenter, sum.ncurses, sum.lowerBound, sum.presenterTrueColor);
+    std::printf("%-16s %7d %10zu %10zu %10zu %11zu\n", stage.c_str(), counts[stage], sum.presenter,
+                sum.ncurses, sum.lowerBound, sum.presenterTrueColor);
   }
   std::printf("%-16s %7zu %10zu %10zu %10zu %11zu\n", "frames total", counted.size(),
               total.presenter, total.ncurses, total.lowerBound, total.presenterTrueColor);
@@ -229,11 +229,12 @@ void PrintBanner(const std::vector<FrameBytes>& banner, double cycleSeconds) {
   std::printf("frames where the presenter sends no more than ncurses: %d of %d\n", presenterWins,
               BannerFrames);
   if (cycleSeconds > 0) {
-    std::printf("cycle length on the pty %.3f s: %.0f bytes/s in 16 colours (ncurses %.0f, "
-                "24-bit %.0f); 9600 baud carries 960\n",
-                cycleSeconds, static_cast<double>(cycle) / cycleSeconds,
-                static_cast<double>(cycleNcurses) / cycleSeconds,
-                static_cast<double>(cycleTrue) / cycleSeconds);
+    std::printf(
+        "cycle length on the pty %.3f s: %.0f bytes/s in 16 colours (ncurses %.0f, "
+        "24-bit %.0f); 9600 baud carries 960\n",
+        cycleSeconds, static_cast<double>(cycle) / cycleSeconds,
+        static_cast<double>(cycleNcurses) / cycleSeconds,
+        static_cast<double>(cycleTrue) / cycleSeconds);
   }
 }
 

@@ -31,9 +31,9 @@ void TypedIntoField(const BenchContext& context) {
     samples.push_back(Milliseconds(echo.at - sent));
     pty.ReadUntilQuiet(milliseconds(1), milliseconds(50));  // the rest of the frame, if split
   }
-  std::printf("%d keys into a field: median %.3f ms, p99 %.3f ms, max %.3f ms (goal: median < 1 ms)\n",
-              TypedKeys, Percentile(samples, 50), Percentile(samples, 99),
-              Percentile(samples, 100));
+  std::printf(
+      "%d keys into a field: median %.3f ms, p99 %.3f ms, max %.3f ms (goal: median < 1 ms)\n",
+      TypedKeys, Percentile(samples, 50), Percentile(samples, 99), Percentile(samples, 100));
   if (lost > 0) std::printf("  %d keys showed no change within 1 s\n", lost);
 }
 

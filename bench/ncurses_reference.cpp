@@ -20,7 +20,7 @@ namespace {
 
 // PC colour numbers run blue-green-cyan-red, ANSI ones red-green-yellow-blue.
 constexpr short AnsiOf(int pc) {
-  constexpr short base[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+  constexpr short base[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
   return static_cast<short>(base[pc & 7] + (pc & 8));
 }
@@ -30,7 +30,9 @@ bool ShowsNothing(const Cell& cell) {
   return cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
 }
 
-short PairOf(const Cell& cell) { return static_cast<short>(1 + cell.fg * 8 + cell.bg); }
+short PairOf(const Cell& cell) {
+  return static_cast<short>(1 + cell.fg * 8 + cell.bg);
+}
 
 }  // namespace
 

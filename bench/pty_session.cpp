@@ -48,9 +48,8 @@ namespace {
 
 }  // namespace
 
-PtySession::PtySession(const std::filesystem::path& program,
-                       const std::filesystem::path& directory, const std::string& term,
-                       const std::string& colorTerm) {
+PtySession::PtySession(const std::filesystem::path& program, const std::filesystem::path& directory,
+                       const std::string& term, const std::string& colorTerm) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -127,8 +126,8 @@ std::vector<Chunk> PtySession::ReadFor(milliseconds duration) {
   std::vector<Chunk> chunks;
   auto deadline = Clock::now() + duration;
   for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
-    Chunk chunk = ReadChunk(std::chrono::duration_cast<milliseconds>(deadline - now) +
-                            milliseconds(1));
+    Chunk chunk =
+        ReadChunk(std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1));
     if (!chunk.bytes.empty()) chunks.push_back(std::move(chunk));
   }
   return chunks;

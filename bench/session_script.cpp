@@ -16,9 +16,33 @@ std::vector<Key> TypedText(const std::string& text) {
 
 namespace {
 
-std::vector<Key> Answers(std::initializer_list<const char*> answers) {
+// clang-format off
+// Typed as a person would, the case rules of the fields doing the rest.
+constexpr const char* CourierAnswers[] = {
+  "tarn vorn",              // Handle
+  "ab",                     // Abbreviation
+  "john smith",             // RealName
+  "5551234567",             // VoiceNumber
+  "27",                     // Age
+  "male",                   // Sex
+  "USR Courier HST 14400",  // ModemTypes
+  "evenings",               // TimeToGive
+  "20 megs",                // UploadsPerWeek
+  "yes",                    // CallsLongDistance
+  "none",                   // OtherAffiliations
+  "The Basement",   "5559876543",  // BoardName1, BoardNumber1
+  "Cold Steel BBS", "5552223333",  // 2
+  "Night Shift",    "5554445555",  // 3
+  "The Vault",      "5556667777",  // 4
+  "Digital Dreams", "5558889999",  // 5
+  "Outer Limits",   "5551112222",  // 6
+};
+// clang-format on
+
+// Each answer, then Enter.
+std::vector<Key> CourierAnswerKeys() {
   std::vector<Key> keys;
-  for (const char* answer : answers) {
+  for (const char* answer : CourierAnswers) {
     for (const Key& key : TypedText(answer)) keys.push_back(key);
     keys.push_back(CharKey(Enter));
   }
@@ -32,12 +56,7 @@ std::vector<SessionStep> CourierSession() {
   return {
       {"menu", {KeyDown, KeyDown, KeyUp, KeyUp}},
       {"info screen", {enter, CharKey('x'), CharKey('x'), CharKey('x'), enter}},
-      {"personal form",
-       Answers({"tarn vorn", "ab", "john smith", "5551234567", "27", "male",
-                "USR Courier HST 14400", "evenings", "20 megs", "yes", "none",
-                "The Basement", "5559876543", "Cold Steel BBS", "5552223333", "Night Shift",
-                "5554445555", "The Vault", "5556667777", "Digital Dreams", "5558889999",
-                "Outer Limits", "5551112222"})},
+      {"personal form", CourierAnswerKeys()},
       {"save question", {CharKey('y')}},
   };
 }
@@ -45,10 +64,14 @@ std::vector<SessionStep> CourierSession() {
 std::string TerminalBytes(const Key& key) {
   if (!IsExtended(key)) return key;
   switch (static_cast<std::uint8_t>(key[1])) {
-    case ScanUp: return "\x1b[A";
-    case ScanDown: return "\x1b[B";
-    case ScanRight: return "\x1b[C";
-    case ScanLeft: return "\x1b[D";
+    case ScanUp:
+      return "\x1b[A";
+    case ScanDown:
+      return "\x1b[B";
+    case ScanRight:
+      return "\x1b[C";
+    case ScanLeft:
+      return "\x1b[D";
   }
   throw std::invalid_argument("no terminal bytes for this key");
 }

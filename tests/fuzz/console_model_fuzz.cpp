@@ -14,7 +14,16 @@ using vrx::Cell;
 using vrx::Console;
 using vrx::Screen;
 
-enum class Call : std::uint8_t { Locate, SetColor1, SetColor2, Put, PutLine, PutSpaces, Clear, Wait };
+enum class Call : std::uint8_t {
+  Locate,
+  SetColor1,
+  SetColor2,
+  Put,
+  PutLine,
+  PutSpaces,
+  Clear,
+  Wait
+};
 constexpr int CallCount = 8;
 
 struct State {

@@ -16,7 +16,8 @@ using vrx::KeyDecoder;
 
 constexpr char EraseBytes[] = {0x7F, 0x08, 0};
 
-std::vector<Key> Decode(char erase, std::string_view bytes, const std::vector<std::size_t>& pieces) {
+std::vector<Key> Decode(char erase, std::string_view bytes,
+                        const std::vector<std::size_t>& pieces) {
   KeyDecoder decoder(erase);
   std::vector<Key> keys;
   std::size_t next = 0;

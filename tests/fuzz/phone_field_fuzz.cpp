@@ -11,7 +11,9 @@ using vrx::fuzz::FuzzInput;
 constexpr int DigitOffsets[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 11};
 constexpr const char* Mask = "(   )   -    ";  // from the cell before the start
 
-bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(std::uint8_t c) {
+  return c >= '0' && c <= '9';
+}
 
 // The digits the cells show, in order, up to the first cell without one.
 std::string ShownDigits(const vrx::Screen& screen, int row, int start) {

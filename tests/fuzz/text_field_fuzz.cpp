@@ -11,12 +11,22 @@ namespace {
 using vrx::FieldMode;
 using vrx::fuzz::FuzzInput;
 
-// Whole modes, the values just outside, and ones that only look like modes.
-constexpr float Modes[] = {0, 1, 2, 3, 4, 5, 6, 7, -1, 8, 2.5f, std::numeric_limits<float>::quiet_NaN()};
+// clang-format off
+constexpr float Modes[] = {
+  0, 1, 2, 3, 4, 5, 6, 7,                                // the eight modes
+  -1, 8, 2.5f, std::numeric_limits<float>::quiet_NaN(),  // not modes: AsTyped
+};
+// clang-format on
 
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLower(char c) {
+  return c >= 'a' && c <= 'z';
+}
+bool IsUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool Obeys(float mode, const std::string& text, std::size_t i) {
   char c = text[i];
@@ -70,9 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    static_cast<std::uint8_t>(background)};
     FUZZ_CHECK(after.At(row, column + static_cast<int>(i)) == echo);
   }
-  vrx::fuzz::CheckOnlyFieldChanged(before, after, [&](int r, int c) {
-    return r == row && c >= column && c < column + width;
-  });
+  vrx::fuzz::CheckOnlyFieldChanged(
+      before, after, [&](int r, int c) { return r == row && c >= column && c < column + width; });
   vrx::fuzz::CheckCursorBelow(after, row);
   return 0;
 }
