@@ -187,22 +187,31 @@ std::vector<FrameBytes> BannerFramesOf(const std::vector<FrameBytes>& counted) {
   return banner;
 }
 
-// The pty's chunks of the banner: one write per frame, the first chunk of the info
-// step being the screen itself.
-double BannerCycleSeconds(const std::vector<PtySegment>& segments) {
+struct PtyCycle {
+  double seconds = 0;
+  std::size_t bytes = 0;
+};
+
+// The second banner cycle as the pty carried it: one read per frame, the first read of
+// the info step being the screen itself, so cycle 2 is reads 19 to 36.
+PtyCycle SecondCycleOnPty(const std::vector<PtySegment>& segments) {
   for (const PtySegment& segment : segments) {
     if (segment.name.rfind("info", 0) != 0) continue;
     const std::vector<Chunk>& chunks = segment.chunks;
-    // Chunk 1 + k is banner frame k + 1 (k from 0); cycle 2 starts at chunk 19, cycle 3 at 37.
     std::size_t cycleTwo = 1 + BannerFrames;
     std::size_t cycleThree = 1 + 2 * BannerFrames;
-    if (chunks.size() <= cycleThree) return 0;
-    return std::chrono::duration<double>(chunks[cycleThree].at - chunks[cycleTwo].at).count();
+    if (chunks.size() <= cycleThree) return {};
+    PtyCycle cycle;
+    cycle.seconds =
+        std::chrono::duration<double>(chunks[cycleThree].at - chunks[cycleTwo].at).count();
+    for (std::size_t i = cycleTwo; i < cycleThree; ++i) cycle.bytes += chunks[i].bytes.size();
+    return cycle;
   }
-  return 0;
+  return {};
 }
 
-void PrintBanner(const std::vector<FrameBytes>& banner, double cycleSeconds) {
+void PrintBanner(const std::vector<FrameBytes>& banner, PtyCycle onPty) {
+  double cycleSeconds = onPty.seconds;
   std::printf("\nbanner, bytes per frame (cycle 2)\n%-6s %10s %10s %10s %11s\n", "frame",
               "presenter", "ncurses", "lower bnd", "24-bit col");
   if (banner.size() < 2 * BannerFrames) {
@@ -229,6 +238,7 @@ void PrintBanner(const std::vector<FrameBytes>& banner, double cycleSeconds) {
   std::printf("frames where the presenter sends no more than ncurses: %d of %d\n", presenterWins,
               BannerFrames);
   if (cycleSeconds > 0) {
+    std::printf("the same cycle on the pty: %zu bytes in 18 reads\n", onPty.bytes);
     std::printf(
         "cycle length on the pty %.3f s: %.0f bytes/s in 16 colours (ncurses %.0f, "
         "24-bit %.0f); 9600 baud carries 960\n",
@@ -252,7 +262,7 @@ void RunOutputEconomy(const BenchContext& context) {
   std::vector<FrameBytes> counted = CountFrames(frames, caps, reference);
   std::size_t ncursesEnd = reference.End();
   PrintStages(counted, reference.SetupBytes(), ncursesEnd);
-  PrintBanner(BannerFramesOf(counted), BannerCycleSeconds(segments));
+  PrintBanner(BannerFramesOf(counted), SecondCycleOnPty(segments));
 }
 
 }  // namespace vrx::bench
