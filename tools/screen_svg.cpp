@@ -42,14 +42,14 @@ struct BlockShape {
 };
 
 inline constexpr std::array<BlockShape, 8> BlockShapes = {{
-  {U'█', 0, 0, CellWidth, CellHeight,     0},  // full block
-  {U'▀', 0, 0, CellWidth, CellHeight / 2, 0},  // upper half
-  {U'▄', 0, 8, CellWidth, CellHeight / 2, 0},  // lower half
-  {U'▌', 0, 0, 4,         CellHeight,     0},  // left half
-  {U'▐', 4, 0, 5,         CellHeight,     0},  // right half
-  {U'░', 0, 0, CellWidth, CellHeight,     1},  // light shade
-  {U'▒', 0, 0, CellWidth, CellHeight,     2},  // medium shade
-  {U'▓', 0, 0, CellWidth, CellHeight,     3},  // dark shade
+  {U'█', 0, 0,              CellWidth, CellHeight,     0},  // full block
+  {U'▀', 0, 0,              CellWidth, CellHeight / 2, 0},  // upper half
+  {U'▄', 0, CellHeight / 2, CellWidth, CellHeight / 2, 0},  // lower half
+  {U'▌', 0, 0,              4,         CellHeight,     0},  // left half
+  {U'▐', 4, 0,              5,         CellHeight,     0},  // right half
+  {U'░', 0, 0,              CellWidth, CellHeight,     1},  // light shade
+  {U'▒', 0, 0,              CellWidth, CellHeight,     2},  // medium shade
+  {U'▓', 0, 0,              CellWidth, CellHeight,     3},  // dark shade
 }};
 
 // The dots of each shade pattern as rectangles {x, y, width, height} in a tile of
@@ -66,7 +66,8 @@ inline constexpr std::array<std::array<Dots, 4>, 4> ShadeDots = {{
 }};
 // clang-format on
 
-constexpr const char* FontFamily = "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, monospace";
+constexpr const char* FontFamily =
+    "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, monospace";
 constexpr int FontSize = 15;  // DejaVu Sans Mono's advance at 15 px is the 9-px cell
 constexpr int Baseline = 12;
 
@@ -74,7 +75,9 @@ constexpr int Baseline = 12;
   throw ScreenTextError("line " + std::to_string(lineNumber) + ": " + what);
 }
 
-bool IsBlank(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
+bool IsBlank(char32_t glyph) {
+  return glyph == U' ' || glyph == U'\u00A0';
+}
 
 const BlockShape* BlockShapeOf(char32_t glyph) {
   for (const BlockShape& shape : BlockShapes) {
@@ -157,13 +160,15 @@ void ReadGlyphRow(LineReader& reader, int row, ScreenPicture& picture) {
     std::optional<char32_t> glyph = DecodeUtf8(line, at);
     if (!glyph) Refuse(reader.Number(), "glyph row " + std::to_string(row) + " is not UTF-8");
     if (!IsScreenGlyph(*glyph)) {
-      Refuse(reader.Number(), "glyph row " + std::to_string(row) + " holds a character no screen cell shows");
+      Refuse(reader.Number(),
+             "glyph row " + std::to_string(row) + " holds a character no screen cell shows");
     }
     if (++column <= ScreenColumns) picture.At(row, column).glyph = *glyph;
   }
   if (column != ScreenColumns) {
-    Refuse(reader.Number(), "glyph row " + std::to_string(row) + " holds " + std::to_string(column) +
-                                " glyphs, not " + std::to_string(ScreenColumns));
+    Refuse(reader.Number(), "glyph row " + std::to_string(row) + " holds " +
+                                std::to_string(column) + " glyphs, not " +
+                                std::to_string(ScreenColumns));
   }
 }
 
@@ -211,6 +216,7 @@ void ReadBackgroundRow(LineReader& reader, int row, ScreenPicture& picture) {
 std::string EscapeXml(const std::string& text) {
   std::string out;
   for (char c : text) {
+    // clang-format off
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -219,27 +225,28 @@ std::string EscapeXml(const std::string& text) {
       case '\'': out += "&apos;"; break;
       default: out += c;
     }
+    // clang-format on
   }
   return out;
 }
 
 std::string Rect(int x, int y, int width, int height, const std::string& fill) {
   return "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-         std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" fill=\"" + fill + "\"/>\n";
+         std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" fill=\"" + fill +
+         "\"/>\n";
 }
 
 std::string ShadeId(int shade, int colour) {
   return "shade" + std::to_string(shade) + "-" + std::string(1, "0123456789ABCDEF"[colour]);
 }
 
-int CellX(int column) { return (column - 1) * CellWidth; }
-
-// The middle of a cell as an SVG number; the cell is an odd number of pixels wide.
-std::string CellMiddle(int column) {
-  int twice = 2 * CellX(column) + CellWidth;
-  return std::to_string(twice / 2) + (twice % 2 ? ".5" : "");
+int CellX(int column) {
+  return (column - 1) * CellWidth;
 }
-int CellY(int row) { return (row - 1) * CellHeight; }
+
+int CellY(int row) {
+  return (row - 1) * CellHeight;
+}
 
 // Runs of one background colour; black needs none, the picture starts black.
 std::string BackgroundRects(const ScreenPicture& picture) {
@@ -250,7 +257,8 @@ std::string BackgroundRects(const ScreenPicture& picture) {
       int end = column;
       while (end <= ScreenColumns && picture.At(row, end).background == colour) ++end;
       if (colour != 0) {
-        out += Rect(CellX(column), CellY(row), (end - column) * CellWidth, CellHeight, PcPalette[colour]);
+        out += Rect(CellX(column), CellY(row), (end - column) * CellWidth, CellHeight,
+                    PcPalette[colour]);
       }
       column = end;
     }
@@ -317,8 +325,8 @@ bool IsText(const PictureCell& cell) {
   return !IsBlank(cell.glyph) && !BlockShapeOf(cell.glyph) && cell.foreground != NoForeground;
 }
 
-// Runs of visible glyphs in one colour, one text element each, every glyph centred
-// on its own cell so that the font's advance cannot push the grid apart.
+// Runs of visible glyphs in one colour, one text element each, every glyph placed at
+// its own cell so that a font whose advance is not 9 px cannot push the grid apart.
 std::string TextRuns(const ScreenPicture& picture) {
   std::string out;
   for (int row = 1; row <= WindowRows; ++row) {
@@ -335,7 +343,7 @@ std::string TextRuns(const ScreenPicture& picture) {
         const PictureCell& next = picture.At(row, end);
         if (!IsText(next) || next.foreground != cell.foreground) break;
         if (!xs.empty()) xs += ' ';
-        xs += CellMiddle(end);
+        xs += std::to_string(CellX(end));
         AppendUtf8(glyphs, next.glyph);
       }
       out += "<text x=\"" + xs + "\" y=\"" + std::to_string(CellY(row) + Baseline) + "\" fill=\"" +
@@ -364,16 +372,17 @@ ScreenPicture ParseScreenText(std::string_view text) {
 std::string RenderSvg(const ScreenPicture& picture) {
   std::string width = std::to_string(PictureWidth);
   std::string height = std::to_string(PictureHeight);
-  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
-                    "\" viewBox=\"0 0 " + width + " " + height + "\" shape-rendering=\"crispEdges\">\n";
+  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" +
+                    height + "\" viewBox=\"0 0 " + width + " " + height +
+                    "\" shape-rendering=\"crispEdges\">\n";
   if (std::string patterns = ShadePatterns(picture); !patterns.empty()) {
     out += "<defs>\n" + patterns + "</defs>\n";
   }
   out += Rect(0, 0, PictureWidth, PictureHeight, PcPalette[0]);
   out += BackgroundRects(picture);
   out += BlockRects(picture);
-  out += "<g font-family=\"" + std::string(FontFamily) + "\" font-size=\"" + std::to_string(FontSize) +
-         "\" text-anchor=\"middle\">\n";
+  out += "<g font-family=\"" + std::string(FontFamily) + "\" font-size=\"" +
+         std::to_string(FontSize) + "\">\n";
   out += TextRuns(picture);
   out += "</g>\n</svg>\n";
   return out;

@@ -12,13 +12,15 @@
 namespace vrx::tools {
 namespace {
 
-void Set(Screen& screen, int row, int column, std::uint8_t ch, std::uint8_t fg, std::uint8_t bg = 0) {
+void Set(Screen& screen, int row, int column, std::uint8_t ch, std::uint8_t fg,
+         std::uint8_t bg = 0) {
   screen.At(row, column) = Cell{ch, fg, bg};
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
   return count;
 }
 
@@ -77,7 +79,8 @@ TEST(ScreenToSvg, MergesRunsAndKeepsBlocksOutOfTheFont) {
 
   const std::string svg = RenderSvg(ParseScreenText(screen.ToText()));
 
-  EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"720\" height=\"384\"", 0), 0u);
+  EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"720\" height=\"384\"", 0),
+            0u);
   EXPECT_EQ(Count(svg, "fill=\"#000000\""), 1u) << "black needs no rectangle but the picture's own";
   EXPECT_EQ(Count(svg, "<rect x=\"0\" y=\"0\" width=\"36\" height=\"16\" fill=\"#00AA00\"/>"), 1u);
   EXPECT_EQ(Count(svg, "<rect x=\"0\" y=\"0\" width=\"27\" height=\"16\" fill=\"#55FF55\"/>"), 1u);
@@ -85,9 +88,10 @@ TEST(ScreenToSvg, MergesRunsAndKeepsBlocksOutOfTheFont) {
   EXPECT_EQ(Count(svg, "<rect x=\"94\" y=\"32\" width=\"5\" height=\"16\" fill=\"#AAAAAA\"/>"), 1u);
   EXPECT_EQ(Count(svg, "<rect x=\"0\" y=\"56\" width=\"9\" height=\"8\" fill=\"#555555\"/>"), 1u);
   EXPECT_EQ(Count(svg, "<pattern id=\"shade2-8\""), 1u);
-  EXPECT_EQ(Count(svg, "<rect x=\"9\" y=\"64\" width=\"9\" height=\"16\" fill=\"url(#shade2-8)\"/>"), 1u);
-  EXPECT_EQ(Count(svg, "<text x=\"40.5 49.5\" y=\"28\" fill=\"#FFFFFF\">A&lt;</text>"), 1u);
-  EXPECT_EQ(Count(svg, "<text x=\"58.5\" y=\"28\" fill=\"#AAAAAA\">&amp;</text>"), 1u);
+  EXPECT_EQ(
+      Count(svg, "<rect x=\"9\" y=\"64\" width=\"9\" height=\"16\" fill=\"url(#shade2-8)\"/>"), 1u);
+  EXPECT_EQ(Count(svg, "<text x=\"36 45\" y=\"28\" fill=\"#FFFFFF\">A&lt;</text>"), 1u);
+  EXPECT_EQ(Count(svg, "<text x=\"54\" y=\"28\" fill=\"#AAAAAA\">&amp;</text>"), 1u);
   EXPECT_EQ(Count(svg, "<text"), 2u) << "no block character is drawn with the font";
 }
 
@@ -101,8 +105,9 @@ TEST(ScreenToSvg, DrawsEveryColourOfThePalette) {
 
   const std::string svg = RenderSvg(ParseScreenText(screen.ToText()));
   for (int colour = 0; colour < 16; ++colour) {
-    std::string x = std::to_string(18 * colour + 4) + ".5";
-    EXPECT_EQ(Count(svg, "<text x=\"" + x + "\" y=\"12\" fill=\"" + palette[colour] + "\">x</text>"), 1u)
+    std::string x = std::to_string(18 * colour);
+    EXPECT_EQ(
+        Count(svg, "<text x=\"" + x + "\" y=\"12\" fill=\"" + palette[colour] + "\">x</text>"), 1u)
         << "foreground " << colour;
   }
   for (int colour = 1; colour < 8; ++colour) {
@@ -130,14 +135,18 @@ TEST(ScreenToSvg, RefusesMalformedTextNamingTheLine) {
       {"empty text", [](auto& l) { l.clear(); },
        "line 1: the text ends where the heading \"glyphs\" should be"},
       {"wrong heading", [](auto& l) { l[0] = "glyph"; }, "line 1: expected the heading \"glyphs\""},
-      {"short glyph row", [](auto& l) { l[5].pop_back(); }, "line 6: glyph row 5 holds 79 glyphs, not 80"},
-      {"long glyph row", [](auto& l) { l[5] += "─"; }, "line 6: glyph row 5 holds 81 glyphs, not 80"},
+      {"short glyph row", [](auto& l) { l[5].pop_back(); },
+       "line 6: glyph row 5 holds 79 glyphs, not 80"},
+      {"long glyph row", [](auto& l) { l[5] += "─"; },
+       "line 6: glyph row 5 holds 81 glyphs, not 80"},
       {"glyph with no CP437 byte", [](auto& l) { l[1].replace(0, 1, "€"); },
        "line 2: glyph row 1 holds a character no screen cell shows"},
       {"tab among the glyphs", [](auto& l) { l[1][3] = '\t'; },
        "line 2: glyph row 1 holds a character no screen cell shows"},
-      {"bytes that are not UTF-8", [](auto& l) { l[1][3] = '\xFF'; }, "line 2: glyph row 1 is not UTF-8"},
-      {"cut UTF-8 sequence", [](auto& l) { l[1].back() = '\xE2'; }, "line 2: glyph row 1 is not UTF-8"},
+      {"bytes that are not UTF-8", [](auto& l) { l[1][3] = '\xFF'; },
+       "line 2: glyph row 1 is not UTF-8"},
+      {"cut UTF-8 sequence", [](auto& l) { l[1].back() = '\xE2'; },
+       "line 2: glyph row 1 is not UTF-8"},
       {"foreground not hex", [](auto& l) { l[26][0] = 'G'; },
        "line 27: foreground row 1, column 1 is neither a hex digit nor '.'"},
       {"dot under a glyph", [](auto& l) { l[26][0] = '.'; },
@@ -150,7 +159,8 @@ TEST(ScreenToSvg, RefusesMalformedTextNamingTheLine) {
        "line 51: expected the heading \"background\""},
       {"cut short", [](auto& l) { l.pop_back(); },
        "line 75: the text ends where background row 24 should be"},
-      {"text after the maps", [](auto& l) { l.push_back("extra"); }, "line 76: more text after the background map"},
+      {"text after the maps", [](auto& l) { l.push_back("extra"); },
+       "line 76: more text after the background map"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = good;
