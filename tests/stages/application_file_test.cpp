@@ -1,0 +1,561 @@
+// The application file: both layouts byte for byte, its name, and the safe save:
+// an older file survives every failure, a planted link is replaced, not followed,
+// and no temporary file is ever left behind. Each test works in a fresh directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "output/application_file.h"
+#include "output/safe_save.h"
+
+namespace vrx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ApplicationFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vrxapp-file-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::permissions(directory_, fs::perms::owner_all);
+    fs::remove_all(directory_);
+  }
+
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+  static void Write(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  // Every name in the directory, hidden ones included, sorted.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path directory_;
+  fs::path previous_;
+};
+
+// What the editors return for a form in which nothing was typed.
+ApplicationRecord EmptyApplication() {
+  ApplicationRecord record;
+  for (std::string* phone :
+       {&record.VoiceNumber, &record.BoardNumber1, &record.BoardNumber2, &record.BoardNumber3,
+        &record.BoardNumber4, &record.BoardNumber5, &record.BoardNumber6, &record.NodeNumber1,
+        &record.NodeNumber2, &record.NodeNumber3, &record.NodeNumber4, &record.NodeNumber5}) {
+    *phone = "()-";
+  }
+  return record;
+}
+
+ApplicationRecord FilledApplication() {
+  ApplicationRecord r;
+  r.Handle = "Dark Lord";
+  r.Abbreviation = "DL";
+  r.RealName = "John Smith";
+  r.VoiceNumber = "(555)123-4567";
+  r.Age = "17";
+  r.Sex = "M";
+  r.ModemTypes = "USR 14.4 \x84\x7f";
+  r.TimeToGive = "Lots";
+  r.UploadsPerWeek = "5";
+  r.CallsLongDistance = "Y";
+  r.OtherAffiliations = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+  r.BoardName1 = "The Pit";
+  r.BoardNumber1 = "(111)111-1111";
+  r.BoardName2 = " padded  ";
+  r.BoardNumber2 = "(222)2-";
+  r.BoardName3 = "";
+  r.BoardNumber3 = "()-";
+  r.BoardName4 = "Four";
+  r.BoardNumber4 = "(444)444-4444";
+  r.BoardName5 = "Five";
+  r.BoardNumber5 = "(555)555-5555";
+  r.BoardName6 = "Six";
+  r.BoardNumber6 = "(666)666-6666";
+  r.SiteBoardName = "Slamm HQ";
+  r.SiteSoftware = "Renegade";
+  r.SiteNodeCount = "2";
+  r.SiteNup = "secret";
+  r.NodeNumber1 = "(333)333-3333";
+  r.NodeBaud1 = "14400";
+  r.NodeNumber2 = "(777)7-";
+  r.NodeBaud2 = "2400";
+  r.NodeNumber3 = "()-";
+  r.NodeNumber4 = "()-";
+  r.NodeNumber5 = "()-";
+  r.SysOp1 = "Dark Lord";
+  r.CoSysOp1 = "Ace";
+  r.PositionHq = "X";
+  r.PositionDistro = "anything typed";
+  return r;
+}
+
+// The personal answers of FilledApplication, in the personal layout's spelling.
+const std::string PersonalBody =
+    "Handle         : Dark Lord\r\n"
+    "2 Letter Abb   : DL\r\n"
+    "Real Name      : John Smith\r\n"
+    "Voice Number   : (555)123-4567\r\n"
+    "Age            : 17\r\n"
+    "Sex            : M\r\n"
+    "Modem Type(s)  : USR 14.4 \x84\x7f\r\n"
+    "How Much Time? : Lots\r\n"
+    "U/L's Weekly   : 5\r\n"
+    "Call Ld?       : Y\r\n"
+    "Past Affil's   : ABCDEFGHIJKLMNOPQRSTUVWXYZ1234\r\n"
+    "Board Name 1   : The Pit\r\n"
+    "Board Number 1 : (111)111-1111\r\n"
+    "Board Name 2   :  padded  \r\n"
+    "Board Number 2 : (222)2-\r\n"
+    "Board Name 3   : \r\n"
+    "Board Number 3 : ()-\r\n"
+    "Board Name 4   : Four\r\n"
+    "Board Number 4 : (444)444-4444\r\n"
+    "Board Name 5   : Five\r\n"
+    "Board Number 5 : (555)555-5555\r\n"
+    "Board Name 6   : Six\r\n"
+    "board Number 6 : (666)666-6666\r\n";
+
+TEST_F(ApplicationFileTest, CourierAndMemberFilesHoldThePersonalLayout) {
+  WriteApplicationFile(FilledApplication(), MenuChoice::Courier);
+  EXPECT_EQ(Read("DL-VRX.APP"), "                     VRX Courier Application\r\n" + PersonalBody);
+
+  WriteApplicationFile(FilledApplication(), MenuChoice::Member);
+  EXPECT_EQ(Read("DL-VRX.APP"), "                     VRX Member Application\r\n" + PersonalBody);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"DL-VRX.APP"});
+}
+
+TEST_F(ApplicationFileTest, SiteFileHoldsTheSiteLayout) {
+  WriteApplicationFile(FilledApplication(), MenuChoice::Site);
+  EXPECT_EQ(Read("DL-VRX.APP"),
+            "                         -/-\\- VRX Information -/-\\-\r\n"
+            "Handle         : Dark Lord\r\n"
+            "2 letter Abb   : DL\r\n"
+            "Real Name      : John Smith\r\n"
+            "Voice Number   : (555)123-4567\r\n"
+            "Age            : 17\r\n"
+            "Sex            : M\r\n"
+            "Modem Type(s)  : USR 14.4 \x84\x7f\r\n"
+            "How Much Time? : Lots\r\n"
+            "U/L's Weekly   : 5\r\n"
+            "Call Ld?       : Y\r\n"
+            "Past Affil's   : ABCDEFGHIJKLMNOPQRSTUVWXYZ1234\r\n"
+            "Board Name 1   : The Pit\r\n"
+            "Board Number 1 : (111)111-1111\r\n"
+            "Board Name 2   :  padded  \r\n"
+            "Board Number 2 : (222)2-\r\n"
+            "Board Name 3   : \r\n"
+            "Board Number 3 : ()-\r\n"
+            "Board Name 4   : Four\r\n"
+            "Board Number 4 : (444)444-4444\r\n"
+            "Board Name 5   : Five\r\n"
+            "Board Number 5 : (555)555-5555\r\n"
+            "Board Name 6   : Six\r\n"
+            "Board Number 6 : (666)666-6666\r\n"
+            "                  -/-\\- VRX Distro Information -/-\\-\r\n"
+            "Board Name     : Slamm HQ\r\n"
+            "Software       : Renegade\r\n"
+            "Total Node(s)  : 2\r\n"
+            "Nup(if one)    : secret\r\n"
+            "Node 1 Number  : (333)333-3333\r\n"
+            "Node 1 Baud    : 14400\r\n"
+            "Node 2 Number  : (777)7-\r\n"
+            "Node 2 Baud    : 2400\r\n"
+            "Node 3 Number  : ()-\r\n"
+            "Node 3 Baud    : \r\n"
+            "Node 4 Number  : ()-\r\n"
+            "Node 4 Baud    : \r\n"
+            "Node 5 Number  : ()-\r\n"
+            "Node 5 Baud    : \r\n"
+            "SysOp #1       : Dark Lord\r\n"
+            "SysOp #2       : \r\n"
+            "CoSysOp #1     : Ace\r\n"
+            "CoSysOp #2     : \r\n"
+            "CoSysOp #3     : \r\n"
+            "Headquater?    : X\r\n"
+            "Slamm Site?    : anything typed\r\n"
+            "Member Site?   : \r\n");
+}
+
+TEST_F(ApplicationFileTest, AnApplicationLeftEmptyHasItsLayoutsBareSize) {
+  struct Case {
+    MenuChoice choice;
+    std::uintmax_t size;
+    std::string firstLines;
+  };
+  const Case cases[] = {
+      {MenuChoice::Courier, 504,
+       "                     VRX Courier Application\r\nHandle         : \r\n"},
+      {MenuChoice::Member, 503,
+       "                     VRX Member Application\r\nHandle         : \r\n"},
+      {MenuChoice::Site, 999,
+       "                         -/-\\- VRX Information -/-\\-\r\nHandle         : \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.choice));
+    WriteApplicationFile(EmptyApplication(), c.choice);
+    EXPECT_EQ(fs::file_size("-VRX.APP"), c.size);
+    EXPECT_EQ(Read("-VRX.APP").substr(0, c.firstLines.size()), c.firstLines);
+  }
+}
+
+TEST_F(ApplicationFileTest, TheNameIsTheAbbreviationThenDashVrxDotApp) {
+  struct Case {
+    std::string abbreviation;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"AB", "AB-VRX.APP"},
+      {"A", "A-VRX.APP"},
+      {"", "-VRX.APP"},
+      {"\x8E\xE1", "\xC3\x84\xC3\x9F-VRX.APP"},  // CP437 Ä and ß name the file in UTF-8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ApplicationRecord record = EmptyApplication();
+    record.Abbreviation = c.abbreviation;
+    WriteApplicationFile(record, MenuChoice::Courier);
+    EXPECT_TRUE(fs::is_regular_file(c.name));
+    EXPECT_EQ(Read(c.name).substr(46, 19), "Handle         : \r\n");
+    fs::remove(c.name);
+    EXPECT_TRUE(Entries().empty());
+  }
+}
+
+TEST_F(ApplicationFileTest, ANameHoldingASeparatorIsRefusedAndNoFileIsMadeAnywhere) {
+  fs::create_directory("A");
+  for (std::string abbreviation : {"A/", "/", "./", "\\", "A\\", ":", "A:"}) {
+    SCOPED_TRACE(abbreviation);
+    ApplicationRecord record = EmptyApplication();
+    record.Abbreviation = abbreviation;
+    try {
+      WriteApplicationFile(record, MenuChoice::Site);
+      ADD_FAILURE() << "the name was accepted";
+    } catch (const std::system_error& error) {
+      EXPECT_EQ(error.code(), std::errc::invalid_argument);
+      EXPECT_EQ(std::string(error.what()).rfind(abbreviation + "-VRX.APP: ", 0), 0u)
+          << error.what();
+    }
+    EXPECT_EQ(Entries(), std::vector<std::string>{"A"});
+    EXPECT_TRUE(fs::is_empty("A"));
+  }
+  EXPECT_FALSE(fs::exists("/-VRX.APP"));
+
+  // Dots alone separate nothing: "..-VRX.APP" is a plain name here.
+  ApplicationRecord dots = EmptyApplication();
+  dots.Abbreviation = "..";
+  WriteApplicationFile(dots, MenuChoice::Member);
+  EXPECT_EQ(fs::file_size("..-VRX.APP"), 503u + 2);
+}
+
+TEST_F(ApplicationFileTest, AnOlderLongerFileIsReplacedCompletely) {
+  Write("AB-VRX.APP", std::string(5000, '#'));
+  ApplicationRecord record = EmptyApplication();
+  record.Abbreviation = "AB";
+  WriteApplicationFile(record, MenuChoice::Courier);
+  EXPECT_EQ(fs::file_size("AB-VRX.APP"), 504u + 2);
+  EXPECT_EQ(Read("AB-VRX.APP").find('#'), std::string::npos);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"AB-VRX.APP"});
+}
+
+TEST_F(ApplicationFileTest, ALinkPlantedAtTheNameIsReplacedAndItsTargetLeftAlone) {
+  fs::create_directory("elsewhere");
+  Write("elsewhere/victim", "keep me");
+  ApplicationRecord record = EmptyApplication();
+  record.Abbreviation = "AB";
+  record.Handle = "new";
+
+  fs::create_symlink("elsewhere/victim", "AB-VRX.APP");
+  WriteApplicationFile(record, MenuChoice::Courier);
+  EXPECT_EQ(Read("elsewhere/victim"), "keep me");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("AB-VRX.APP")));
+  EXPECT_EQ(Read("AB-VRX.APP").substr(46, 22), "Handle         : new\r\n");
+
+  // A dangling link would have made a new file at its target.
+  fs::remove("AB-VRX.APP");
+  fs::create_symlink("elsewhere/planted", "AB-VRX.APP");
+  WriteApplicationFile(record, MenuChoice::Courier);
+  EXPECT_FALSE(fs::exists(fs::symlink_status("elsewhere/planted")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("AB-VRX.APP")));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"AB-VRX.APP", "elsewhere"}));
+}
+
+TEST_F(ApplicationFileTest, TheNewFileHasTheModeAPlainCreateGives) {
+  for (mode_t mask : {022, 077}) {
+    mode_t before = umask(mask);
+    WriteApplicationFile(EmptyApplication(), MenuChoice::Courier);
+    umask(before);
+    struct stat info {};
+    ASSERT_EQ(stat("-VRX.APP", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+  }
+}
+
+// The checks of a save into a directory the user cannot write; "" when all hold.
+std::string SaveIntoReadOnlyDirectory() {
+  try {
+    ApplicationRecord record = EmptyApplication();
+    record.Abbreviation = "AB";
+    WriteApplicationFile(record, MenuChoice::Courier);
+    return "the save succeeded";
+  } catch (const std::system_error& error) {
+    if (error.code() != std::errc::permission_denied) return error.what();
+    if (std::string(error.what()) != "AB-VRX.APP: Permission denied") return error.what();
+  }
+  if (fs::exists("AB-VRX.APP") || !fs::is_empty(".")) return "a file was left behind";
+  return "";
+}
+
+TEST_F(ApplicationFileTest, ADirectoryTheUserCannotWriteFailsWithTheReason) {
+  if (geteuid() != 0) {
+    fs::permissions(directory_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(SaveIntoReadOnlyDirectory(), "");
+    return;
+  }
+  // Root writes everywhere: check as an unprivileged user in a child process, in a
+  // directory it may enter but not write.
+  fs::permissions(directory_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    std::string problem = "could not become an unprivileged user";
+    if (setgid(65534) == 0 && setuid(65534) == 0) problem = SaveIntoReadOnlyDirectory();
+    ssize_t written = write(pipeEnds[1], problem.data(), problem.size());
+    _exit(written == static_cast<ssize_t>(problem.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string problem;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) problem.append(buffer, n);
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(problem, "");
+}
+
+// The system calls with one of them made to fail, counting descriptors so that a
+// failed save can be seen to close what it opened.
+struct FaultyOperations {
+  FileOperations operations = SystemFileOperations();
+  int opened = 0;
+  int closed = 0;
+
+  FaultyOperations() {
+    FileOperations real = SystemFileOperations();
+    operations.createExclusive = [this, real](const std::string& path) {
+      int fd = real.createExclusive(path);
+      if (fd >= 0) ++opened;
+      return fd;
+    };
+    operations.close = [this, real](int fd) {
+      ++closed;
+      return real.close(fd);
+    };
+  }
+};
+
+int Fail(int error) {
+  errno = error;
+  return -1;
+}
+
+struct Fault {
+  const char* step;
+  int error;
+  std::function<void(FaultyOperations&)> inject;
+};
+
+const Fault Faults[] = {
+    {"create", EACCES,
+     [](FaultyOperations& f) {
+       f.operations.createExclusive = [](const std::string&) { return Fail(EACCES); };
+     }},
+    {"create, name space exhausted", EEXIST,
+     [](FaultyOperations& f) {
+       f.operations.createExclusive = [](const std::string&) { return Fail(EEXIST); };
+     }},
+    {"write", ENOSPC,
+     [](FaultyOperations& f) {
+       f.operations.write = [](int, const char*, std::size_t) -> long { return Fail(ENOSPC); };
+     }},
+    {"write, after a part", ENOSPC,
+     [](FaultyOperations& f) {
+       auto real = f.operations.write;
+       auto calls = std::make_shared<int>(0);
+       f.operations.write = [real, calls](int fd, const char* data, std::size_t size) -> long {
+         if ((*calls)++ == 0) return real(fd, data, std::min<std::size_t>(size, 100));
+         return Fail(ENOSPC);
+       };
+     }},
+    {"write, nothing taken", EIO,
+     [](FaultyOperations& f) {
+       f.operations.write = [](int, const char*, std::size_t) -> long { return 0; };
+     }},
+    {"flush", EIO, [](FaultyOperations& f) { f.operations.flush = [](int) { return Fail(EIO); }; }},
+    {"close", EIO,
+     [](FaultyOperations& f) {
+       auto real = f.operations.close;
+       f.operations.close = [real](int fd) {
+         real(fd);
+         return Fail(EIO);
+       };
+     }},
+    {"rename", EXDEV,
+     [](FaultyOperations& f) {
+       f.operations.rename = [](const std::string&, const std::string&) { return Fail(EXDEV); };
+     }},
+};
+
+TEST_F(ApplicationFileTest, AFailureAtAnyStepLeavesTheOlderFileAndNoTemporaryFile) {
+  for (const Fault& fault : Faults) {
+    SCOPED_TRACE(fault.step);
+    Write("AB-VRX.APP", "the older application\r\n");
+    FaultyOperations faulty;
+    fault.inject(faulty);
+    try {
+      SaveFileSafely(".", "AB-VRX.APP", std::string(1000, 'n'), faulty.operations);
+      ADD_FAILURE() << "the save succeeded";
+    } catch (const SaveError& error) {
+      EXPECT_EQ(error.code().value(), fault.error);
+      EXPECT_EQ(std::string(error.what()),
+                "AB-VRX.APP: " + std::generic_category().message(fault.error));
+    }
+    EXPECT_EQ(Read("AB-VRX.APP"), "the older application\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"AB-VRX.APP"});
+    EXPECT_EQ(faulty.closed, faulty.opened);
+  }
+}
+
+TEST_F(ApplicationFileTest, InterruptedAndPartialCallsStillSaveTheWholeFile) {
+  const Fault hiccups[] = {
+      {"a temporary name taken", 0,
+       [](FaultyOperations& f) {
+         auto real = f.operations.createExclusive;
+         auto calls = std::make_shared<int>(0);
+         f.operations.createExclusive = [real, calls](const std::string& path) {
+           return (*calls)++ < 3 ? Fail(EEXIST) : real(path);
+         };
+       }},
+      {"a byte at a time", 0,
+       [](FaultyOperations& f) {
+         auto real = f.operations.write;
+         f.operations.write = [real](int fd, const char* data, std::size_t) {
+           return real(fd, data, 1);
+         };
+       }},
+      {"interrupted write and flush", 0,
+       [](FaultyOperations& f) {
+         auto write = f.operations.write;
+         auto flush = f.operations.flush;
+         auto writes = std::make_shared<int>(0);
+         auto flushes = std::make_shared<int>(0);
+         f.operations.write = [write, writes](int fd, const char* data, std::size_t size) -> long {
+           return (*writes)++ % 2 == 0 ? Fail(EINTR)
+                                       : write(fd, data, std::min<std::size_t>(size, 7));
+         };
+         f.operations.flush = [flush, flushes](int fd) {
+           return (*flushes)++ == 0 ? Fail(EINTR) : flush(fd);
+         };
+       }},
+  };
+  const std::string content = "line one\r\nline two\r\n\x84\xff\r\n";
+  for (const Fault& hiccup : hiccups) {
+    SCOPED_TRACE(hiccup.step);
+    Write("AB-VRX.APP", "older");
+    FaultyOperations faulty;
+    hiccup.inject(faulty);
+    SaveFileSafely(".", "AB-VRX.APP", content, faulty.operations);
+    EXPECT_EQ(Read("AB-VRX.APP"), content);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"AB-VRX.APP"});
+    EXPECT_EQ(faulty.closed, faulty.opened);
+  }
+}
+
+volatile std::sig_atomic_t terminationsHandled = 0;
+void CountTermination(int) {
+  terminationsHandled = terminationsHandled + 1;
+}
+
+TEST_F(ApplicationFileTest, ASignalDuringTheSaveIsHandledOnlyOnceTheSaveIsOver) {
+  struct sigaction counting {};
+  counting.sa_handler = CountTermination;
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGTERM, &counting, &before), 0);
+  terminationsHandled = 0;
+
+  for (bool failing : {false, true}) {
+    SCOPED_TRACE(failing);
+    FileOperations operations = SystemFileOperations();
+    FileOperations real = operations;
+    int handledWhileWriting = -1;
+    operations.write = [&](int fd, const char* data, std::size_t size) -> long {
+      raise(SIGTERM);
+      handledWhileWriting = terminationsHandled;
+      return failing ? Fail(ENOSPC) : real.write(fd, data, size);
+    };
+    int handledBefore = terminationsHandled;
+    try {
+      SaveFileSafely(".", "AB-VRX.APP", "content", operations);
+      EXPECT_FALSE(failing);
+    } catch (const SaveError&) {
+      EXPECT_TRUE(failing);
+    }
+    EXPECT_EQ(handledWhileWriting, handledBefore);
+    EXPECT_EQ(terminationsHandled, handledBefore + 1);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"AB-VRX.APP"});
+  }
+  sigaction(SIGTERM, &before, nullptr);
+}
+
+TEST_F(ApplicationFileTest, ATemporaryFileGoesIntoTheTargetsDirectoryUnderItsPrefix) {
+  fs::create_directory("sub");
+  std::string seen;
+  FileOperations operations = SystemFileOperations();
+  FileOperations real = operations;
+  operations.rename = [&](const std::string& from, const std::string& to) {
+    seen = from;
+    EXPECT_TRUE(fs::is_regular_file(from));
+    return real.rename(from, to);
+  };
+  SaveFileSafely("sub", "AB-VRX.APP", "content", operations);
+  EXPECT_EQ(fs::path(seen).parent_path(), "sub");
+  EXPECT_EQ(fs::path(seen).filename().string().rfind(TemporaryPrefix, 0), 0u);
+  EXPECT_EQ(Read("sub/AB-VRX.APP"), "content");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"sub"});
+}
+
+}  // namespace
+}  // namespace vrx
