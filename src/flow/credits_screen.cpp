@@ -1,10 +1,43 @@
-// Placeholder until the credits are built.
+// The closing credit line: the brackets appear with the dark grey text, the text
+// brightens to light grey and white one step apart, and the program ends.
 #include "flow/credits_screen.h"
+
+#include <array>
+#include <string_view>
 
 namespace vrx {
 
+namespace {
+
+constexpr std::string_view LeftBracket = "-[-";
+constexpr std::string_view RightBracket = "-]-";
+constexpr std::string_view Credit = "Coded by Tarn";
+constexpr int CreditRow = 1;
+constexpr int LeftBracketColumn = 1;
+constexpr int CreditColumn = 5;
+constexpr int RightBracketColumn = 19;
+
+constexpr long StepPause = 5000;
+constexpr std::array<int, 3> Brightening = {DarkGrey, LightGrey, White};
+
+}  // namespace
+
 void CreditsScreen(Console& console) {
   console.ClearScreen();
+  console.SetCursorVisible(false);
+  console.Locate(CreditRow, LeftBracketColumn);
+  console.SetColor(DarkGrey);
+  console.PutLine(LeftBracket);
+  console.Locate(CreditRow, RightBracketColumn);
+  console.SetColor(DarkGrey);
+  console.PutLine(RightBracket);
+  for (int colour : Brightening) {
+    console.Locate(CreditRow, CreditColumn);
+    console.SetColor(colour);
+    console.PutLine(Credit);
+    console.Pause(StepPause);
+  }
+  console.Locate(CreditRow, LeftBracketColumn);
   console.EndProgram(Ending::Credits);
 }
 
