@@ -1,0 +1,397 @@
+// The key decoder: a parser that looks at the front of the waiting bytes and either
+// takes one whole token off it or says it needs more. Because a token is only taken
+// once it is certain, bytes split across reads decode exactly as bytes read at once.
+#include "console/key_decoder.h"
+
+#include <array>
+#include <cstdint>
+
+#include "console/cp437.h"
+
+namespace vrx {
+
+namespace {
+
+// An escape sequence longer than this is nothing a keyboard sends: it means nothing,
+// and the decoder drops it as it comes instead of holding it in memory.
+constexpr std::size_t MaxSequenceLength = 32;
+
+constexpr std::uint8_t ScanShiftTab = 0x0F;
+
+// clang-format off
+// PC scan codes of Alt with a character key, a keyboard row at a time: the codes of
+// each row run on from the first.
+struct AltRow { std::string_view keys; std::uint8_t firstScan; };
+constexpr std::array<AltRow, 5> AltRows = {{
+  {"1234567890-=",   0x78},  // top row
+  {"qwertyuiop[]",   0x10},
+  {"asdfghjkl;'`",   0x1E},
+  {"\\",             0x2B},
+  {"zxcvbnm,./",     0x2C},
+}};
+
+struct AltPair { std::uint8_t plain; std::uint8_t alt; };
+constexpr std::array<AltPair, 22> AltExtended = {{
+  {ScanUp,   0x98}, {ScanDown, 0xA0}, {ScanLeft, 0x9B}, {ScanRight, 0x9D},
+  {ScanHome, 0x97}, {ScanEnd,  0x9F}, {ScanPgUp, 0x99}, {ScanPgDn,  0xA1},
+  {ScanIns,  0xA2}, {ScanDel,  0xA3},
+  {ScanF1,   0x68}, {ScanF2,   0x69}, {ScanF3,   0x6A}, {ScanF4,    0x6B}, {ScanF5, 0x6C},
+  {ScanF6,   0x6D}, {ScanF7,   0x6E}, {ScanF8,   0x6F}, {ScanF9,    0x70}, {ScanF10, 0x71},
+  {ScanF11,  0x8B}, {ScanF12,  0x8C},
+}};
+
+// The final letter of CSI and SS3 sequences (xterm, tmux, the Linux console).
+struct LetterKey { char final; std::uint8_t scan; };
+constexpr std::array<LetterKey, 11> LetterKeys = {{
+  {'A', ScanUp},   {'B', ScanDown}, {'C', ScanRight}, {'D', ScanLeft},
+  {'H', ScanHome}, {'F', ScanEnd},
+  {'P', ScanF1},   {'Q', ScanF2},   {'R', ScanF3},    {'S', ScanF4},
+  {'Z', ScanShiftTab},
+}};
+
+// The number of "CSI n ~" sequences; 1/4 and 7/8 are Home/End on different terminals.
+struct TildeKey { int number; std::uint8_t scan; };
+constexpr std::array<TildeKey, 20> TildeKeys = {{
+  {1,  ScanHome}, {2,  ScanIns},  {3,  ScanDel},  {4,  ScanEnd},
+  {5,  ScanPgUp}, {6,  ScanPgDn}, {7,  ScanHome}, {8,  ScanEnd},
+  {11, ScanF1},   {12, ScanF2},   {13, ScanF3},   {14, ScanF4},   {15, ScanF5},
+  {17, ScanF6},   {18, ScanF7},   {19, ScanF8},   {20, ScanF9},   {21, ScanF10},
+  {23, ScanF11},  {24, ScanF12},
+}};
+
+// Keypad keys in application mode ("SS3 j" … "SS3 y", "SS3 X") type their characters.
+constexpr std::string_view KeypadFinals     = "jklmnopqrstuvwxyX";
+constexpr std::string_view KeypadCharacters = "*+,-./0123456789=";
+// clang-format on
+
+constexpr int PasteStartNumber = 200;
+constexpr int PasteEndNumber = 201;
+
+enum class Kind { Incomplete, Nothing, Text, Control, Extended, PasteStart, PasteEnd };
+
+struct Token {
+  Kind kind;
+  std::size_t length = 0;
+  Key key;
+};
+
+Token Incomplete() {
+  return {Kind::Incomplete, 0, {}};
+}
+Token Nothing(std::size_t length) {
+  return {Kind::Nothing, length, {}};
+}
+Token Text(char c, std::size_t length) {
+  return {Kind::Text, length, CharKey(c)};
+}
+Token Control(char c, std::size_t length) {
+  return {Kind::Control, length, CharKey(c)};
+}
+Token Extended(std::uint8_t scan, std::size_t length) {
+  return {Kind::Extended, length, ExtendedKey(scan)};
+}
+
+bool IsParameterByte(unsigned char b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool IsIntermediateByte(unsigned char b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool IsFinalByte(unsigned char b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+
+std::optional<std::uint8_t> AltScanOfCharacter(char c) {
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const AltRow& row : AltRows) {
+    std::size_t at = row.keys.find(c);
+    if (at != std::string_view::npos) return static_cast<std::uint8_t>(row.firstScan + at);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> AltScanOfExtended(std::uint8_t scan) {
+  for (const AltPair& pair : AltExtended) {
+    if (pair.plain == scan) return pair.alt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> AltScanOfControl(char c) {
+  switch (c) {
+    case Escape:
+      return 0x01;
+    case Backspace:
+      return 0x0E;
+    case Enter:
+      return 0x1C;
+    case Tab:
+      return 0xA5;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The token that ESC followed by `inner` stands for: Alt with that key.
+Token WithAlt(Token inner, std::size_t prefix) {
+  if (inner.kind == Kind::Incomplete) return inner;
+  inner.length += prefix;
+  std::optional<std::uint8_t> alt;
+  switch (inner.kind) {
+    case Kind::Text:
+      alt = AltScanOfCharacter(inner.key[0]);
+      break;
+    case Kind::Control:
+      alt = AltScanOfControl(inner.key[0]);
+      break;
+    case Kind::Extended:
+      alt = AltScanOfExtended(static_cast<std::uint8_t>(inner.key[1]));
+      break;
+    case Kind::PasteStart:
+    case Kind::PasteEnd:
+      return inner;
+    default:
+      break;
+  }
+  if (!alt) return Nothing(inner.length);
+  return Extended(*alt, inner.length);
+}
+
+// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl). Only Alt changes the key.
+Token WithModifier(std::uint8_t scan, int modifier, std::size_t length) {
+  Token plain = Extended(scan, 0);
+  if (modifier >= 2 && ((modifier - 1) & 2) != 0) return WithAlt(plain, length);
+  plain.length = length;
+  return plain;
+}
+
+Token SingleByte(unsigned char b, char erase) {
+  if (b == '\r' || b == '\n') return Control(Enter, 1);
+  if (b == 0x7F || b == 0x08) return Control(Backspace, 1);
+  // A printable erase character (the old '#') stays a character.
+  bool controlErase = erase != 0 && (static_cast<unsigned char>(erase) < 0x20 || erase == 0x7F);
+  if (controlErase && b == static_cast<unsigned char>(erase)) return Control(Backspace, 1);
+  if (b == '\t') return Control(Tab, 1);
+  if (b == 0) return Nothing(1);
+  if (b < 0x20) return Control(static_cast<char>(b), 1);
+  return Text(static_cast<char>(b), 1);
+}
+
+// One UTF-8 character as its CP437 byte. Malformed input is dropped up to the first
+// byte that cannot continue it, which is then read afresh.
+Token ParseUtf8(std::string_view s, bool atEnd) {
+  auto lead = static_cast<unsigned char>(s[0]);
+  std::size_t need = 0;
+  char32_t codePoint = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the next continuation byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 2, codePoint = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 3, codePoint = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 4, codePoint = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return Nothing(1);
+  }
+  for (std::size_t k = 1; k < need; ++k) {
+    if (k >= s.size()) return atEnd ? Nothing(k) : Incomplete();
+    auto next = static_cast<unsigned char>(s[k]);
+    if (next < low || next > high) return Nothing(k);
+    low = 0x80, high = 0xBF;
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  std::optional<std::uint8_t> byte = Cp437FromCodePoint(codePoint);
+  if (!byte) return Nothing(need);
+  return Text(static_cast<char>(*byte), need);
+}
+
+// Semicolon-separated numbers; 0 where a number is left out. Empty when the
+// parameters hold anything else (private markers, sub-parameters).
+std::optional<std::vector<int>> ParseParameters(std::string_view text) {
+  std::vector<int> numbers{0};
+  for (char c : text) {
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      if (numbers.back() < 10000) numbers.back() = numbers.back() * 10 + (c - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  return numbers;
+}
+
+std::optional<std::uint8_t> LetterScan(char final) {
+  for (const LetterKey& key : LetterKeys) {
+    if (key.final == final) return key.scan;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> TildeScan(int number) {
+  for (const TildeKey& key : TildeKeys) {
+    if (key.number == number) return key.scan;
+  }
+  return std::nullopt;
+}
+
+Token FromCsi(std::string_view parameters, char final, std::size_t length) {
+  std::optional<std::vector<int>> numbers = ParseParameters(parameters);
+  if (!numbers) return Nothing(length);
+  int first = (*numbers)[0];
+  int modifier = numbers->size() > 1 ? (*numbers)[1] : 1;
+  if (final == '~') {
+    if (first == PasteStartNumber) return {Kind::PasteStart, length, {}};
+    if (first == PasteEndNumber) return {Kind::PasteEnd, length, {}};
+    std::optional<std::uint8_t> scan = TildeScan(first);
+    return scan ? WithModifier(*scan, modifier, length) : Nothing(length);
+  }
+  std::optional<std::uint8_t> scan = LetterScan(final);
+  if (!scan || first > 1) return Nothing(length);
+  return WithModifier(*scan, modifier, length);
+}
+
+Token Parse(std::string_view s, bool atEnd, char erase);
+
+// "ESC [" … : a CSI sequence, or the Linux console's "ESC [ [ A" … "ESC [ [ E".
+Token ParseCsi(std::string_view s, bool atEnd) {
+  if (s.size() == 2) return atEnd ? WithAlt(Text('[', 1), 1) : Incomplete();
+  if (s[2] == '[') {
+    if (s.size() == 3) return atEnd ? Nothing(3) : Incomplete();
+    auto f = static_cast<unsigned char>(s[3]);
+    if (f >= 'A' && f <= 'E') return Extended(static_cast<std::uint8_t>(ScanF1 + (f - 'A')), 4);
+    return Nothing(IsFinalByte(f) ? 4 : 3);
+  }
+  std::size_t i = 2;
+  while (i < s.size() && IsParameterByte(s[i])) ++i;
+  std::size_t parametersEnd = i;
+  while (i < s.size() && IsIntermediateByte(s[i])) ++i;
+  if (i == s.size()) return atEnd ? Nothing(i) : Incomplete();
+  if (!IsFinalByte(s[i])) return Nothing(i);  // a broken sequence; the odd byte starts anew
+  if (i != parametersEnd || i + 1 > MaxSequenceLength) return Nothing(i + 1);
+  return FromCsi(s.substr(2, parametersEnd - 2), s[i], i + 1);
+}
+
+// "ESC O" …: SS3, sent by cursor and keypad keys in application mode. Old xterms put
+// the modifier as a digit in between ("ESC O 3 P").
+Token ParseSs3(std::string_view s, bool atEnd) {
+  if (s.size() == 2) return atEnd ? WithAlt(Text('O', 1), 1) : Incomplete();
+  std::size_t i = 2;
+  int modifier = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+    if (modifier < 10000) modifier = modifier * 10 + (s[i] - '0');
+    ++i;
+  }
+  if (i == s.size()) return atEnd ? Nothing(i) : Incomplete();
+  if (!IsFinalByte(s[i])) return Nothing(i);
+  char final = s[i];
+  std::size_t length = i + 1;
+  if (length > MaxSequenceLength) return Nothing(length);
+  if (final == 'M') return Control(Enter, length);
+  if (std::size_t at = KeypadFinals.find(final); at != std::string_view::npos) {
+    return Text(KeypadCharacters[at], length);
+  }
+  std::optional<std::uint8_t> scan = LetterScan(final);
+  return scan ? WithModifier(*scan, modifier, length) : Nothing(length);
+}
+
+Token ParseEscape(std::string_view s, bool atEnd, char erase) {
+  if (s.size() == 1) return atEnd ? Control(Escape, 1) : Incomplete();
+  if (s[1] == '[') return ParseCsi(s, atEnd);
+  if (s[1] == 'O') return ParseSs3(s, atEnd);
+  if (s[1] == '\x1b') {
+    // ESC ESC is Esc twice, unless a sequence follows: then Alt with that key.
+    if (s.size() == 2) return atEnd ? Control(Escape, 1) : Incomplete();
+    if (s[2] == '[' || s[2] == 'O') return WithAlt(ParseEscape(s.substr(1), atEnd, erase), 1);
+    return Control(Escape, 1);
+  }
+  return WithAlt(Parse(s.substr(1), atEnd, erase), 1);
+}
+
+Token Parse(std::string_view s, bool atEnd, char erase) {
+  auto b = static_cast<unsigned char>(s[0]);
+  if (b == 0x1B) return ParseEscape(s, atEnd, erase);
+  if (b >= 0x80) return ParseUtf8(s, atEnd);
+  return SingleByte(b, erase);
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, std::vector<Key>& out) {
+  pending_.append(bytes);
+  Decode(false, out);
+}
+
+std::optional<std::chrono::milliseconds> KeyDecoder::PendingDeadline() const {
+  if (inPaste_) return PasteQuietGap;
+  if (!pending_.empty() || skip_ != Skip::None) return EscapeQuietGap;
+  return std::nullopt;
+}
+
+void KeyDecoder::Flush(std::vector<Key>& out) {
+  Decode(true, out);
+  skip_ = Skip::None;
+  inPaste_ = false;
+}
+
+// The unfinished sequence in pending_ grew too long: drop it and go on dropping its
+// bytes exactly as far as the parser would have taken it.
+void KeyDecoder::StartSkipping() {
+  std::size_t intro = pending_[1] == '\x1b' ? 2 : 1;
+  if (pending_[intro] == 'O') {
+    skip_ = Skip::Ss3Digits;
+  } else {
+    bool intermediates = false;
+    for (std::size_t i = intro + 1; i < pending_.size(); ++i) {
+      intermediates = intermediates || IsIntermediateByte(pending_[i]);
+    }
+    skip_ = intermediates ? Skip::CsiIntermediates : Skip::CsiParameters;
+  }
+  pending_.clear();
+}
+
+void KeyDecoder::SkipOverlongSequence() {
+  std::size_t i = 0;
+  for (; i < pending_.size() && skip_ != Skip::None; ++i) {
+    auto b = static_cast<unsigned char>(pending_[i]);
+    bool goesOn = skip_ == Skip::Ss3Digits       ? b >= '0' && b <= '9'
+                  : skip_ == Skip::CsiParameters ? IsParameterByte(b) || IsIntermediateByte(b)
+                                                 : IsIntermediateByte(b);
+    if (goesOn) {
+      if (skip_ == Skip::CsiParameters && IsIntermediateByte(b)) skip_ = Skip::CsiIntermediates;
+      continue;
+    }
+    if (!IsFinalByte(b)) --i;  // not part of the sequence: read it afresh
+    skip_ = Skip::None;
+  }
+  pending_.erase(0, i);
+}
+
+void KeyDecoder::Decode(bool atEnd, std::vector<Key>& out) {
+  if (skip_ != Skip::None) SkipOverlongSequence();
+  if (skip_ != Skip::None) return;
+  std::string_view rest = pending_;
+  while (!rest.empty()) {
+    Token token = Parse(rest, atEnd, erase_);
+    if (token.kind == Kind::Incomplete) break;
+    rest.remove_prefix(token.length);
+    if (inPaste_) {
+      // A paste types its characters only: no line break or Esc may end a field.
+      if (token.kind == Kind::Text) out.push_back(token.key);
+      if (token.kind == Kind::PasteEnd) inPaste_ = false;
+      continue;
+    }
+    if (token.kind == Kind::Text || token.kind == Kind::Control || token.kind == Kind::Extended) {
+      out.push_back(token.key);
+    }
+    if (token.kind == Kind::PasteStart) inPaste_ = true;
+  }
+  pending_.erase(0, pending_.size() - rest.size());
+  if (pending_.size() > MaxSequenceLength) StartSkipping();
+}
+
+}  // namespace vrx

@@ -1,0 +1,51 @@
+// Turns the bytes a terminal sends into the keys of a PC keyboard: control keys,
+// CP437 characters from UTF-8, and extended keys (zero byte + scan code) from escape
+// sequences. Pure and incremental: bytes may arrive split at any point.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/keys.h"
+
+namespace vrx {
+
+// How long a lone ESC may wait for the rest of a sequence before it counts as Esc.
+inline constexpr std::chrono::milliseconds EscapeQuietGap{50};
+// A paste whose end marker never comes is closed after this much silence, so that a
+// lost marker cannot leave Enter and Esc dead.
+inline constexpr std::chrono::milliseconds PasteQuietGap{1000};
+
+class KeyDecoder {
+ public:
+  // eraseCharacter: the terminal's VERASE byte, read as Backspace too (0 for none).
+  explicit KeyDecoder(char eraseCharacter = 0x7F) : erase_(eraseCharacter) {}
+
+  // Decodes what it can and appends the keys to out; an unfinished sequence waits.
+  void Feed(std::string_view bytes, std::vector<Key>& out);
+  // How long the device may wait in silence before calling Flush; empty when nothing
+  // waits, so the device may block without a timeout.
+  std::optional<std::chrono::milliseconds> PendingDeadline() const;
+  // The quiet gap has passed: what waits is complete as it stands (a lone ESC is Esc).
+  void Flush(std::vector<Key>& out);
+
+  bool InPaste() const { return inPaste_; }
+
+ private:
+  // Where in an over-long escape sequence the bytes being dropped stand.
+  enum class Skip { None, Ss3Digits, CsiParameters, CsiIntermediates };
+
+  void Decode(bool atEnd, std::vector<Key>& out);
+  void StartSkipping();
+  void SkipOverlongSequence();
+
+  std::string pending_;
+  char erase_;
+  bool inPaste_ = false;
+  Skip skip_ = Skip::None;
+};
+
+}  // namespace vrx

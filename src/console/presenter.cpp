@@ -1,0 +1,315 @@
+// Drawing the model on the terminal with few bytes. Two cells look the same when
+// they show the same glyph on the same background and, unless the glyph is blank, in
+// the same foreground; only cells that look different are written. Each frame is
+// drawn twice in memory where the terminal can erase in colour, once over what it
+// shows and once over a cleared screen, and the shorter is sent.
+#include "console/presenter.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "console/cp437.h"
+
+namespace vrx {
+
+namespace {
+
+// A cell whose contents the presenter does not know; it never looks like a model cell.
+constexpr Cell UnknownCell{' ', 0xFE, 0xFE};
+// Gaps longer than this are never cheaper to rewrite than to jump.
+constexpr int LongestRewrittenGap = 6;
+// A frame smaller than this is not worth trying as a cleared screen.
+constexpr std::size_t ClearingWorthTrying = 128;
+// Erasing the rest of a row pays once this many of its cells change.
+constexpr int ErasingWorthCells = 4;
+
+bool IsBlank(std::uint8_t ch) {
+  return GlyphOf(ch) == U' ';
+}
+
+bool LooksSame(const Cell& shown, const Cell& wanted) {
+  if (GlyphOf(shown.ch) != GlyphOf(wanted.ch) || shown.bg != wanted.bg) return false;
+  return IsBlank(wanted.ch) || shown.fg == wanted.fg;
+}
+
+std::string Number(int n) {
+  return std::to_string(n);
+}
+
+std::string CursorPosition(int row, int column) {
+  if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + Number(row) + "H";
+  return "\x1b[" + Number(row) + ";" + Number(column) + "H";
+}
+
+std::string Repeat(std::string_view piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+std::string RgbParameters(int selector, int color) {
+  std::uint32_t rgb = PcPalette[color];
+  return Number(selector) + ";2;" + Number((rgb >> 16) & 0xFF) + ";" + Number((rgb >> 8) & 0xFF) +
+         ";" + Number(rgb & 0xFF);
+}
+
+void AddParameter(std::string& parameters, const std::string& parameter) {
+  if (!parameters.empty()) parameters += ';';
+  parameters += parameter;
+}
+
+int MostCommonBlankBackground(const Screen& screen) {
+  std::array<int, BackgroundCount> counts{};
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const Cell& cell = screen.At(row, column);
+      if (IsBlank(cell.ch) && cell.bg < BackgroundCount) ++counts[cell.bg];
+    }
+  }
+  return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+}  // namespace
+
+std::string SgrChange(ColorMode mode, int fromForeground, int fromBackground, int foreground,
+                      int background) {
+  std::string parameters;
+  if (foreground != fromForeground) {
+    switch (mode) {
+      case ColorMode::Sixteen:
+        AddParameter(parameters, Number(foreground < 8 ? 30 + foreground : 90 + foreground - 8));
+        break;
+      case ColorMode::Eight: {
+        bool wasBright = fromForeground >= 8;  // after a reset (-1) bold is off
+        bool bright = foreground >= 8;
+        if (bright != wasBright) AddParameter(parameters, bright ? "1" : "22");
+        if (fromForeground < 0 || (fromForeground & 7) != (foreground & 7)) {
+          AddParameter(parameters, Number(30 + (foreground & 7)));
+        }
+        break;
+      }
+      case ColorMode::TrueColor:
+        AddParameter(parameters, RgbParameters(38, foreground));
+        break;
+    }
+  }
+  if (background != fromBackground) {
+    AddParameter(parameters, mode == ColorMode::TrueColor ? RgbParameters(48, background)
+                                                          : Number(40 + background));
+  }
+  return parameters.empty() ? std::string() : "\x1b[" + parameters + "m";
+}
+
+std::string Presenter::Frame(const Screen& screen) {
+  if (!valid_) {
+    View fresh{};
+    fresh.cells.fill(UnknownCell);
+    std::string out = caps_.resetAttributes;
+    if (caps_.backgroundColorErase) {
+      Clear(fresh, out, MostCommonBlankBackground(screen));
+    } else {
+      out += caps_.clearScreen;  // blanks in the terminal's own colours: unknown cells
+      fresh.row = fresh.column = 1;
+    }
+    Draw(fresh, out, screen);
+    view_ = fresh;
+    valid_ = true;
+    noticeShown_ = false;
+    return out;
+  }
+  View over = view_;
+  std::string out;
+  Draw(over, out, screen);
+  if (caps_.backgroundColorErase && out.size() >= ClearingWorthTrying) {
+    View cleared = view_;
+    std::string clearing;
+    Clear(cleared, clearing, MostCommonBlankBackground(screen));
+    Draw(cleared, clearing, screen);
+    if (clearing.size() < out.size()) {
+      view_ = cleared;
+      return clearing;
+    }
+  }
+  view_ = over;
+  return out;
+}
+
+std::string Presenter::Park(int terminalRows) {
+  int lowest = noticeShown_ ? 1 : 0;
+  for (int row = 1; valid_ && row <= WindowRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const Cell& cell = view_.At(row, column);
+      if (!IsBlank(cell.ch) || (cell.bg != Black && cell.bg != UnknownCell.bg)) lowest = row;
+    }
+  }
+  std::string out = caps_.resetAttributes;
+  view_.foreground = view_.background = -1;
+  if (lowest == 0) {
+    MoveTo(view_, out, 1, 1);
+    return out;
+  }
+  // A line feed from the lowest row moves down, or scrolls when it is the last.
+  MoveTo(view_, out, std::min(lowest, terminalRows), 1);
+  out += "\r\n";
+  view_.row = std::min(lowest + 1, terminalRows);
+  return out;
+}
+
+std::string Presenter::SizeNotice(int terminalColumns) {
+  static constexpr char32_t Notice[] = U"Please make the terminal at least 80×24.";
+  std::string out = caps_.resetAttributes + caps_.clearScreen;
+  for (int i = 0; Notice[i] != U'\0' && i < terminalColumns; ++i) AppendUtf8(out, Notice[i]);
+  out += caps_.hideCursor;
+  valid_ = false;
+  noticeShown_ = true;
+  return out;
+}
+
+void Presenter::Draw(View& view, std::string& out, const Screen& screen) const {
+  for (int row = 1; row <= WindowRows; ++row) DrawRow(view, out, screen, row);
+  PlaceCursor(view, out, screen);
+}
+
+void Presenter::DrawRow(View& view, std::string& out, const Screen& screen, int row) const {
+  bool canErase = caps_.backgroundColorErase && !caps_.clearToLineEnd.empty();
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    const Cell& wanted = screen.At(row, column);
+    if (LooksSame(view.At(row, column), wanted)) continue;
+    if (canErase) {
+      // The rest of the row blank in one background: erase it in one go when enough of
+      // it changes.
+      int changed = 0;
+      bool blankRest = true;
+      for (int c = column; c <= ScreenColumns && blankRest; ++c) {
+        const Cell& cell = screen.At(row, c);
+        blankRest = IsBlank(cell.ch) && cell.bg == wanted.bg;
+        changed += LooksSame(view.At(row, c), cell) ? 0 : 1;
+      }
+      if (blankRest && changed >= ErasingWorthCells) {
+        MoveTo(view, out, row, column);
+        SetColors(view, out, view.foreground, wanted.bg);
+        out += caps_.clearToLineEnd;
+        for (int c = column; c <= ScreenColumns; ++c) {
+          view.At(row, c) = Cell{' ', static_cast<std::uint8_t>(view.foreground), wanted.bg};
+        }
+        return;
+      }
+    }
+    PutCell(view, out, row, column, wanted);
+  }
+}
+
+void Presenter::PlaceCursor(View& view, std::string& out, const Screen& screen) const {
+  if (!screen.cursorVisible) {
+    if (view.cursorVisible != 0) out += caps_.hideCursor;
+    view.cursorVisible = 0;
+    return;  // a hidden cursor may stay wherever drawing left it
+  }
+  int row = std::clamp(screen.cursorRow, 1, WindowRows);
+  int column = std::clamp(screen.cursorColumn, 1, ScreenColumns);  // behind column 80: at 80
+  MoveTo(view, out, row, column);
+  // Some terminals' cnorm puts back their own cursor shape: the underline follows it.
+  if (view.cursorVisible != 1) out += caps_.showCursor + caps_.underlineCursor;
+  view.cursorVisible = 1;
+}
+
+void Presenter::Clear(View& view, std::string& out, int background) const {
+  SetColors(view, out, view.foreground < 0 ? LightGrey : view.foreground, background);
+  out += caps_.clearScreen;
+  view.cells.fill(
+      Cell{' ', static_cast<std::uint8_t>(view.foreground), static_cast<std::uint8_t>(background)});
+  view.row = view.column = 1;
+}
+
+void Presenter::PutCell(View& view, std::string& out, int row, int column, const Cell& cell) const {
+  MoveTo(view, out, row, column);
+  // A blank needs only its background: it keeps whatever foreground is set.
+  bool keepForeground = IsBlank(cell.ch) && view.background == cell.bg && view.foreground >= 0;
+  int foreground = keepForeground ? view.foreground : cell.fg;
+  SetColors(view, out, foreground, cell.bg);
+  AppendUtf8(out, GlyphOf(cell.ch));
+  view.At(row, column) = Cell{cell.ch, static_cast<std::uint8_t>(foreground), cell.bg};
+  view.column = column + 1;  // ColumnBehindRow after column 80
+}
+
+// The cheapest way to the cell, among absolute addressing and the relative motions
+// that hold on every terminal width. After a glyph in column 80 the terminal may wait
+// to wrap or stand in column 81 of a wider row, so only CR and absolute motions are
+// trusted from there.
+void Presenter::MoveTo(View& view, std::string& out, int row, int column) const {
+  if (view.row == row && view.column == column) return;
+  if (caps_.cursorAddress) {
+    out += caps_.cursorAddress(row, column);
+  } else {
+    out += Motion(view, row, column);
+  }
+  view.row = row;
+  view.column = column;
+}
+
+std::string Presenter::Motion(const View& view, int row, int column) const {
+  std::string best = CursorPosition(row, column);
+  auto consider = [&best](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (view.row == 0) return best;  // nothing to move from
+  int down = row - view.row;
+  if (down == 0) {
+    consider(RowMotion(view, row, view.column, column));
+    return best;
+  }
+  if (column == 1 && down > 0) consider("\r" + Repeat("\n", down));
+  if (view.column > ScreenColumns) return best;
+  std::string along = RowMotion(view, row, view.column, column);
+  if (down > 0) {
+    consider(Repeat("\n", down) + along);  // a line feed keeps the column in raw mode
+    consider("\x1b[" + Number(down) + "B" + along);
+  } else {
+    consider((down == -1 ? std::string("\x1b[A") : "\x1b[" + Number(-down) + "A") + along);
+  }
+  if (caps_.rowAddress) consider("\x1b[" + Number(row) + "d" + along);
+  return best;
+}
+
+// Motions along one row, from a column that may be ColumnBehindRow.
+std::string Presenter::RowMotion(const View& view, int row, int from, int to) const {
+  if (from == to) return {};
+  std::string best = to == 1               ? std::string("\r")
+                     : caps_.columnAddress ? "\x1b[" + Number(to) + "G"
+                                           : CursorPosition(row, to);
+  auto consider = [&best](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (from > ScreenColumns) return best;
+  if (to > from) {
+    consider(to - from == 1 ? std::string("\x1b[C") : "\x1b[" + Number(to - from) + "C");
+    if (std::optional<std::string> gap = Rewrite(view, row, from, to)) consider(*gap);
+  } else {
+    consider(from - to == 1 ? std::string("\b") : "\x1b[" + Number(from - to) + "D");
+  }
+  return best;
+}
+
+// Writing the cells between again, in the colours already set, where that leaves them
+// looking as they do.
+std::optional<std::string> Presenter::Rewrite(const View& view, int row, int from, int to) const {
+  if (to - from > LongestRewrittenGap || view.foreground < 0 || view.background < 0) {
+    return std::nullopt;
+  }
+  std::string out;
+  for (int column = from; column < to; ++column) {
+    const Cell& cell = view.At(row, column);
+    if (cell.bg != view.background) return std::nullopt;
+    if (!IsBlank(cell.ch) && cell.fg != view.foreground) return std::nullopt;
+    AppendUtf8(out, GlyphOf(cell.ch));
+  }
+  return out;
+}
+
+void Presenter::SetColors(View& view, std::string& out, int foreground, int background) const {
+  out += SgrChange(caps_.colorMode, view.foreground, view.background, foreground, background);
+  view.foreground = foreground;
+  view.background = background;
+}
+
+}  // namespace vrx

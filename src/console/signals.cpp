@@ -1,0 +1,99 @@
+// Signal handlers: a byte per signal into a non-blocking pipe, or for a crash the
+// terminal restore and the default action. Nothing here allocates in a handler.
+#include "console/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+#include "console/terminal_restore.h"
+
+namespace vrx {
+
+namespace {
+
+// clang-format off
+constexpr std::array<int, 6> NotedSignals = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
+constexpr std::array<int, 6> CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// clang-format on
+
+int pipeRead = -1;
+int pipeWrite = -1;
+std::array<struct sigaction, NotedSignals.size() + CrashSignals.size()> previous{};
+
+void NoteSignal(int signal) {
+  int savedErrno = errno;
+  auto byte = static_cast<unsigned char>(signal);
+  [[maybe_unused]] ssize_t ignored = write(pipeWrite, &byte, 1);  // a full pipe already wakes
+  errno = savedErrno;
+}
+
+void CrashSignal(int signal) {
+  RestoreTerminal();
+  // SA_RESETHAND made the action the default again; SA_NODEFER lets it strike now.
+  raise(signal);
+}
+
+void Install(int signal, void (*handler)(int), int flags, struct sigaction* old) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal, &action, old);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  if (pipeRead < 0) {
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+      pipeRead = fds[0];
+      pipeWrite = fds[1];
+    }
+  }
+  std::size_t slot = 0;
+  for (int signal : NotedSignals) Install(signal, NoteSignal, SA_RESTART, &previous[slot++]);
+  for (int signal : CrashSignals) {
+    Install(signal, CrashSignal, SA_RESETHAND | SA_NODEFER, &previous[slot++]);
+  }
+}
+
+void UninstallSignalHandlers() {
+  std::size_t slot = 0;
+  for (int signal : NotedSignals) sigaction(signal, &previous[slot++], nullptr);
+  for (int signal : CrashSignals) sigaction(signal, &previous[slot++], nullptr);
+}
+
+int SignalPipeFd() {
+  return pipeRead;
+}
+
+std::vector<int> TakeNotedSignals() {
+  std::vector<int> signals;
+  unsigned char bytes[64];
+  for (;;) {
+    ssize_t count = read(pipeRead, bytes, sizeof bytes);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    for (ssize_t i = 0; i < count; ++i) signals.push_back(bytes[i]);
+  }
+  return signals;
+}
+
+void StopAsTerminalStop() {
+  struct sigaction ours {};
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(SIGTSTP, &standard, &ours);
+  // The whole job stops, as it would for the terminal's own suspend character: a
+  // parent waiting for us (make run) must stop too for the shell to take over.
+  kill(0, SIGTSTP);
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
+}  // namespace vrx

@@ -1,0 +1,48 @@
+// What the presenter and the terminal device need to know about the terminal: its
+// colour mode and the strings that drive it. Read from terminfo where it knows the
+// terminal; ECMA-48/xterm strings otherwise.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vrx {
+
+enum class ColorMode {
+  Eight,      // SGR 30-37/40-47, bold for the bright foregrounds (the Linux console)
+  Sixteen,    // SGR 30-37/40-47 and 90-97 for the bright foregrounds
+  TrueColor,  // the PC's own RGB values with SGR 38;2 and 48;2
+};
+
+struct TerminalCaps {
+  ColorMode colorMode = ColorMode::Sixteen;
+  // Erasing fills with the current background colour (terminfo "bce").
+  bool backgroundColorErase = true;
+  // Absolute cursor addressing for a terminal whose motions are not ECMA-48; while it
+  // is empty the presenter picks the cheapest of CUP, CHA, CUF, CR and LF itself.
+  std::function<std::string(int row, int column)> cursorAddress;
+  bool columnAddress = true;                 // CHA, "ESC [ n G" (terminfo "hpa")
+  bool rowAddress = true;                    // VPA, "ESC [ n d" (terminfo "vpa")
+  std::string clearScreen = "\x1b[H\x1b[J";  // also homes the cursor
+  std::string clearToLineEnd = "\x1b[K";     // empty when the terminal has none
+  std::string resetAttributes = "\x1b[m";
+  std::string hideCursor = "\x1b[?25l";
+  std::string showCursor = "\x1b[?25h";
+  std::string underlineCursor = "\x1b[4 q";  // empty when the shape cannot be set
+  std::string resetCursorShape = "\x1b[0 q";
+  std::string pasteOn = "\x1b[?2004h";
+  std::string pasteOff = "\x1b[?2004l";
+};
+
+// The caps of an xterm-compatible terminal in the given colour mode: the fallback.
+TerminalCaps AnsiCaps(ColorMode mode);
+
+// The colour mode for a terminal with `colors` colours (terminfo), given COLORTERM.
+ColorMode ChooseColorMode(int colors, const char* colorTerm);
+
+// Reads the caps of the terminal on fd from terminfo and the environment. Empty when
+// the terminal cannot address the cursor (TERM=dumb and the like).
+std::optional<TerminalCaps> ReadTerminalCaps(int fd);
+
+}  // namespace vrx

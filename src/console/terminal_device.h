@@ -1,0 +1,93 @@
+// The real terminal behind the console: raw keyboard through the key decoder, the
+// model drawn by the presenter in one write per frame, pauses that sleep, and the
+// signals, resizes and suspends a full-screen program must live with. All waiting
+// blocks in ppoll(2) on the keyboard and the signal pipe.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "console/device.h"
+#include "console/key_decoder.h"
+#include "console/presenter.h"
+#include "console/terminal_caps.h"
+
+namespace vrx {
+
+// The terminal cannot be used; the message says why, in one line.
+class TerminalUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr int NeededTerminalRows = WindowRows;
+inline constexpr int NeededTerminalColumns = ScreenColumns;
+
+class TerminalDevice : public Device {
+ public:
+  // Takes the terminal on standard input and output into raw mode. Throws
+  // TerminalUnavailable, with the terminal untouched, when they are no terminal or
+  // the terminal cannot address the cursor.
+  TerminalDevice();
+  ~TerminalDevice() override;
+  TerminalDevice(const TerminalDevice&) = delete;
+  TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+  // While the terminal is smaller than 80×24, shows a notice and waits for it to
+  // grow. Returns false when Esc was typed to leave instead.
+  bool WaitForRoom();
+
+  void Present(const Screen& screen) override;
+  Key PollKey() override;
+  Key WaitKey() override;
+  void Pause(long count) override;
+
+  // Leaves the last screen standing, puts the cursor at column 1 below its lowest
+  // text and puts the terminal back. Safe to call twice.
+  void Close();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void EnterRawMode();
+  void ReadSize();
+  bool LargeEnough() const;
+  // Waits for input, a signal or `until` (none: as long as it takes) and handles
+  // what came. Never waits past the decoder's quiet gap.
+  void Pump(std::optional<Clock::time_point> until);
+  void ReadInput();
+  void FlushQuietInput();
+  void QueueDecoded();
+  bool IsSignalCharacter(const Key& key, int which) const;
+  void HandleSignals();
+  void Suspend();
+  void Resume();
+  void Show();
+  void Write(std::string_view bytes);
+
+  int keyboard_;
+  int screen_;
+  termios original_{};
+  TerminalCaps caps_;
+  Presenter presenter_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  std::vector<Key> decoded_;
+  std::optional<Clock::time_point> lastInput_;
+  Screen model_;
+  bool presented_ = false;
+  bool noticeShown_ = false;
+  bool resumedBySelf_ = false;
+  bool outputLost_ = false;
+  bool closed_ = false;
+  int rows_ = NeededTerminalRows;
+  int columns_ = NeededTerminalColumns;
+};
+
+}  // namespace vrx

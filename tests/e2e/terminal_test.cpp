@@ -1,0 +1,86 @@
+// The built program in tmux: the pane shows exactly the cells the model holds for the
+// same keys, the prompt lands below the program's text, and the terminal's settings
+// are the same after the run as before, whatever the terminal type and colour mode.
+#include "e2e/tmux_harness.h"
+
+#include <csignal>
+
+namespace vrx::e2e {
+namespace {
+
+class TerminalTest : public ::testing::TestWithParam<PaneTerminal> {
+ protected:
+  void SetUp() override {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  // Runs the keys in the pane and on the scripted device and holds the two together.
+  void ExpectRunMatchesModel(const std::vector<Key>& keys) {
+    ScriptedRun expected = RunScripted(keys);
+    if (expected.waiting) GTEST_SKIP() << "these keys do not end the program yet";
+    TmuxSession session(GetParam());
+    ASSERT_TRUE(session.Start()) << session.Stderr();
+    session.SendKeys(keys);
+    std::optional<int> status = session.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
+    EXPECT_EQ(*status, expected.exitStatus) << session.Stderr();
+    EXPECT_EQ(DifferencesFromModel(session.Capture(), expected.screen), "");
+    EXPECT_EQ(session.Cursor(), std::make_pair(RowBelowText(expected.screen), 1));
+    EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+  }
+};
+
+TEST_P(TerminalTest, EscInTheMenuLeavesTheModelsScreen) {
+  ExpectRunMatchesModel({CharKey(Escape)});
+}
+
+// Down three times reaches "Quit to Dos" in the menu; the credits end the run.
+TEST_P(TerminalTest, QuitFromTheMenuEndsWithTheModelsCredits) {
+  ExpectRunMatchesModel({KeyDown, KeyDown, KeyDown, CharKey(Enter)});
+}
+
+TEST_P(TerminalTest, CtrlCEndsWithStatus130AndTheTerminalPutBack) {
+  ScriptedRun waiting = RunScripted({});
+  ASSERT_TRUE(waiting.waiting);
+  TmuxSession session(GetParam());
+  ASSERT_TRUE(session.Start()) << session.Stderr();
+  ASSERT_EQ(session.WaitUntilShows(waiting.screen), "") << "the first key wait never showed";
+  session.SendTmuxKey("C-c");
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "Ctrl+C did not end the program";
+  EXPECT_EQ(*status, 128 + SIGINT);
+  EXPECT_EQ(DifferencesFromModel(session.Capture(), waiting.screen), "");
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+  EXPECT_EQ(session.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTest,
+                         ::testing::Values(PaneTerminal{"tmux-256color", ""},  // 16 colours, no bce
+                                           PaneTerminal{"linux", ""},          // 8 colours and bold
+                                           PaneTerminal{"xterm-256color", "truecolor"}),
+                         [](const ::testing::TestParamInfo<PaneTerminal>& info) {
+                           std::string name =
+                               info.param.term + (info.param.colorTerm.empty() ? "" : "_truecolor");
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(TerminalRefusal, DumbTerminalLeavesThePaneUntouched) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession session(PaneTerminal{"dumb", ""});
+  EXPECT_FALSE(session.Start());
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 2);
+  EXPECT_NE(session.CapturePlain().find("vrxapp-e2e-waiting"), std::string::npos)
+      << "the screen was touched";
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+  std::string error = session.Stderr();
+  EXPECT_EQ(error.rfind("vrxapp: ", 0), 0u) << error;
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+}
+
+}  // namespace
+}  // namespace vrx::e2e

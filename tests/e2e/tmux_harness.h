@@ -1,0 +1,438 @@
+// Runs build/vrxapp inside a tmux server of its own (own socket, own directory, a
+// detached 80×25 pane) and reads the pane back with its colours, so that tests can
+// hold what a real terminal shows against the model the scripted device computes
+// for the same keys. Each session is independent: tests may run in parallel.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/presenter.h"
+#include "console/scripted_device.h"
+#include "flow/driver.h"
+
+namespace vrx::e2e {
+
+struct CommandResult {
+  int status = -1;  // the exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Runs argv with stdin from /dev/null (unless `input` names a file), collecting
+// stdout and stderr; extra environment entries are "NAME=value".
+inline CommandResult RunCommand(const std::vector<std::string>& argv,
+                                const std::vector<std::string>& environment = {}) {
+  std::filesystem::path outPath =
+      std::filesystem::temp_directory_path() / ("vrxapp-cmd-" + std::to_string(getpid()) + ".out");
+  std::filesystem::path errPath = outPath;
+  errPath.replace_extension(".err");
+  pid_t child = fork();
+  if (child == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  auto slurp = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(path);
+    return text.str();
+  };
+  CommandResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = slurp(outPath);
+  result.err = slurp(errPath);
+  return result;
+}
+
+inline bool TmuxAvailable() {
+  return RunCommand({"tmux", "-V"}).status == 0;
+}
+
+// One cell as tmux shows it. Colours are PC colour numbers; -1 is the terminal's
+// default colour, -2 a colour outside the PC palette.
+struct ShownCell {
+  char32_t glyph = U' ';
+  int fg = -1;
+  int bg = -1;
+  bool reported = false;  // false past the end of what capture-pane gave for the row
+};
+
+struct ShownScreen {
+  int rows = 0;
+  int columns = 0;
+  std::vector<ShownCell> cells;
+  const ShownCell& At(int row, int column) const { return cells[(row - 1) * columns + column - 1]; }
+};
+
+// Reads `capture-pane -e -p -N`: glyphs and SGR escapes, the colour state running on
+// from one row to the next as tmux writes it.
+inline ShownScreen ParseCapture(std::string_view capture, int rows, int columns) {
+  ShownScreen screen{rows, columns, std::vector<ShownCell>(rows * columns)};
+  int fg = -1, bg = -1;
+  bool bold = false;
+  auto fromRgb = [](int r, int g, int b) {
+    for (int c = 0; c < 16; ++c) {
+      if (PcPalette[c] == static_cast<std::uint32_t>((r << 16) | (g << 8) | b)) return c;
+    }
+    return -2;
+  };
+  auto sgr = [&](const std::vector<int>& n) {
+    for (std::size_t k = 0; k < n.size(); ++k) {
+      int p = n[k];
+      if (p == 0)
+        fg = bg = -1, bold = false;
+      else if (p == 1)
+        bold = true;
+      else if (p == 22)
+        bold = false;
+      else if (p >= 30 && p <= 37)
+        fg = p - 30;
+      else if (p == 39)
+        fg = -1;
+      else if (p >= 40 && p <= 47)
+        bg = p - 40;
+      else if (p == 49)
+        bg = -1;
+      else if (p >= 90 && p <= 97)
+        fg = p - 90 + 8;
+      else if (p >= 100 && p <= 107)
+        bg = p - 100 + 8;
+      else if ((p == 38 || p == 48) && k + 2 < n.size() && n[k + 1] == 5) {
+        (p == 38 ? fg : bg) = n[k + 2] < 16 ? n[k + 2] : -2;
+        k += 2;
+      } else if ((p == 38 || p == 48) && k + 4 < n.size() && n[k + 1] == 2) {
+        (p == 38 ? fg : bg) = fromRgb(n[k + 2], n[k + 3], n[k + 4]);
+        k += 4;
+      }
+    }
+  };
+  int row = 1, column = 1;
+  for (std::size_t i = 0; i < capture.size() && row <= rows;) {
+    auto b = static_cast<unsigned char>(capture[i]);
+    if (b == '\n') {
+      ++row, column = 1, ++i;
+      continue;
+    }
+    if (b == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7E)) ++end;
+      std::vector<int> numbers{0};
+      for (char c : capture.substr(i + 2, end - i - 2)) {
+        if (c == ';' || c == ':') {
+          numbers.push_back(0);
+        } else if (c >= '0' && c <= '9') {
+          numbers.back() = numbers.back() * 10 + (c - '0');
+        }
+      }
+      if (end < capture.size() && capture[end] == 'm') sgr(numbers);
+      i = end + 1;
+      continue;
+    }
+    int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t codePoint = length == 1 ? b : b & (0x3F >> (length - 1));
+    for (int k = 1; k < length && i + k < capture.size(); ++k) {
+      codePoint = (codePoint << 6) | (capture[i + k] & 0x3F);
+    }
+    i += length;
+    if (column > columns) continue;
+    int shownFg = bold && fg >= 0 && fg < 8 ? fg + 8 : fg;  // bold is bright on 8 colours
+    screen.cells[(row - 1) * columns + column - 1] = ShownCell{codePoint, shownFg, bg, true};
+    ++column;
+  }
+  return screen;
+}
+
+// The cells of rows 1 to 24 where the pane does not show the model, one per line (up
+// to a dozen); empty when it shows the model exactly. The foreground under a blank
+// does not show and is not compared. tmux does not report the cells a row ends with
+// when they were erased rather than written; those must be blank in the model, and
+// their background cannot be checked.
+inline std::string DifferencesFromModel(const ShownScreen& shown, const Screen& model) {
+  std::ostringstream out;
+  int differences = 0;
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const Cell& want = model.At(row, column);
+      const ShownCell& got = shown.At(row, column);
+      char32_t glyph = GlyphOf(want.ch);
+      bool blank = glyph == U' ' || glyph == U'\u00A0';
+      bool same = got.reported
+                      ? got.glyph == glyph && got.bg == want.bg && (blank || got.fg == want.fg)
+                      : glyph == U' ';
+      if (same) continue;
+      if (++differences <= 12) {
+        out << "row " << row << " column " << column << ": model U+" << std::hex
+            << static_cast<unsigned>(glyph) << std::dec << " fg " << int(want.fg) << " bg "
+            << int(want.bg) << ", tmux " << (got.reported ? "" : "(not reported) ") << "U+"
+            << std::hex << static_cast<unsigned>(got.glyph) << std::dec << " fg " << got.fg
+            << " bg " << got.bg << "\n";
+      }
+    }
+  }
+  if (differences > 12) out << "… " << differences << " cells in all\n";
+  return out.str();
+}
+
+// The row the shell prompt starts on after the run: below the lowest row holding text
+// (a glyph, or a coloured background), or row 1 when there is none.
+inline int RowBelowText(const Screen& model) {
+  int lowest = 0;
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const Cell& cell = model.At(row, column);
+      if (GlyphOf(cell.ch) != U' ' || cell.bg != Black) lowest = row;
+    }
+  }
+  return lowest + 1;
+}
+
+// What the program does with the same keys typed ahead on the scripted device: the
+// last screen presented and the exit status; `waiting` when the program asked for a
+// key beyond the script (the screen is then the one it waits on).
+struct ScriptedRun {
+  Screen screen;
+  int exitStatus = -1;
+  bool waiting = false;
+};
+
+inline ScriptedRun RunScripted(const std::vector<Key>& keys) {
+  ScriptedDevice device;
+  for (const Key& key : keys) device.TypeKey(key);
+  Console console(device);
+  try {
+    Outcome outcome = RunProgram(console);
+    return {device.LastPresented(), outcome.exitStatus, false};
+  } catch (const ScriptExhausted& exhausted) {
+    return {exhausted.screen, -1, true};
+  }
+}
+
+// How the pane presents itself to the program.
+struct PaneTerminal {
+  std::string term = "tmux-256color";
+  std::string colorTerm;  // COLORTERM, e.g. "truecolor"; empty leaves it unset
+};
+
+inline void PrintTo(const PaneTerminal& terminal, std::ostream* out) {
+  *out << "TERM=" << terminal.term;
+  if (!terminal.colorTerm.empty()) *out << " COLORTERM=" << terminal.colorTerm;
+}
+
+// tmux's name for a key, or empty for a character typed literally.
+inline std::string TmuxKeyName(const Key& key) {
+  // clang-format off
+  struct Name { Key key; const char* name; };
+  static const Name names[] = {
+    {CharKey(Enter), "Enter"}, {CharKey(Escape), "Escape"}, {CharKey(Tab), "Tab"},
+    {CharKey(Backspace), "BSpace"},
+    {ExtendedKey(ScanUp), "Up"},     {ExtendedKey(ScanDown), "Down"},
+    {ExtendedKey(ScanLeft), "Left"}, {ExtendedKey(ScanRight), "Right"},
+    {ExtendedKey(ScanHome), "Home"}, {ExtendedKey(ScanEnd), "End"},
+    {ExtendedKey(ScanPgUp), "PPage"}, {ExtendedKey(ScanPgDn), "NPage"},
+    {ExtendedKey(ScanIns), "IC"},    {ExtendedKey(ScanDel), "DC"},
+    {ExtendedKey(ScanF1), "F1"},     {ExtendedKey(ScanF2), "F2"},
+    {ExtendedKey(ScanF10), "F10"},   {ExtendedKey(ScanF12), "F12"},
+  };
+  // clang-format on
+  for (const Name& name : names) {
+    if (name.key == key) return name.name;
+  }
+  return {};
+}
+
+class TmuxSession {
+ public:
+  static constexpr int Columns = 80;
+  static constexpr int Rows = 25;
+
+  explicit TmuxSession(PaneTerminal terminal = {}) : terminal_(std::move(terminal)) {
+    static std::atomic<int> sessions{0};
+    socket_ = "vrxapp-e2e-" + std::to_string(getpid()) + "-" + std::to_string(sessions++);
+    char pattern[] = "/tmp/vrxapp-e2e-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+
+  ~TmuxSession() {
+    Tmux({"kill-server"});
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // The directory the program runs in (where it writes its file).
+  const std::filesystem::path& Dir() const { return dir_; }
+
+  // Starts the program in a fresh pane and returns once it has drawn its first frame,
+  // so that the terminal is in raw mode before any key is sent. False when it did not
+  // get that far (it refused to start, say) within the time allowed.
+  bool Start(const std::vector<std::string>& arguments = {}) {
+    std::ofstream(dir_ / "tmux.conf") << "set -g status off\n"
+                                         "set -g default-terminal tmux-256color\n"
+                                         "set -g remain-on-exit on\n";
+    std::string command = "TERM='" + terminal_.term + "' ";
+    if (!terminal_.colorTerm.empty()) command += "COLORTERM='" + terminal_.colorTerm + "' ";
+    command += "'" + std::string(VRXAPP_BINARY) + "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    // The marker is printed before stty.before is written: once the file exists and the
+    // marker is gone, the program has cleared the screen, which it does in raw mode.
+    std::ofstream(dir_ / "run.sh") << "cd '" << dir_.string() << "'\n"
+                                   << "unset COLORTERM\n"
+                                   // A Ctrl+C that reaches the shell must not stop it
+                                   // recording what became of the program.
+                                   << "trap : INT\n"
+                                   << "printf '" << Marker << "'\n"
+                                   << "stty -g > stty.before\n"
+                                   << command << " 2> stderr\n"
+                                   << "echo $? > status.tmp\n"
+                                   << "stty -g > stty.after\n"
+                                   << "mv status.tmp status\n"
+                                   << "exec sleep 60\n";
+    CommandResult started = RunCommand({"env", "-u", "TMUX", "LC_ALL=C.UTF-8", "tmux", "-L",
+                                        socket_, "-f", (dir_ / "tmux.conf").string(), "new-session",
+                                        "-d", "-s", "e2e", "-x", std::to_string(Columns), "-y",
+                                        std::to_string(Rows), "sh " + (dir_ / "run.sh").string()});
+    if (started.status != 0) {
+      ADD_FAILURE() << "tmux new-session failed: " << started.err;
+      return false;
+    }
+    return WaitFor([this] {
+             if (Exited()) return true;
+             return std::filesystem::exists(dir_ / "stty.before") &&
+                    CapturePlain().find(Marker) == std::string::npos;
+           }) &&
+           !Exited();
+  }
+
+  // Types keys into the pane. An Esc that other keys follow is given time to stand
+  // alone: sent together, a terminal's ESC and the next key are Alt with that key.
+  void SendKeys(const std::vector<Key>& keys) {
+    std::vector<std::string> command;
+    auto flush = [&] {
+      if (!command.empty()) Tmux(command);
+      command.clear();
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      std::string name = TmuxKeyName(keys[i]);
+      if (!command.empty()) command.push_back(";");
+      if (name.empty()) {
+        command.insert(command.end(), {"send-keys", "-t", "e2e", "-l", Cp437ToUtf8(keys[i])});
+      } else {
+        command.insert(command.end(), {"send-keys", "-t", "e2e", name});
+      }
+      if (keys[i] == CharKey(Escape) && i + 1 < keys.size()) {
+        flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      }
+    }
+    flush();
+  }
+
+  // Sends one key by tmux's name for it, e.g. "C-c" or "C-z".
+  void SendTmuxKey(const std::string& name) { Tmux({"send-keys", "-t", "e2e", name}); }
+
+  void Resize(int columns, int rows) {
+    Tmux({"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+  }
+
+  bool Exited() const { return std::filesystem::exists(dir_ / "status"); }
+
+  // The program's exit status once it has ended; nullopt if it is still running when
+  // the time allowed runs out.
+  std::optional<int> WaitForExit() {
+    if (!WaitFor([this] { return Exited(); })) return std::nullopt;
+    return std::stoi(ReadFile("status"));
+  }
+
+  // Waits until the pane shows the model's rows 1 to 24; the differences left when
+  // the time runs out, empty when it showed the model.
+  std::string WaitUntilShows(const Screen& model) {
+    std::string differences;
+    WaitFor([&] {
+      differences = DifferencesFromModel(Capture(), model);
+      return differences.empty();
+    });
+    return differences;
+  }
+
+  ShownScreen Capture() const {
+    return ParseCapture(Tmux({"capture-pane", "-t", "e2e", "-p", "-e", "-N"}).out, Rows, Columns);
+  }
+
+  std::string CapturePlain() const { return Tmux({"capture-pane", "-t", "e2e", "-p"}).out; }
+
+  // The cursor as (row, column), counted from 1.
+  std::pair<int, int> Cursor() const {
+    std::string position =
+        Tmux({"display-message", "-p", "-t", "e2e", "#{cursor_y} #{cursor_x}"}).out;
+    std::istringstream in(position);
+    int y = -1, x = -1;
+    in >> y >> x;
+    return {y + 1, x + 1};
+  }
+
+  std::string SttyBefore() const { return ReadFile("stty.before"); }
+  std::string SttyAfter() const { return ReadFile("stty.after"); }
+  std::string Stderr() const { return ReadFile("stderr"); }
+
+ private:
+  static constexpr const char* Marker = "vrxapp-e2e-waiting";
+  static constexpr auto TimeAllowed = std::chrono::seconds(10);
+
+  CommandResult Tmux(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> command = {"env",  "-u", "TMUX", "LC_ALL=C.UTF-8",
+                                        "tmux", "-L", socket_};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunCommand(command);
+  }
+
+  template <typename Condition>
+  static bool WaitFor(Condition done) {
+    auto end = std::chrono::steady_clock::now() + TimeAllowed;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  PaneTerminal terminal_;
+  std::string socket_;
+  std::filesystem::path dir_;
+};
+
+}  // namespace vrx::e2e
