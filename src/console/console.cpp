@@ -15,7 +15,9 @@ void Console::Locate(int row, int column) {
   screen_.cursorColumn = column;
 }
 
-void Console::SetColor(int foreground) { SetColor(foreground, background_); }
+void Console::SetColor(int foreground) {
+  SetColor(foreground, background_);
+}
 
 void Console::SetColor(int foreground, int background) {
   if (foreground < 0 || foreground >= ForegroundCount || background < 0 ||
@@ -80,7 +82,9 @@ void Console::PutCharacter(char c) {
 }
 
 // A line end behind column 80 only completes the wrap that the last character began.
-void Console::LineEnd() { NextRow(); }
+void Console::LineEnd() {
+  NextRow();
+}
 
 void Console::NextRow() {
   screen_.cursorColumn = 1;

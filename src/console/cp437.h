@@ -34,7 +34,9 @@ inline constexpr std::array<char32_t, 256> Cp437Glyphs = {
 // clang-format on
 
 // The glyph a terminal shows for a CP437 byte.
-constexpr char32_t GlyphOf(std::uint8_t byte) { return Cp437Glyphs[byte]; }
+constexpr char32_t GlyphOf(std::uint8_t byte) {
+  return Cp437Glyphs[byte];
+}
 
 // The CP437 byte whose glyph is codePoint. Byte 0 (shown blank) is never the answer,
 // so a typed space is 32; code points below 32 map to themselves.

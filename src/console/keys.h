@@ -36,10 +36,14 @@ enum ScanCode : std::uint8_t {
 // A key text: empty (no key), one character, or zero byte + scan code.
 using Key = std::string;
 
-inline Key CharKey(char c) { return Key(1, c); }
+inline Key CharKey(char c) {
+  return Key(1, c);
+}
 inline Key ExtendedKey(std::uint8_t scanCode) {
   return Key{'\0', static_cast<char>(scanCode)};
 }
-inline bool IsExtended(const Key& key) { return !key.empty() && key[0] == '\0'; }
+inline bool IsExtended(const Key& key) {
+  return !key.empty() && key[0] == '\0';
+}
 
 }  // namespace vrx

@@ -7,7 +7,8 @@ namespace vrx {
 
 std::string Screen::RowGlyphs(int row) const {
   std::string out;
-  for (int column = 1; column <= ScreenColumns; ++column) AppendUtf8(out, GlyphOf(At(row, column).ch));
+  for (int column = 1; column <= ScreenColumns; ++column)
+    AppendUtf8(out, GlyphOf(At(row, column).ch));
   return out;
 }
 
@@ -20,8 +21,12 @@ std::string Screen::RowBytes(int row, int column, int length) const {
 }
 
 namespace {
-char HexDigit(int value) { return "0123456789ABCDEF"[value & 15]; }
-bool ShowsNothing(const Cell& cell) { return cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF; }
+char HexDigit(int value) {
+  return "0123456789ABCDEF"[value & 15];
+}
+bool ShowsNothing(const Cell& cell) {
+  return cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
+}
 }  // namespace
 
 std::string Screen::ToText() const {

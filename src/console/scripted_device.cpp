@@ -14,7 +14,9 @@ void ScriptedDevice::Type(std::string_view keys) {
   }
 }
 
-void ScriptedDevice::TypeKey(const Key& key) { queue_.push_back({key, 0}); }
+void ScriptedDevice::TypeKey(const Key& key) {
+  queue_.push_back({key, 0});
+}
 
 void ScriptedDevice::TypeAfterPause(int pauses, const Key& key) {
   queue_.push_back({key, static_cast<std::size_t>(pauses)});

@@ -15,8 +15,8 @@ inline constexpr const char* ErrorTrapMessage =
 
 struct Outcome {
   Ending ending = Ending::Error;
-  int exitStatus = 1;           // 0 for every ending the applicant chose, 1 after an error
-  std::string failure;          // what failed and why, when the error trap ended the run
+  int exitStatus = 1;   // 0 for every ending the applicant chose, 1 after an error
+  std::string failure;  // what failed and why, when the error trap ended the run
   MenuChoice choice = MenuChoice::Escaped;
   ApplicationRecord record;
 };

@@ -19,7 +19,9 @@ constexpr int PersonalFields = 23;
 constexpr int SiteFields = 22;
 const int MessageLength = static_cast<int>(std::string_view(ErrorTrapMessage).size());
 
-std::string Enters(int count) { return std::string(count, '\r'); }
+std::string Enters(int count) {
+  return std::string(count, '\r');
+}
 
 class DriverTest : public ::testing::Test {
  protected:

@@ -54,7 +54,8 @@ TEST(PiecesTest, ShadedTextFollowsTheFivePieceRule) {
   ShadedText(console, "  BOARD NAME ");
   const Screen& screen = console.GetScreen();
   std::string shades;
-  for (int column = 1; column <= 13; ++column) shades += "0123456789ABCDEF"[screen.At(1, column).fg];
+  for (int column = 1; column <= 13; ++column)
+    shades += "0123456789ABCDEF"[screen.At(1, column).fg];
   // blanks and B light green, O green, ARD NA dark grey, M green, E and blank light green
   EXPECT_EQ(shades, "AAA28888882AA");
   EXPECT_EQ(screen.RowBytes(1, 1, 13), "  BOARD NAME ");
