@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -112,6 +113,18 @@ inline bool TmuxAvailable() {
   return RunCommand({"tmux", "-V"}).status == 0;
 }
 
+// The UTF-8 character that starts at `i`, which is moved behind it.
+inline char32_t NextCodePoint(std::string_view text, std::size_t& i) {
+  auto b = static_cast<unsigned char>(text[i]);
+  int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  char32_t codePoint = length == 1 ? b : b & (0x3F >> (length - 1));
+  for (int k = 1; k < length && i + k < text.size(); ++k) {
+    codePoint = (codePoint << 6) | (text[i + k] & 0x3F);
+  }
+  i += length;
+  return codePoint;
+}
+
 // One cell as tmux shows it. Colours are PC colour numbers; -1 is the terminal's
 // default colour, -2 a colour outside the PC palette.
 struct ShownCell {
@@ -192,12 +205,7 @@ inline ShownScreen ParseCapture(std::string_view capture, int rows, int columns)
       i = end + 1;
       continue;
     }
-    int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t codePoint = length == 1 ? b : b & (0x3F >> (length - 1));
-    for (int k = 1; k < length && i + k < capture.size(); ++k) {
-      codePoint = (codePoint << 6) | (capture[i + k] & 0x3F);
-    }
-    i += length;
+    char32_t codePoint = NextCodePoint(capture, i);
     if (column > columns) continue;
     int shownFg = bold && fg >= 0 && fg < 8 ? fg + 8 : fg;  // bold is bright on 8 colours
     screen.cells[(row - 1) * columns + column - 1] = ShownCell{codePoint, shownFg, bg, true};
@@ -237,6 +245,27 @@ inline std::string DifferencesFromModel(const ShownScreen& shown, const Screen& 
   return out.str();
 }
 
+// The pane in the format of golden files (Screen::ToText), so that it can be held
+// against one as plain text: the glyphs of rows 1 to 24 as shown, a foreground map
+// ("." under a blank) and a background map, "?" for a colour outside the PC palette or
+// the terminal's default. A cell tmux does not report is an erased one: blank on black.
+inline std::string PaneText(const ShownScreen& shown) {
+  auto digit = [](int color) { return color >= 0 && color < 16 ? "0123456789ABCDEF"[color] : '?'; };
+  auto blank = [](char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; };
+  std::string glyphs = "glyphs\n", foreground = "foreground\n", background = "background\n";
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const ShownCell& cell = shown.At(row, column);
+      char32_t glyph = cell.reported ? cell.glyph : U' ';
+      AppendUtf8(glyphs, glyph);
+      foreground += blank(glyph) ? '.' : digit(cell.fg);
+      background += cell.reported ? digit(cell.bg) : '0';
+    }
+    glyphs += '\n', foreground += '\n', background += '\n';
+  }
+  return glyphs + foreground + background;
+}
+
 // The row the shell prompt starts on after the run: below the lowest row holding text
 // (a glyph, or a coloured background), or row 1 when there is none.
 inline int RowBelowText(const Screen& model) {
@@ -250,25 +279,83 @@ inline int RowBelowText(const Screen& model) {
   return lowest + 1;
 }
 
+// The files in a directory, by name, with their bytes.
+inline std::map<std::string, std::string> FilesIn(const std::filesystem::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[entry.path().filename().string()] = bytes.str();
+  }
+  return files;
+}
+
 // What the program does with the same keys typed ahead on the scripted device: the
 // last screen presented and the exit status; `waiting` when the program asked for a
-// key beyond the script (the screen is then the one it waits on).
+// key beyond the script, or paused more often than `pauseLimit` (the screen is then
+// the one it waits on). It runs in a scratch directory of its own, whose files are
+// kept in `files`.
 struct ScriptedRun {
   Screen screen;
   int exitStatus = -1;
   bool waiting = false;
+  std::string failure;  // what the error trap was told
+  std::map<std::string, std::string> files;
+  std::vector<long> pauses;
+  std::vector<Screen> screensAtPauses;
 };
 
-inline ScriptedRun RunScripted(const std::vector<Key>& keys) {
+inline ScriptedRun RunScripted(const std::vector<Key>& keys, std::size_t pauseLimit = 2000) {
   ScriptedDevice device;
+  device.SetPauseLimit(pauseLimit);
   for (const Key& key : keys) device.TypeKey(key);
   Console console(device);
+  char pattern[] = "/tmp/vrxapp-e2e-model-XXXXXX";
+  std::filesystem::path scratch = mkdtemp(pattern);
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(scratch);
+  ScriptedRun run;
   try {
     Outcome outcome = RunProgram(console);
-    return {device.LastPresented(), outcome.exitStatus, false};
+    run.screen = device.LastPresented();
+    run.exitStatus = outcome.exitStatus;
+    run.failure = outcome.failure;
   } catch (const ScriptExhausted& exhausted) {
-    return {exhausted.screen, -1, true};
+    run.screen = exhausted.screen;
+    run.waiting = true;
   }
+  std::filesystem::current_path(previous);
+  run.files = FilesIn(scratch);
+  run.pauses = device.Pauses();
+  run.screensAtPauses = device.ScreensAtPauses();
+  std::filesystem::remove_all(scratch);
+  return run;
+}
+
+// Keys for a UTF-8 text typed at the keyboard: one key per character, as CP437 (a
+// character with no CP437 form is a mistake in the test). "\r" is Enter, "\t" Tab.
+inline std::vector<Key> Typed(std::string_view text) {
+  std::vector<Key> keys;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t codePoint = NextCodePoint(text, i);
+    std::optional<std::uint8_t> byte = Cp437FromCodePoint(codePoint);
+    if (!byte)
+      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(codePoint) << " has no CP437 form";
+    keys.push_back(CharKey(static_cast<char>(byte.value_or('?'))));
+  }
+  return keys;
+}
+
+// The keys of every group, one group after another.
+inline std::vector<Key> Keys(std::initializer_list<std::vector<Key>> groups) {
+  std::vector<Key> keys;
+  for (const std::vector<Key>& group : groups) keys.insert(keys.end(), group.begin(), group.end());
+  return keys;
+}
+
+inline std::vector<Key> Repeated(const Key& key, int count) {
+  return std::vector<Key>(static_cast<std::size_t>(count), key);
 }
 
 // How the pane presents itself to the program.
@@ -314,6 +401,7 @@ class TmuxSession {
     socket_ = "vrxapp-e2e-" + std::to_string(getpid()) + "-" + std::to_string(sessions++);
     char pattern[] = "/tmp/vrxapp-e2e-XXXXXX";
     dir_ = mkdtemp(pattern);
+    std::filesystem::create_directory(Dir());
   }
 
   ~TmuxSession() {
@@ -327,71 +415,54 @@ class TmuxSession {
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
-  // The directory the program runs in (where it writes its file).
-  const std::filesystem::path& Dir() const { return dir_; }
+  // The directory the program runs in, where it writes its file and nothing else is.
+  std::filesystem::path Dir() const { return dir_ / "work"; }
 
-  // Starts the program in a fresh pane and returns once it has drawn its first frame,
-  // so that the terminal is in raw mode before any key is sent. False when it did not
-  // get that far (it refused to start, say) within the time allowed.
+  // Starts the program in a fresh pane and returns once it has taken the terminal into
+  // raw mode, so that every key sent from then on reaches it as a key. False when it
+  // did not get that far (it refused to start, say) within the time allowed.
   bool Start(const std::vector<std::string>& arguments = {}) {
-    std::ofstream(dir_ / "tmux.conf") << "set -g status off\n"
-                                         "set -g default-terminal tmux-256color\n"
-                                         "set -g remain-on-exit on\n";
-    std::string command = "TERM='" + terminal_.term + "' ";
-    if (!terminal_.colorTerm.empty()) command += "COLORTERM='" + terminal_.colorTerm + "' ";
-    if (UnderValgrind()) {
-      for (const std::string& word : ValgrindCommand(dir_ / "valgrind.log")) {
-        command += "'" + word + "' ";
-      }
-    }
-    command += "'" + std::string(VRXAPP_BINARY) + "'";
-    for (const std::string& argument : arguments) command += " '" + argument + "'";
-    // The marker is printed before stty.before is written: once the file exists and the
-    // marker is gone, the program has cleared the screen, which it does in raw mode.
-    std::ofstream(dir_ / "run.sh") << "cd '" << dir_.string() << "'\n"
-                                   << "unset COLORTERM\n"
-                                   // A Ctrl+C that reaches the shell must not stop it
-                                   // recording what became of the program.
-                                   << "trap : INT\n"
-                                   << "printf '" << Marker << "'\n"
-                                   << "stty -g > stty.before\n"
-                                   << command << " 2> stderr\n"
-                                   << "echo $? > status.tmp\n"
-                                   << "stty -g > stty.after\n"
-                                   << "mv status.tmp status\n"
-                                   << "exec sleep 60\n";
-    CommandResult started = RunCommand({"env", "-u", "TMUX", "LC_ALL=C.UTF-8", "tmux", "-L",
-                                        socket_, "-f", (dir_ / "tmux.conf").string(), "new-session",
-                                        "-d", "-s", "e2e", "-x", std::to_string(Columns), "-y",
-                                        std::to_string(Rows), "sh " + (dir_ / "run.sh").string()});
-    if (started.status != 0) {
-      ADD_FAILURE() << "tmux new-session failed: " << started.err;
-      return false;
-    }
-    return WaitFor([this] {
-             if (Exited()) return true;
-             return std::filesystem::exists(dir_ / "stty.before") &&
-                    CapturePlain().find(Marker) == std::string::npos;
-           }) &&
-           !Exited();
+    WriteScripts(arguments);
+    if (!NewSession("sh " + (dir_ / "run.sh").string())) return false;
+    return WaitUntilRunning();
   }
 
-  // Types keys into the pane. An Esc that other keys follow is given time to stand
-  // alone: sent together, a terminal's ESC and the next key are Alt with that key.
+  // Starts the program as a job of an interactive shell in the pane, so that it can be
+  // suspended and brought back with the shell's fg.
+  bool StartInJobControlShell() {
+    WriteScripts({});
+    if (!NewSession("env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i")) return false;
+    SendLine("sh '" + (dir_ / "run.sh").string() + "'");
+    return WaitUntilRunning();
+  }
+
+  // Types keys into the pane, characters in runs. An Esc that other keys follow is
+  // given time to stand alone: sent together, a terminal's ESC and the next key are
+  // Alt with that key.
   void SendKeys(const std::vector<Key>& keys) {
     std::vector<std::string> command;
+    std::string literal;
+    auto flushLiteral = [&] {
+      if (literal.empty()) return;
+      if (!command.empty()) command.push_back(";");
+      command.insert(command.end(), {"send-keys", "-t", "e2e", "-l", literal});
+      literal.clear();
+    };
     auto flush = [&] {
+      flushLiteral();
       if (!command.empty()) Tmux(command);
       command.clear();
     };
     for (std::size_t i = 0; i < keys.size(); ++i) {
       std::string name = TmuxKeyName(keys[i]);
-      if (!command.empty()) command.push_back(";");
-      if (name.empty()) {
-        command.insert(command.end(), {"send-keys", "-t", "e2e", "-l", Cp437ToUtf8(keys[i])});
-      } else {
-        command.insert(command.end(), {"send-keys", "-t", "e2e", name});
+      if (name.empty() || name == "Enter" || name == "Tab") {
+        // Enter and Tab are the bytes CR and HT, not the glyphs CP437 shows for them.
+        literal += name.empty() ? Cp437ToUtf8(keys[i]) : keys[i];
+        continue;
       }
+      flushLiteral();
+      if (!command.empty()) command.push_back(";");
+      command.insert(command.end(), {"send-keys", "-t", "e2e", name});
       if (keys[i] == CharKey(Escape) && i + 1 < keys.size()) {
         flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -402,6 +473,11 @@ class TmuxSession {
 
   // Sends one key by tmux's name for it, e.g. "C-c" or "C-z".
   void SendTmuxKey(const std::string& name) { Tmux({"send-keys", "-t", "e2e", name}); }
+
+  // Types a command line into the pane's shell.
+  void SendLine(const std::string& line) {
+    Tmux({"send-keys", "-t", "e2e", "-l", line, ";", "send-keys", "-t", "e2e", "Enter"});
+  }
 
   void Resize(int columns, int rows) {
     Tmux({"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
@@ -427,6 +503,23 @@ class TmuxSession {
     return differences;
   }
 
+  // Captures the pane until `shows` holds for the capture or the time runs out, and
+  // returns the last capture.
+  template <typename Condition>
+  ShownScreen WaitUntilCapture(Condition shows) {
+    ShownScreen shown;
+    WaitFor([&] {
+      shown = Capture();
+      return shows(shown);
+    });
+    return shown;
+  }
+
+  // Waits until the pane's plain text holds `text`; false when the time runs out.
+  bool WaitUntilText(const std::string& text) {
+    return WaitFor([&] { return CapturePlain().find(text) != std::string::npos; });
+  }
+
   ShownScreen Capture() const {
     return ParseCapture(Tmux({"capture-pane", "-t", "e2e", "-p", "-e", "-N"}).out, Rows, Columns);
   }
@@ -443,13 +536,76 @@ class TmuxSession {
     return {y + 1, x + 1};
   }
 
+  bool CursorShown() const {
+    return Tmux({"display-message", "-p", "-t", "e2e", "#{cursor_flag}"}).out == "1\n";
+  }
+
+  // The pane terminal's settings as `stty -g` gives them now.
+  std::string SttyNow() const {
+    std::string tty = Tmux({"display-message", "-p", "-t", "e2e", "#{pane_tty}"}).out;
+    if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    return RunCommand({"stty", "-g", "-F", tty}).out;
+  }
+
   std::string SttyBefore() const { return ReadFile("stty.before"); }
   std::string SttyAfter() const { return ReadFile("stty.after"); }
   std::string Stderr() const { return ReadFile("stderr"); }
+  // The files the program left in its directory, by name.
+  std::map<std::string, std::string> FilesWritten() const { return FilesIn(Dir()); }
 
  private:
   static constexpr const char* Marker = "vrxapp-e2e-waiting";
   static constexpr auto TimeAllowed = std::chrono::seconds(10);
+
+  void WriteScripts(const std::vector<std::string>& arguments) {
+    std::ofstream(dir_ / "tmux.conf") << "set -g status off\n"
+                                         "set -g default-terminal tmux-256color\n"
+                                         "set -g remain-on-exit on\n";
+    std::string command = "TERM='" + terminal_.term + "' ";
+    if (!terminal_.colorTerm.empty()) command += "COLORTERM='" + terminal_.colorTerm + "' ";
+    if (UnderValgrind()) {
+      for (const std::string& word : ValgrindCommand(dir_ / "valgrind.log")) {
+        command += "'" + word + "' ";
+      }
+    }
+    command += "'" + std::string(VRXAPP_BINARY) + "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    // The marker shows that the pane was not touched when the program refuses to start.
+    std::ofstream(dir_ / "run.sh") << "cd '" << Dir().string() << "'\n"
+                                   << "unset COLORTERM\n"
+                                   // A Ctrl+C that reaches the shell must not stop it
+                                   // recording what became of the program.
+                                   << "trap : INT\n"
+                                   << "printf '" << Marker << "'\n"
+                                   << "stty -g > ../stty.before\n"
+                                   << command << " 2> ../stderr\n"
+                                   << "echo $? > ../status.tmp\n"
+                                   << "stty -g > ../stty.after\n"
+                                   << "mv ../status.tmp ../status\n"
+                                   << "exec sleep 60\n";
+  }
+
+  bool NewSession(const std::string& command) {
+    CommandResult started =
+        RunCommand({"env", "-u", "TMUX", "LC_ALL=C.UTF-8", "tmux", "-L", socket_, "-f",
+                    (dir_ / "tmux.conf").string(), "new-session", "-d", "-s", "e2e", "-x",
+                    std::to_string(Columns), "-y", std::to_string(Rows), command});
+    if (started.status != 0) ADD_FAILURE() << "tmux new-session failed: " << started.err;
+    return started.status == 0;
+  }
+
+  // The settings before the run are known once stty.before is there; from then on only
+  // the program changes them, and it takes signal characters away as it goes raw.
+  bool WaitUntilRunning() {
+    return WaitFor([this] {
+             if (Exited()) return true;
+             std::string before = SttyBefore();
+             if (before.empty()) return false;
+             std::string settings = SttyNow();
+             return !settings.empty() && settings != before;
+           }) &&
+           !Exited();
+  }
 
   CommandResult Tmux(const std::vector<std::string>& arguments) const {
     std::vector<std::string> command = {"env",  "-u", "TMUX", "LC_ALL=C.UTF-8",

@@ -1,0 +1,111 @@
+// What a terminal does to a running program, in tmux: Ctrl+C in the middle of a form,
+// a window made too small and then big again, Ctrl+Z and the shell's fg. Each run is
+// held against the model of the keys it was given, and the terminal's settings are
+// put back at the end.
+#include <csignal>
+
+#include "e2e/tmux_harness.h"
+
+namespace vrx::e2e {
+namespace {
+
+const Key EnterKey = CharKey(Enter);
+const Key EscKey = CharKey(Escape);
+
+class InterruptionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  // Types keys that leave the program waiting for more, and waits until the pane
+  // shows the screen it waits on.
+  void TypeAndWait(TmuxSession& session, const std::vector<Key>& keys) {
+    ScriptedRun waiting = RunScripted(keys);
+    ASSERT_TRUE(waiting.waiting) << "the keys end the model's run";
+    session.SendKeys(keys);
+    ASSERT_EQ(session.WaitUntilShows(waiting.screen), "") << "the pane never showed the model";
+  }
+
+  // Types the keys that end the run and holds the ending against the model of all the
+  // keys typed; the terminal's settings are those from before the run.
+  void FinishAsTheModel(TmuxSession& session, const std::vector<Key>& typed,
+                        const std::vector<Key>& ending) {
+    ScriptedRun expected = RunScripted(Keys({typed, ending}));
+    ASSERT_FALSE(expected.waiting);
+    session.SendKeys(ending);
+    std::optional<int> status = session.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
+    EXPECT_EQ(*status, expected.exitStatus) << session.Stderr();
+    EXPECT_EQ(DifferencesFromModel(session.Capture(), expected.screen), "");
+    EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+    EXPECT_EQ(session.FilesWritten(), expected.files);
+    EXPECT_EQ(session.Stderr(), "");
+  }
+};
+
+TEST_F(InterruptionTest, CtrlCInAFormEndsWith130AndNoFile) {
+  TmuxSession session;
+  ASSERT_TRUE(session.Start()) << session.Stderr();
+  std::vector<Key> typed = Keys({{KeyDown, KeyDown, EnterKey, EnterKey}, Typed("tarn\rt")});
+  ScriptedRun waiting = RunScripted(typed);
+  TypeAndWait(session, typed);
+  session.SendTmuxKey("C-c");
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "Ctrl+C did not end the program";
+  EXPECT_EQ(*status, 128 + SIGINT);
+  EXPECT_EQ(DifferencesFromModel(session.Capture(), waiting.screen), "");
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+  EXPECT_TRUE(session.FilesWritten().empty());
+  EXPECT_EQ(session.Stderr(), "");
+}
+
+// Too small a window shows the notice in place of the screen; a key typed at the
+// notice waits for the screen to come back, which is drawn whole.
+TEST_F(InterruptionTest, ResizeShowsTheNoticeThenRepaintsTheWholeScreen) {
+  TmuxSession session;
+  ASSERT_TRUE(session.Start()) << session.Stderr();
+  std::vector<Key> typed = Keys({{EnterKey, EnterKey}, Typed("tarn\rt")});
+  TypeAndWait(session, typed);
+
+  session.Resize(70, 20);
+  ASSERT_TRUE(session.WaitUntilText("Please make the terminal at least 80×24."))
+      << session.CapturePlain();
+  std::string small = session.CapturePlain();
+  EXPECT_EQ(small.substr(0, small.find('\n')), "Please make the terminal at least 80×24.");
+  EXPECT_EQ(small.find_first_not_of('\n', small.find('\n')), std::string::npos)
+      << "more than the notice stands:\n"
+      << small;
+  std::vector<Key> atNotice = Typed("x");
+  session.SendKeys(atNotice);
+
+  session.Resize(TmuxSession::Columns, TmuxSession::Rows);
+  typed = Keys({typed, atNotice});
+  ScriptedRun grown = RunScripted(typed);
+  EXPECT_EQ(session.WaitUntilShows(grown.screen), "") << "the screen was not repainted whole";
+  FinishAsTheModel(session, typed, Keys({Typed("\r"), {EscKey}}));
+}
+
+// The job stops as a whole and the shell takes the terminal; fg brings the program
+// back with its screen repainted, and the run goes on to its end.
+TEST_F(InterruptionTest, CtrlZStopsTheJobAndFgRepaintsAndGoesOn) {
+  if (RunCommand({"bash", "-c", "true"}).status != 0) GTEST_SKIP() << "bash is not installed";
+  TmuxSession session;
+  ASSERT_TRUE(session.StartInJobControlShell()) << session.Stderr();
+  std::vector<Key> typed = Keys({{EnterKey, EnterKey}, Typed("tarn\r")});
+  TypeAndWait(session, typed);
+
+  session.SendTmuxKey("C-z");
+  ASSERT_TRUE(session.WaitUntilText("Stopped")) << "the shell did not take over:\n"
+                                                << session.CapturePlain();
+  EXPECT_FALSE(session.Exited());
+  EXPECT_TRUE(session.CursorShown());
+  session.SendLine("fg");
+
+  ScriptedRun waiting = RunScripted(typed);
+  EXPECT_EQ(session.WaitUntilShows(waiting.screen), "") << "the screen was not repainted";
+  FinishAsTheModel(session, typed, Keys({Typed("ab\r"), Repeated(EnterKey, 21), Typed("n")}));
+}
+
+}  // namespace
+}  // namespace vrx::e2e
