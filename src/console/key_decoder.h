@@ -14,7 +14,9 @@
 namespace vrx {
 
 // How long a lone ESC may wait for the rest of a sequence before it counts as Esc.
-inline constexpr std::chrono::milliseconds EscapeQuietGap{50};
+// The bytes of one sequence come in one write, even over SSH; the gap leaves room for
+// the wake-up and the frame that follows, so that Esc is acted on within 50 ms.
+inline constexpr std::chrono::milliseconds EscapeQuietGap{40};
 // A paste whose end marker never comes is closed after this much silence, so that a
 // lost marker cannot leave Enter and Esc dead.
 inline constexpr std::chrono::milliseconds PasteQuietGap{1000};
