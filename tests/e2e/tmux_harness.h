@@ -27,6 +27,7 @@
 #include "console/presenter.h"
 #include "console/scripted_device.h"
 #include "flow/driver.h"
+#include "support/scratch_directory.h"
 
 namespace vrx::e2e {
 
@@ -311,11 +312,8 @@ inline ScriptedRun RunScripted(const std::vector<Key>& keys, std::size_t pauseLi
   device.SetPauseLimit(pauseLimit);
   for (const Key& key : keys) device.TypeKey(key);
   Console console(device);
-  char pattern[] = "/tmp/vrxapp-e2e-model-XXXXXX";
-  std::filesystem::path scratch = mkdtemp(pattern);
-  std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(scratch);
   ScriptedRun run;
+  testing::ScratchDirectory scratch("vrxapp-e2e-model");
   try {
     Outcome outcome = RunProgram(console);
     run.screen = device.LastPresented();
@@ -325,11 +323,9 @@ inline ScriptedRun RunScripted(const std::vector<Key>& keys, std::size_t pauseLi
     run.screen = exhausted.screen;
     run.waiting = true;
   }
-  std::filesystem::current_path(previous);
-  run.files = FilesIn(scratch);
+  run.files = FilesIn(scratch.Path());
   run.pauses = device.Pauses();
   run.screensAtPauses = device.ScreensAtPauses();
-  std::filesystem::remove_all(scratch);
   return run;
 }
 

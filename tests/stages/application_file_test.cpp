@@ -19,6 +19,7 @@
 
 #include "output/application_file.h"
 #include "output/safe_save.h"
+#include "support/scratch_directory.h"
 
 namespace vrx {
 namespace {
@@ -27,18 +28,6 @@ namespace fs = std::filesystem;
 
 class ApplicationFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vrxapp-file-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::permissions(directory_, fs::perms::owner_all);
-    fs::remove_all(directory_);
-  }
 
   static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -59,8 +48,8 @@ class ApplicationFileTest : public ::testing::Test {
     return names;
   }
 
-  fs::path directory_;
-  fs::path previous_;
+  testing::ScratchDirectory scratch_{"vrxapp-file-test"};
+  const fs::path& directory_ = scratch_.Path();
 };
 
 // What the editors return for a form in which nothing was typed.

@@ -1,7 +1,6 @@
 // Every way the program ends, driven through the whole stage sequence on the
 // scripted device with keys typed ahead, in a scratch directory of its own.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "console/scripted_device.h"
 #include "flow/driver.h"
+#include "support/scratch_directory.h"
 
 namespace vrx {
 namespace {
@@ -25,17 +25,6 @@ std::string Enters(int count) {
 
 class DriverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vrxapp-driver-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
 
   Outcome Run(const std::string& keys) {
     device.Type(keys);
@@ -64,8 +53,8 @@ class DriverTest : public ::testing::Test {
 
   ScriptedDevice device;
   Console console{device};
-  fs::path directory_;
-  fs::path previous_;
+  testing::ScratchDirectory scratch_{"vrxapp-driver"};
+  const fs::path& directory_ = scratch_.Path();
 };
 
 TEST_F(DriverTest, EscInTheMenuLeavesLogoAndMenuAndWritesNothing) {
