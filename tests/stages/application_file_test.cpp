@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 
 class ApplicationFileTest : public ::testing::Test {
  protected:
-
   static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;

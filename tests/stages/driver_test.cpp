@@ -25,7 +25,6 @@ std::string Enters(int count) {
 
 class DriverTest : public ::testing::Test {
  protected:
-
   Outcome Run(const std::string& keys) {
     device.Type(keys);
     return RunProgram(console);
