@@ -16,7 +16,9 @@ $(BUILD)/.configured:
 	cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS)
 	touch $@
 
-run: all
+# Only the program: a new user need not wait for the tests to compile.
+run: $(BUILD)/.configured
+	cmake --build $(BUILD) --target vrxapp -j $(JOBS)
 	./$(BUILD)/vrxapp
 
 test: all
