@@ -27,6 +27,7 @@
 #include "console/presenter.h"
 #include "console/scripted_device.h"
 #include "flow/driver.h"
+#include "support/ansi_sequences.h"
 #include "support/scratch_directory.h"
 
 namespace vrx::e2e {
@@ -114,17 +115,7 @@ inline bool TmuxAvailable() {
   return RunCommand({"tmux", "-V"}).status == 0;
 }
 
-// The UTF-8 character that starts at `i`, which is moved behind it.
-inline char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-  auto b = static_cast<unsigned char>(text[i]);
-  int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-  char32_t codePoint = length == 1 ? b : b & (0x3F >> (length - 1));
-  for (int k = 1; k < length && i + k < text.size(); ++k) {
-    codePoint = (codePoint << 6) | (text[i + k] & 0x3F);
-  }
-  i += length;
-  return codePoint;
-}
+using testing::NextCodePoint;
 
 // One cell as tmux shows it. Colours are PC colour numbers; -1 is the terminal's
 // default colour, -2 a colour outside the PC palette.
@@ -146,44 +137,7 @@ struct ShownScreen {
 // from one row to the next as tmux writes it.
 inline ShownScreen ParseCapture(std::string_view capture, int rows, int columns) {
   ShownScreen screen{rows, columns, std::vector<ShownCell>(rows * columns)};
-  int fg = -1, bg = -1;
-  bool bold = false;
-  auto fromRgb = [](int r, int g, int b) {
-    for (int c = 0; c < 16; ++c) {
-      if (PcPalette[c] == static_cast<std::uint32_t>((r << 16) | (g << 8) | b)) return c;
-    }
-    return -2;
-  };
-  auto sgr = [&](const std::vector<int>& n) {
-    for (std::size_t k = 0; k < n.size(); ++k) {
-      int p = n[k];
-      if (p == 0)
-        fg = bg = -1, bold = false;
-      else if (p == 1)
-        bold = true;
-      else if (p == 22)
-        bold = false;
-      else if (p >= 30 && p <= 37)
-        fg = AnsiColorOf[p - 30];
-      else if (p == 39)
-        fg = -1;
-      else if (p >= 40 && p <= 47)
-        bg = AnsiColorOf[p - 40];
-      else if (p == 49)
-        bg = -1;
-      else if (p >= 90 && p <= 97)
-        fg = AnsiColorOf[p - 90] + 8;
-      else if (p >= 100 && p <= 107)
-        bg = AnsiColorOf[p - 100] + 8;
-      else if ((p == 38 || p == 48) && k + 2 < n.size() && n[k + 1] == 5) {
-        (p == 38 ? fg : bg) = n[k + 2] < 16 ? n[k + 2] : -2;
-        k += 2;
-      } else if ((p == 38 || p == 48) && k + 4 < n.size() && n[k + 1] == 2) {
-        (p == 38 ? fg : bg) = fromRgb(n[k + 2], n[k + 3], n[k + 4]);
-        k += 4;
-      }
-    }
-  };
+  testing::Pen pen;
   int row = 1, column = 1;
   for (std::size_t i = 0; i < capture.size() && row <= rows;) {
     auto b = static_cast<unsigned char>(capture[i]);
@@ -192,24 +146,18 @@ inline ShownScreen ParseCapture(std::string_view capture, int rows, int columns)
       continue;
     }
     if (b == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
-      std::size_t end = i + 2;
-      while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7E)) ++end;
-      std::vector<int> numbers{0};
-      for (char c : capture.substr(i + 2, end - i - 2)) {
-        if (c == ';' || c == ':') {
-          numbers.push_back(0);
-        } else if (c >= '0' && c <= '9') {
-          numbers.back() = numbers.back() * 10 + (c - '0');
-        }
+      std::size_t end = testing::CsiFinal(capture, i + 2);
+      if (end < capture.size() && capture[end] == 'm') {
+        std::vector<int> n = testing::CsiNumbers(capture.substr(i + 2, end - i - 2));
+        for (std::size_t k = 0; k < n.size();) k += std::max<std::size_t>(pen.Apply(n, k), 1);
       }
-      if (end < capture.size() && capture[end] == 'm') sgr(numbers);
       i = end + 1;
       continue;
     }
     char32_t codePoint = NextCodePoint(capture, i);
     if (column > columns) continue;
-    int shownFg = bold && fg >= 0 && fg < 8 ? fg + 8 : fg;  // bold is bright on 8 colours
-    screen.cells[(row - 1) * columns + column - 1] = ShownCell{codePoint, shownFg, bg, true};
+    screen.cells[(row - 1) * columns + column - 1] =
+        ShownCell{codePoint, pen.ShownForeground(), pen.bg, true};
     ++column;
   }
   return screen;

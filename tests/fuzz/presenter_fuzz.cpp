@@ -3,17 +3,18 @@
 // exactly as the model holds them, and a frame with nothing changed costs no byte.
 #include <cstdio>
 
+#include "../support/terminal_emulator.h"
 #include "console/cp437.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "strict_terminal.h"
 
 namespace {
 
 using vrx::Screen;
 using vrx::TerminalCaps;
 using vrx::fuzz::FuzzInput;
-using vrx::fuzz::StrictTerminal;
+using vrx::testing::Strictness;
+using vrx::testing::TerminalEmulator;
 
 enum class Op : std::uint8_t { Cell, Run, Clear, Cursor, Present, Invalidate };
 constexpr int OpCount = 6;
@@ -76,11 +77,11 @@ void Edit(Screen& screen, Op op, FuzzInput& input) {
   }
 }
 
-void CheckShows(const StrictTerminal& terminal, const Screen& screen, bool underlineWanted) {
+void CheckShows(const TerminalEmulator& terminal, const Screen& screen, bool underlineWanted) {
   for (int row = 1; row <= vrx::WindowRows; ++row) {
     for (int column = 1; column <= vrx::ScreenColumns; ++column) {
       const vrx::Cell& want = screen.At(row, column);
-      const StrictTerminal::Shown& got = terminal.At(row, column);
+      const TerminalEmulator::Shown& got = terminal.At(row, column);
       char32_t glyph = vrx::GlyphOf(want.ch);
       FUZZ_CHECK(got.glyph == glyph);
       FUZZ_CHECK(got.bg == want.bg);
@@ -95,7 +96,7 @@ void CheckShows(const StrictTerminal& terminal, const Screen& screen, bool under
   if (underlineWanted) FUZZ_CHECK(terminal.Underline());
 }
 
-void Present(vrx::Presenter& presenter, StrictTerminal& terminal, const Screen& screen,
+void Present(vrx::Presenter& presenter, TerminalEmulator& terminal, const Screen& screen,
              bool underlineWanted) {
   std::string fault = terminal.Feed(presenter.Frame(screen));
   if (!fault.empty()) std::fprintf(stderr, "the terminal refused: %s\n", fault.c_str());
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TerminalCaps caps = CapsFrom(input.Byte());
   bool underlineWanted = !caps.underlineCursor.empty();
   vrx::Presenter presenter(caps);
-  StrictTerminal terminal(caps.colorMode, caps.backgroundColorErase);
+  TerminalEmulator terminal(Strictness::Unambiguous, caps.colorMode, caps.backgroundColorErase);
   Screen screen;
   while (!input.Empty()) {
     Op op = static_cast<Op>(input.Byte() % OpCount);

@@ -10,209 +10,13 @@
 
 #include "console/cp437.h"
 #include "console/presenter.h"
+#include "support/terminal_emulator.h"
 
 namespace vrx {
 namespace {
 
-// Enough of an xterm to replay what the presenter sends: cursor motions with the
-// deferred wrap of the last column, SGR colours, erasing with or without the
-// background colour, UTF-8 glyphs. Anything else fails the test.
-class Emulator {
- public:
-  Emulator(int rows, int columns, bool backgroundColorErase, ColorMode mode)
-      : rows_(rows),
-        columns_(columns),
-        bce_(backgroundColorErase),
-        mode_(mode),
-        cells_(rows * columns) {}
-
-  struct Shown {
-    char32_t glyph = U' ';
-    int fg = -1;  // -1: the terminal's default
-    int bg = -1;
-  };
-
-  void Feed(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-      auto b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1B) {
-        i = Escape(bytes, i);
-      } else if (b == '\r') {
-        column_ = 1, pending_ = false, ++i;
-      } else if (b == '\n') {
-        LineFeed(), ++i;
-      } else if (b == '\b') {
-        column_ = std::max(1, column_ - 1), pending_ = false, ++i;
-      } else if (b == 0x0F) {
-        ++i;  // shift-in, part of some sgr0 strings
-      } else {
-        ASSERT_GE(b, 0x20) << "control byte " << int(b);
-        i = Glyph(bytes, i);
-      }
-    }
-  }
-
-  const Shown& At(int row, int column) const { return cells_[(row - 1) * columns_ + column - 1]; }
-  int Row() const { return row_; }
-  int Column() const { return column_; }
-  bool CursorVisible() const { return cursorVisible_; }
-  bool Underline() const { return underline_; }
-  int Scrolls() const { return scrolls_; }
-
- private:
-  Shown& Cell(int row, int column) { return cells_[(row - 1) * columns_ + column - 1]; }
-
-  int ShownForeground() const {
-    if (mode_ == ColorMode::Eight && bold_ && fg_ >= 0 && fg_ < 8) return fg_ + 8;
-    return fg_;
-  }
-  Shown Blank() const { return Shown{U' ', fg_, bce_ ? bg_ : -1}; }
-
-  void LineFeed() {
-    pending_ = false;
-    if (row_ < rows_) {
-      ++row_;
-      return;
-    }
-    ++scrolls_;
-    cells_.erase(cells_.begin(), cells_.begin() + columns_);
-    cells_.resize(rows_ * columns_, Blank());
-  }
-
-  std::size_t Glyph(std::string_view bytes, std::size_t i) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t codePoint = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (int k = 1; k < length; ++k) codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
-    if (pending_) {
-      column_ = 1;
-      LineFeed();
-    }
-    Cell(row_, column_) = Shown{codePoint, ShownForeground(), bg_};
-    if (column_ == columns_) {
-      pending_ = true;
-    } else {
-      ++column_;
-    }
-    return i + length;
-  }
-
-  std::size_t Escape(std::string_view bytes, std::size_t i) {
-    if (bytes.substr(i, 3) == "\x1b(B") return i + 3;
-    EXPECT_EQ(bytes[i + 1], '[') << "unexpected escape at " << i;
-    std::size_t end = i + 2;
-    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
-    std::string parameters(bytes.substr(i + 2, end - i - 2));
-    Csi(parameters, bytes[end]);
-    return end + 1;
-  }
-
-  static std::vector<int> Numbers(const std::string& parameters) {
-    std::vector<int> numbers{0};
-    for (char c : parameters) {
-      if (c == ';') {
-        numbers.push_back(0);
-      } else {
-        numbers.back() = numbers.back() * 10 + (c - '0');
-      }
-    }
-    return numbers;
-  }
-
-  void Csi(const std::string& parameters, char final) {
-    std::string sequence = parameters + final;
-    if (sequence == "?25l") return void(cursorVisible_ = false);
-    if (sequence == "?25h") return void(cursorVisible_ = true);
-    if (sequence == "4 q") return void(underline_ = true);
-    ASSERT_EQ(parameters.find_first_not_of("0123456789;"), std::string::npos)
-        << "unexpected CSI " << parameters << final;
-    std::vector<int> n = Numbers(parameters);
-    int first = std::max(n[0], 1);
-    switch (final) {
-      case 'H':
-        MoveTo(first, n.size() > 1 ? std::max(n[1], 1) : 1);
-        break;
-      case 'G':
-        MoveTo(row_, first);
-        break;
-      case 'd':
-        MoveTo(first, column_);
-        break;
-      case 'C':
-        MoveTo(row_, std::min(column_ + first, columns_));
-        break;
-      case 'D':
-        MoveTo(row_, std::max(column_ - first, 1));
-        break;
-      case 'A':
-        MoveTo(std::max(row_ - first, 1), column_);
-        break;
-      case 'B':
-        MoveTo(std::min(row_ + first, rows_), column_);
-        break;
-      case 'J':
-        ASSERT_EQ(n[0], 0);
-        for (int c = column_; c <= columns_; ++c) Cell(row_, c) = Blank();
-        for (int r = row_ + 1; r <= rows_; ++r) {
-          for (int c = 1; c <= columns_; ++c) Cell(r, c) = Blank();
-        }
-        break;
-      case 'K':
-        ASSERT_EQ(n[0], 0);
-        for (int c = column_; c <= columns_; ++c) Cell(row_, c) = Blank();
-        break;
-      case 'm':
-        Sgr(n);
-        break;
-      default:
-        FAIL() << "unexpected CSI final " << final;
-    }
-  }
-
-  void MoveTo(int row, int column) { row_ = row, column_ = column, pending_ = false; }
-
-  void Sgr(const std::vector<int>& n) {
-    for (std::size_t k = 0; k < n.size(); ++k) {
-      int p = n[k];
-      if (p == 0) {
-        fg_ = bg_ = -1, bold_ = false;
-      } else if (p == 1) {
-        bold_ = true;
-      } else if (p == 22) {
-        bold_ = false;
-      } else if (p >= 30 && p <= 37) {
-        fg_ = AnsiColorOf[p - 30];
-      } else if (p >= 90 && p <= 97) {
-        fg_ = AnsiColorOf[p - 90] + 8;
-      } else if (p >= 40 && p <= 47) {
-        bg_ = AnsiColorOf[p - 40];
-      } else if ((p == 38 || p == 48) && k + 4 < n.size() && n[k + 1] == 2) {
-        std::uint32_t rgb = (n[k + 2] << 16) | (n[k + 3] << 8) | n[k + 4];
-        int color = -1;
-        for (int c = 0; c < 16; ++c) {
-          if (PcPalette[c] == rgb) color = c;
-        }
-        ASSERT_GE(color, 0) << "RGB not of the palette";
-        (p == 38 ? fg_ : bg_) = color;
-        k += 4;
-      } else {
-        FAIL() << "unexpected SGR " << p;
-      }
-    }
-  }
-
-  int rows_, columns_;
-  bool bce_;
-  ColorMode mode_;
-  std::vector<Shown> cells_;
-  int row_ = 1, column_ = 1;
-  bool pending_ = false;
-  int fg_ = -1, bg_ = -1;
-  bool bold_ = false;
-  bool cursorVisible_ = true;
-  bool underline_ = false;
-  int scrolls_ = 0;
-};
+using testing::Strictness;
+using Emulator = testing::TerminalEmulator;
 
 bool IsBlankGlyph(char32_t glyph) {
   return glyph == U' ';
@@ -372,12 +176,12 @@ TEST(PresenterPark, CursorGoesBelowTheLowestTextInTheTerminalsColours) {
   };
   for (Case c : {Case{0, 25, 1, 0}, Case{5, 25, 6, 0}, Case{24, 25, 25, 0}, Case{24, 24, 24, 1}}) {
     Presenter presenter(AnsiCaps(ColorMode::Sixteen));
-    Emulator terminal(c.terminalRows, 80, true, ColorMode::Sixteen);
+    Emulator terminal(Strictness::LikeXterm, ColorMode::Sixteen, true, c.terminalRows);
     Screen screen = BlankScreen();
     if (c.textRow > 0) Write(screen, c.textRow, 3, "text", White);
     screen.At(10, 1).bg = Black;  // a black blank is no text
-    terminal.Feed(presenter.Frame(screen));
-    terminal.Feed(presenter.Park(c.terminalRows));
+    ASSERT_EQ(terminal.Feed(presenter.Frame(screen)), "") << c.textRow;
+    ASSERT_EQ(terminal.Feed(presenter.Park(c.terminalRows)), "") << c.textRow;
     EXPECT_EQ(terminal.Row(), c.cursorRow) << c.textRow;
     EXPECT_EQ(terminal.Column(), 1) << c.textRow;
     EXPECT_EQ(terminal.Scrolls(), c.scrolls) << c.textRow;
@@ -459,13 +263,14 @@ void Mutate(Screen& screen, std::mt19937& random) {
 TEST(PresenterReplay, RandomScreensAreShownExactlyOnEveryTerminal) {
   for (const Terminal& kind : Terminals()) {
     Presenter presenter(kind.caps);
-    Emulator terminal(25, kind.columns, kind.caps.backgroundColorErase, kind.caps.colorMode);
+    Emulator terminal(Strictness::LikeXterm, kind.caps.colorMode, kind.caps.backgroundColorErase,
+                      25, kind.columns);
     std::mt19937 random(7);
     Screen screen = BlankScreen();
     for (int frame = 0; frame < 300; ++frame) {
       Mutate(screen, random);
       if (frame % 97 == 50) presenter.Invalidate();
-      terminal.Feed(presenter.Frame(screen));
+      ASSERT_EQ(terminal.Feed(presenter.Frame(screen)), "") << kind.name << ", frame " << frame;
       ExpectShows(terminal, screen, kind.name + ", frame " + std::to_string(frame));
       if (::testing::Test::HasFatalFailure()) return;
     }
