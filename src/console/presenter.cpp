@@ -48,7 +48,7 @@ std::string Repeat(std::string_view piece, int count) {
 }
 
 std::string RgbParameters(int selector, int color) {
-  std::uint32_t rgb = PcPalette[color];
+  auto rgb = static_cast<int>(PcPalette[color]);  // 24 bits
   return Number(selector) + ";2;" + Number((rgb >> 16) & 0xFF) + ";" + Number((rgb >> 8) & 0xFF) +
          ";" + Number(rgb & 0xFF);
 }

@@ -62,8 +62,7 @@ timespec ToTimespec(std::chrono::nanoseconds duration) {
 
 }  // namespace
 
-TerminalDevice::TerminalDevice()
-    : keyboard_(STDIN_FILENO), screen_(STDOUT_FILENO), caps_(CapsOrRefuse()), presenter_(caps_) {
+TerminalDevice::TerminalDevice() : caps_(CapsOrRefuse()), presenter_(caps_) {
   if (tcgetattr(keyboard_, &original_) != 0) {
     throw TerminalUnavailable("cannot read the terminal's settings");
   }

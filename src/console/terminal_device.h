@@ -5,6 +5,7 @@
 #pragma once
 
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <deque>
@@ -71,8 +72,8 @@ class TerminalDevice : public Device {
   void Show();
   void Write(std::string_view bytes);
 
-  int keyboard_;
-  int screen_;
+  int keyboard_ = STDIN_FILENO;
+  int screen_ = STDOUT_FILENO;
   termios original_{};
   TerminalCaps caps_;
   Presenter presenter_;

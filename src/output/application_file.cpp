@@ -154,7 +154,7 @@ std::string ApplicationFileName(const std::string& abbreviation) {
   std::string name = Cp437ToUtf8(abbreviation) + "-VRX.APP";
   if (abbreviation.find_first_of("/\\:") != std::string::npos) {
     throw SaveError(name, std::make_error_code(std::errc::invalid_argument),
-                    "a file name cannot hold \"/\", \"\\\" or \":\"");
+                    R"(a file name cannot hold "/", "\" or ":")");
   }
   return name;
 }

@@ -4,12 +4,13 @@
 #include "output/safe_save.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 namespace vrx {
 
@@ -73,9 +74,8 @@ std::string TemporaryName(std::mt19937& random) {
 // succeeded, leaving the scope closes and removes it.
 class TemporaryFile {
  public:
-  TemporaryFile(const std::string& directory, const std::string& name,
-                const FileOperations& operations)
-      : name_(name), operations_(operations) {
+  TemporaryFile(const std::string& directory, std::string name, const FileOperations& operations)
+      : name_(std::move(name)), operations_(operations) {
     std::mt19937 random(std::random_device{}());
     for (int attempt = 0; attempt < 100; ++attempt) {
       path_ = directory + "/" + TemporaryName(random);
