@@ -85,6 +85,12 @@ std::vector<int> TakeNotedSignals() {
 }
 
 void StopAsTerminalStop() {
+  sigset_t continued;
+  sigemptyset(&continued);
+  sigaddset(&continued, SIGCONT);
+  sigset_t previousMask;
+  sigprocmask(SIG_BLOCK, &continued, &previousMask);
+
   struct sigaction ours {};
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
@@ -93,7 +99,15 @@ void StopAsTerminalStop() {
   // The whole job stops, as it would for the terminal's own suspend character: a
   // parent waiting for us (make run) must stop too for the shell to take over.
   kill(0, SIGTSTP);
+  // A plain kernel stops us before kill returns, but a process run under an emulator
+  // such as valgrind may take the stop a little later: keep the default action until
+  // the SIGCONT that ends the stop is in. A job without job control (an orphaned
+  // process group) is never stopped; it goes on after the moment's wait.
+  timespec moment{0, 200'000'000};
+  while (sigtimedwait(&continued, nullptr, &moment) < 0 && errno == EINTR) {
+  }
   sigaction(SIGTSTP, &ours, nullptr);
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
 }  // namespace vrx

@@ -17,7 +17,8 @@ int SignalPipeFd();
 // The signals noted since the last call, oldest first; never blocks.
 std::vector<int> TakeNotedSignals();
 // Stops the process group with the default action of SIGTSTP, as if our handler were
-// not there, and returns once the process is continued.
+// not there, and returns once the process is continued. The SIGCONT that continues
+// it is taken here and never reaches the signal pipe.
 void StopAsTerminalStop();
 
 }  // namespace vrx

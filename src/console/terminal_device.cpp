@@ -223,9 +223,8 @@ void TerminalDevice::HandleSignals() {
           Suspend();
           break;
         case SIGCONT:
-          // Our own stop resumed already; any other stop (SIGSTOP) needs it now.
-          if (!resumedBySelf_) Resume();
-          resumedBySelf_ = false;
+          // A stop from outside (SIGSTOP); our own stops resume by themselves.
+          Resume();
           break;
         default:
           if (interrupt == 0) interrupt = signal;
@@ -241,7 +240,6 @@ void TerminalDevice::Suspend() {
   RestoreTerminal();
   StopAsTerminalStop();
   Resume();
-  resumedBySelf_ = true;
 }
 
 void TerminalDevice::Resume() {

@@ -84,7 +84,6 @@ class TerminalDevice : public Device {
   Screen model_;
   bool presented_ = false;
   bool noticeShown_ = false;
-  bool resumedBySelf_ = false;
   bool outputLost_ = false;
   bool closed_ = false;
   int rows_ = NeededTerminalRows;
