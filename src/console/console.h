@@ -13,6 +13,11 @@
 
 namespace vrx {
 
+// The step of every animation, and the one long hold (the finished title, the whole
+// banner text in its window), in pause counts.
+inline constexpr long StepPause = 5000;
+inline constexpr long HoldPause = 50000;
+
 // A console call given arguments outside the screen or the palette.
 class ConsoleError : public std::runtime_error {
  public:

@@ -2,8 +2,9 @@
 // brightens to light grey and white one step apart, and the program ends.
 #include "flow/credits_screen.h"
 
-#include <array>
 #include <string_view>
+
+#include "flow/brightening.h"
 
 namespace vrx {
 
@@ -16,9 +17,6 @@ constexpr int CreditRow = 1;
 constexpr int LeftBracketColumn = 1;
 constexpr int CreditColumn = 5;
 constexpr int RightBracketColumn = 19;
-
-constexpr long StepPause = 5000;
-constexpr std::array<int, 3> Brightening = {DarkGrey, LightGrey, White};
 
 }  // namespace
 

@@ -4,8 +4,9 @@
 #include "flow/title_reveal.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
+
+#include "flow/brightening.h"
 
 namespace vrx {
 
@@ -20,12 +21,6 @@ constexpr int WaveSteps = TitleLength + 2;
 constexpr std::string_view Subtitle = "Application";
 constexpr int SubtitleRow = 11;
 constexpr int SubtitleColumn = 34;
-
-constexpr long StepPause = 5000;
-constexpr long HoldPause = 50000;
-
-// The colours every brightening runs through, dimmest first.
-constexpr std::array<int, 3> Brightening = {DarkGrey, LightGrey, White};
 
 // The first letter stays lower case until it turns white.
 char TitleCharacter(int index, int colour) {

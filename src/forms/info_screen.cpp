@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/pieces.h"
+#include "forms/frame_lines.h"
 
 namespace vrx {
 
@@ -26,7 +27,7 @@ constexpr Piece InfoHead[] = {
   { 2, 54, Green,      "o"                                                                                     },
   { 2, 55, LightGreen, "n "                                                                                    },
   { 2, 57, DarkGrey,   "-/-\\-",                                                                           End },
-  { 3,  1, DarkGrey,   "└-─ ───────────────────────-──────────────────-───────────────  -───────────-─┘",  End },
+  { 3,  1, DarkGrey,   FootFrameLine,                                                                      End },
   { 4,  1, DarkGrey,   "                                     ",                                            End },
   { 5,  1, DarkGrey,   "┌-──── -────────────────── -──[ "                                                      },
   { 5, 33, LightGreen, "T"                                                                                     },
@@ -55,7 +56,7 @@ constexpr Piece InfoLines[] = {
 
 constexpr Piece InfoFoot[] = {
   {18,  1, LightGreen, "",                                                                                 End },
-  {19,  1, DarkGrey,   "└-─ ───────────────────────-──────────────────-───────────────  -───────────-─┘",  End },
+  {19,  1, DarkGrey,   FootFrameLine,                                                                      End },
 };
 
 // Where each information line must stand: its first and last visible column and the
@@ -107,8 +108,6 @@ static_assert(InfoLinesFitTheirExtents(), "an information line leaves the extent
 // colour the frame before left (light green, so they show nothing), then its runs.
 constexpr int BannerRow = 20;
 constexpr int BannerWindowColumn = 34;
-constexpr long StepPause = 5000;
-constexpr long HoldPause = 50000;  // the whole text in the window
 
 // Redrawn at the start of every cycle; its nine blanks empty the window.
 constexpr Piece BannerBracket[] = {

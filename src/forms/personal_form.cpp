@@ -8,6 +8,7 @@
 
 #include "console/pieces.h"
 #include "forms/field_table.h"
+#include "forms/frame_lines.h"
 
 namespace vrx {
 
@@ -107,7 +108,7 @@ constexpr std::uint8_t FirstBoardRow = 16;
 constexpr std::uint8_t LastBoardRow = 21;
 
 constexpr Piece PersonalFoot[] = {
-  {22,  1, DarkGrey,   "└-─ ───────────────────────-──────────────────-───────────────  -───────────-─┘",  End },
+  {22,  1, DarkGrey,   FootFrameLine,                                                                      End },
 };
 
 using R = ApplicationRecord;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/scripted_device.h"
-#include "stages/form_test_support.h"
 #include "support/golden.h"
+#include "support/stage_endings.h"
 
 namespace vrx {
 namespace {

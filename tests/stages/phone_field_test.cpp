@@ -6,6 +6,7 @@
 
 #include "console/scripted_device.h"
 #include "fields/phone_field.h"
+#include "support/stage_endings.h"
 
 namespace vrx {
 namespace {
@@ -159,18 +160,8 @@ TEST(PhoneFieldTest, EscLeavesABlankLightGreyScreenAndEndsTheProgram) {
   run.device.Type(
       "123\x1b"
       "4\r");
-  try {
-    EditPhoneField(run.console);
-    FAIL() << "Esc did not end the program";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.ending, Ending::FieldEscape);
-  }
-  const Screen& shown = run.device.LastPresented();
-  for (int row = 1; row <= WindowRows; ++row) {
-    for (int column = 1; column <= ScreenColumns; ++column) {
-      ASSERT_EQ(shown.At(row, column), (Cell{' ', LightGrey, Black})) << row << "," << column;
-    }
-  }
+  EXPECT_EQ(testing::EndingOf([&] { EditPhoneField(run.console); }), Ending::FieldEscape);
+  EXPECT_TRUE(testing::IsBlankWindow(run.device.LastPresented()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "console/scripted_device.h"
 #include "fields/text_field.h"
+#include "support/stage_endings.h"
 
 namespace vrx {
 namespace {
@@ -196,21 +197,14 @@ TEST(TextFieldTest, EnterOrTabEndsTheFieldWithTheCursorVisibleOnTheNextRow) {
 TEST(TextFieldTest, EscLeavesABlankLightGreyScreenAndEndsTheProgram) {
   FieldRun run;
   run.console.Put("typed so far");
-  try {
-    run.Edit(
-        "abc\x1b"
-        "def\r",
-        3, FieldMode::Upper);
-    FAIL() << "Esc did not end the program";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.ending, Ending::FieldEscape);
-  }
-  const Screen& shown = run.device.LastPresented();
-  for (int row = 1; row <= WindowRows; ++row) {
-    for (int column = 1; column <= ScreenColumns; ++column) {
-      ASSERT_EQ(shown.At(row, column), (Cell{' ', LightGrey, Black})) << row << "," << column;
-    }
-  }
+  EXPECT_EQ(testing::EndingOf([&] {
+              run.Edit(
+                  "abc\x1b"
+                  "def\r",
+                  3, FieldMode::Upper);
+            }),
+            Ending::FieldEscape);
+  EXPECT_TRUE(testing::IsBlankWindow(run.device.LastPresented()));
   EXPECT_EQ(run.device.KeysLeft(), 4u);  // nothing after Esc was read
 }
 

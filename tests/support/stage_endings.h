@@ -1,4 +1,4 @@
-// Helpers shared by the form stage tests: running a stage to its ending and telling
+// Helpers shared by the stage tests: running a stage to its ending and telling
 // a screen that AbortToDos left.
 #pragma once
 
