@@ -10,8 +10,8 @@
 #include <map>
 
 #include "benchmarks.h"
-#include "console/presenter.h"
-#include "console/terminal_caps.h"
+#include "terminal/presenter.h"
+#include "terminal/terminal_caps.h"
 #include "figures.h"
 #include "ncurses_reference.h"
 #include "pty_session.h"

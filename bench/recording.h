@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 #include "session_script.h"
 
 namespace vrx::bench {

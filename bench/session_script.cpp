@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 
 namespace vrx::bench {
 

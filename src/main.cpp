@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/terminal_device.h"
+#include "terminal/terminal_device.h"
 #include "flow/driver.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // The number it returns is built from the digits alone, never from the screen.
 #include "fields/phone_field.h"
 
-#include "flow/abort_to_dos.h"
+#include "fields/abort_to_dos.h"
 
 namespace vrx {
 

@@ -3,7 +3,7 @@
 // case rules touch the 26 ASCII letters only, so CP437 bytes 127-255 pass as typed.
 #include "fields/text_field.h"
 
-#include "flow/abort_to_dos.h"
+#include "fields/abort_to_dos.h"
 
 namespace vrx {
 

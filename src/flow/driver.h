@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "flow/menu_choice.h"
+#include "forms/menu_choice.h"
 #include "forms/application_record.h"
 
 namespace vrx {

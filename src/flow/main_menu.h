@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "flow/menu_choice.h"
+#include "forms/menu_choice.h"
 
 namespace vrx {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "flow/menu_choice.h"
+#include "forms/menu_choice.h"
 #include "forms/application_record.h"
 
 namespace vrx {

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/presenter.h"
-#include "console/scripted_device.h"
+#include "terminal/presenter.h"
+#include "support/scripted_device.h"
 #include "flow/driver.h"
 #include "support/ansi_sequences.h"
 #include "support/scratch_directory.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 

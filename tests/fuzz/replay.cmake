@@ -6,7 +6,7 @@ set(VRXAPP_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(vrxapp_fuzz_target name source library)
   add_executable(replay_${name} ${VRXAPP_FUZZ_DIR}/${source} ${VRXAPP_FUZZ_DIR}/replay_main.cpp)
   target_compile_options(replay_${name} PRIVATE ${VRXAPP_WARNINGS})
-  target_link_libraries(replay_${name} PRIVATE ${library})
+  target_link_libraries(replay_${name} PRIVATE ${library} scripted_device)
   add_test(NAME fuzz_replay.${name}
            COMMAND replay_${name} ${VRXAPP_FUZZ_DIR}/corpus/${name})
   set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS fuzz)

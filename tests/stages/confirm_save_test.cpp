@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 #include "output/confirm_save.h"
 
 namespace vrx {

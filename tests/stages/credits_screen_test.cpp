@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 #include "flow/credits_screen.h"
 #include "support/golden.h"
 

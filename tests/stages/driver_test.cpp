@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 #include "flow/driver.h"
 #include "support/scratch_directory.h"
 

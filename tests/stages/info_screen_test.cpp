@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 #include "support/golden.h"
 
 namespace vrx {

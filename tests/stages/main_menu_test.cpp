@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 #include "flow/logo_art.h"
 #include "flow/main_menu.h"
 #include "flow/title_reveal.h"

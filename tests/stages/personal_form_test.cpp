@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 #include "support/golden.h"
 #include "support/stage_endings.h"
 

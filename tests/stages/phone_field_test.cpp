@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 #include "fields/phone_field.h"
 #include "support/stage_endings.h"
 

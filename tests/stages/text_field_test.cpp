@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 #include "fields/text_field.h"
 #include "support/stage_endings.h"
 

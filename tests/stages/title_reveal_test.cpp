@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 #include "flow/title_reveal.h"
 #include "support/golden.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/presenter.h"
+#include "terminal/presenter.h"
 
 namespace vrx::testing {
 

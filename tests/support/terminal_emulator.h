@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ansi_sequences.h"
-#include "console/presenter.h"
+#include "terminal/presenter.h"
 
 namespace vrx::testing {
 

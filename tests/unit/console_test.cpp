@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 
 namespace vrx {
 namespace {

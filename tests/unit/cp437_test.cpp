@@ -5,7 +5,7 @@
 
 #include "console/cp437.h"
 #include "console/pieces.h"
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 
 namespace vrx {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/presenter.h"
+#include "terminal/presenter.h"
 #include "support/terminal_emulator.h"
 
 namespace vrx {

@@ -1,5 +1,5 @@
 // AbortToDos: nothing typed so far is kept; the screen is left blank, light grey on black.
-#include "flow/abort_to_dos.h"
+#include "fields/abort_to_dos.h"
 
 namespace vrx {
 

@@ -1,6 +1,6 @@
 // State for the restore routine lives in plain statics filled before any signal
 // handler can run; the handler only reads it.
-#include "console/terminal_restore.h"
+#include "terminal/terminal_restore.h"
 
 #include <unistd.h>
 

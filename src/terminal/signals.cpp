@@ -1,6 +1,6 @@
 // Signal handlers: a byte per signal into a non-blocking pipe, or for a crash the
 // terminal restore and the default action. Nothing here allocates in a handler.
-#include "console/signals.h"
+#include "terminal/signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/terminal_restore.h"
+#include "terminal/terminal_restore.h"
 
 namespace vrx {
 

@@ -1,5 +1,5 @@
 // The scripted device: a key queue with release points counted in pauses.
-#include "console/scripted_device.h"
+#include "support/scripted_device.h"
 
 namespace vrx {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "console/device.h"
-#include "console/key_decoder.h"
-#include "console/presenter.h"
-#include "console/terminal_caps.h"
+#include "terminal/key_decoder.h"
+#include "terminal/presenter.h"
+#include "terminal/terminal_caps.h"
 
 namespace vrx {
 

@@ -1,7 +1,7 @@
 // The terminal device. Keys are decoded as they are read and wait in a queue; the
 // model is drawn at each wait. Signals arrive as bytes in the signal pipe and are
 // acted on inside the waits: an interrupt unwinds with ProgramInterrupted from there.
-#include "console/terminal_device.h"
+#include "terminal/terminal_device.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -16,8 +16,8 @@
 #include <system_error>
 
 #include "console/program_end.h"
-#include "console/signals.h"
-#include "console/terminal_restore.h"
+#include "terminal/signals.h"
+#include "terminal/terminal_restore.h"
 
 namespace vrx {
 

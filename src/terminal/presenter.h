@@ -9,7 +9,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "console/terminal_caps.h"
+#include "terminal/terminal_caps.h"
 
 namespace vrx {
 
