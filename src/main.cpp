@@ -1,40 +1,24 @@
 // vrxapp: opens the terminal, runs the program on it, puts the terminal back and
-// exits with the status of the ending. It takes no arguments for its work.
+// exits with the status of the ending.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "command_line.h"
 #include "console/console.h"
 #include "terminal/terminal_device.h"
 #include "flow/driver.h"
 
 namespace {
 
-constexpr const char* Usage = "usage: vrxapp [--help | --version]";
-
-constexpr const char* Help =
-    "usage: vrxapp [--help | --version]\n"
-    "\n"
-    "Apply to join VRX: pick what to apply as, read the group's information, fill in\n"
-    "the form and save it as XX-VRX.APP in the current directory, XX being the\n"
-    "abbreviation you give. Esc leaves at any time without saving.\n"
-    "\n"
-    "Needs a colour terminal of at least 80x24.\n"
-    "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
-
-int CommandLine(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(Help, stdout);
-    return 0;
+// Writes the help or version text; a standard output that cannot take it is an error.
+int Answer(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "vrxapp: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("vrxapp " VRXAPP_VERSION);
-    return 0;
-  }
-  std::fprintf(stderr, "vrxapp: unexpected argument '%s'; %s\n", argv[1], Usage);
-  return 2;
+  return 0;
 }
 
 struct Result {
@@ -56,7 +40,13 @@ Result Run(vrx::TerminalDevice& terminal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) return CommandLine(argc, argv);
+  vrx::CommandLine line = vrx::ReadCommandLine(argc, argv);
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "vrxapp: %s; %s\n", line.error.c_str(), vrx::UsageLine);
+    return 2;
+  }
+  if (line.options.help) return Answer(vrx::HelpText());
+  if (line.options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");
   Result result;
   try {
     vrx::TerminalDevice terminal;

@@ -1,4 +1,4 @@
-// The command line: --help and --version answer and exit 0; anything else, and a
+// The command line: -h/--help and -V/--version answer and exit 0; anything else, and a
 // standard input that is no terminal, get one line on stderr and exit status 2.
 #include "e2e/tmux_harness.h"
 
@@ -6,25 +6,46 @@ namespace vrx::e2e {
 namespace {
 
 TEST(CommandLineTest, HelpAndVersionPrintAndExitZero) {
-  CommandResult help = RunCommand({VRXAPP_BINARY, "--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: vrxapp", 0), 0u) << help.out;
-  EXPECT_EQ(help.err, "");
-  CommandResult version = RunCommand({VRXAPP_BINARY, "--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("vrxapp ", 0), 0u) << version.out;
+  struct Case {
+    std::vector<std::string> argv;
+    const char* starts;
+  };
+  for (const Case& c : {Case{{VRXAPP_BINARY, "--help"}, "usage: vrxapp"},
+                        Case{{VRXAPP_BINARY, "-h"}, "usage: vrxapp"},
+                        Case{{VRXAPP_BINARY, "--help", "--version"}, "usage: vrxapp"},
+                        Case{{VRXAPP_BINARY, "-V", "--"}, "vrxapp "},
+                        Case{{VRXAPP_BINARY, "--version"}, "vrxapp "}}) {
+    CommandResult result = RunCommand(c.argv);
+    EXPECT_EQ(result.status, 0) << c.argv[1];
+    EXPECT_EQ(result.out.rfind(c.starts, 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST(CommandLineTest, AnOutputThatCannotBeWrittenIsAnError) {
+  CommandResult result = RunCommand({"sh", "-c", std::string(VRXAPP_BINARY) + " --help >/dev/full"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("vrxapp: cannot write to standard output"), std::string::npos)
+      << result.err;
 }
 
 TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
   struct Case {
     std::vector<std::string> argv;
+    const char* named;  // what the message must name
   };
-  for (const Case& c : {Case{{VRXAPP_BINARY, "--frobnicate"}}, Case{{VRXAPP_BINARY, "-h"}},
-                        Case{{VRXAPP_BINARY, "--help", "--version"}}, Case{{VRXAPP_BINARY}}}) {
+  for (const Case& c : {Case{{VRXAPP_BINARY, "--frobnicate"}, "'--frobnicate'"},
+                        Case{{VRXAPP_BINARY, "-x"}, "'-x'"},
+                        Case{{VRXAPP_BINARY, "--help=yes"}, "'--help=yes'"},
+                        Case{{VRXAPP_BINARY, "now"}, "'now'"},
+                        Case{{VRXAPP_BINARY, "--", "-h"}, "'-h'"},
+                        Case{{VRXAPP_BINARY, "--"}, "terminal"},
+                        Case{{VRXAPP_BINARY}, "terminal"}}) {
     CommandResult result = RunCommand(c.argv);  // stdin is /dev/null: no terminal
-    EXPECT_EQ(result.status, 2) << c.argv.size();
+    EXPECT_EQ(result.status, 2) << c.argv.back();
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("vrxapp: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   }
 }
