@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
   }
   std::string svg;
   try {
-    svg = vrx::tools::RenderSvg(vrx::tools::ParseScreenText(text));
-  } catch (const vrx::tools::ScreenTextError& error) {
+    svg = vrx::tools::RenderSvg(vrx::ReadScreenText(text));
+  } catch (const vrx::ScreenTextError& error) {
     std::cerr << "screen_to_svg: " << input << ": " << error.what() << "\n";
     return 1;
   }

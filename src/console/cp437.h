@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/utf8.h"
+
 namespace vrx {
 
 // clang-format off
@@ -49,9 +51,6 @@ constexpr std::optional<std::uint8_t> Cp437FromCodePoint(char32_t codePoint) {
   return std::nullopt;
 }
 
-// Appends the UTF-8 form of codePoint to out.
-void AppendUtf8(std::string& out, char32_t codePoint);
-
 // The UTF-8 text a terminal shows for a CP437 byte string.
 std::string Cp437ToUtf8(std::string_view cp437);
 
@@ -62,10 +61,12 @@ class Cp437Text {
   static constexpr std::size_t Capacity = 80;
 
   consteval Cp437Text(const char* utf8) {  // NOLINT: implicit on purpose, for tables
-    std::size_t in = 0;
-    while (utf8[in] != '\0') {
-      char32_t codePoint = DecodeOne(utf8, in);
-      std::optional<std::uint8_t> byte = Cp437FromCodePoint(codePoint);
+    std::string_view text(utf8);
+    for (std::size_t in = 0; in < text.size();) {
+      Utf8Char next = DecodeUtf8(text, in);
+      if (!next.Whole()) throw "malformed UTF-8 in a screen text";
+      in += next.length;
+      std::optional<std::uint8_t> byte = Cp437FromCodePoint(next.codePoint);
       if (!byte || *byte < 0x20) throw "screen text holds a character with no code page 437 form";
       if (size_ == Capacity) throw "screen text longer than a screen row";
       bytes_[size_++] = static_cast<char>(*byte);
@@ -76,20 +77,6 @@ class Cp437Text {
   constexpr std::size_t Size() const { return size_; }
 
  private:
-  static consteval char32_t DecodeOne(const char* s, std::size_t& i) {
-    auto lead = static_cast<unsigned char>(s[i++]);
-    if (lead < 0x80) return lead;
-    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (extra < 0) throw "malformed UTF-8 in a screen text";
-    char32_t codePoint = lead & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-      auto next = static_cast<unsigned char>(s[i++]);
-      if ((next & 0xC0) != 0x80) throw "malformed UTF-8 in a screen text";
-      codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    return codePoint;
-  }
-
   std::array<char, Capacity> bytes_{};
   std::size_t size_ = 0;
 };

@@ -2,6 +2,7 @@
 #include "console/screen.h"
 
 #include "console/cp437.h"
+#include "console/screen_text.h"
 
 namespace vrx {
 
@@ -20,32 +21,15 @@ std::string Screen::RowBytes(int row, int column, int length) const {
   return out;
 }
 
-namespace {
-char HexDigit(int value) {
-  return "0123456789ABCDEF"[value & 15];
-}
-bool ShowsNothing(const Cell& cell) {
-  return cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF;
-}
-}  // namespace
-
 std::string Screen::ToText() const {
-  std::string out = "glyphs\n";
-  for (int row = 1; row <= WindowRows; ++row) out += RowGlyphs(row) + "\n";
-  out += "foreground\n";
+  ScreenText text;
   for (int row = 1; row <= WindowRows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
       const Cell& cell = At(row, column);
-      out += ShowsNothing(cell) ? '.' : HexDigit(cell.fg);
+      text.At(row, column) = TextCell{GlyphOf(cell.ch), cell.fg, cell.bg};
     }
-    out += '\n';
   }
-  out += "background\n";
-  for (int row = 1; row <= WindowRows; ++row) {
-    for (int column = 1; column <= ScreenColumns; ++column) out += HexDigit(At(row, column).bg);
-    out += '\n';
-  }
-  return out;
+  return WriteScreenText(text);
 }
 
 }  // namespace vrx

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "console/pieces.h"
+#include "console/utf8.h"
 
 namespace vrx {
 
@@ -76,14 +77,6 @@ constexpr std::array<ArtRow, 15> LogoRows = {{
 
 constexpr char Untouched = '.';
 
-constexpr std::size_t Utf8Length(char lead) {
-  auto byte = static_cast<unsigned char>(lead);
-  if (byte < 0x80) return 1;
-  if (byte >= 0xF0) return 4;
-  if (byte >= 0xE0) return 3;
-  return 2;
-}
-
 consteval const Ink& InkOf(char letter) {
   for (const Ink& ink : Inks) {
     if (ink.letter == letter) return ink;
@@ -120,7 +113,9 @@ consteval void ForEachRun(Visit visit) {
         run = Run{art.row, static_cast<std::uint8_t>(LogoFirstColumn + cell), ink, {}, false};
         runBegin = at;
       }
-      at += Utf8Length(art.glyphs[at]);
+      Utf8Char glyph = DecodeUtf8(art.glyphs, at);
+      if (!glyph.Whole()) throw "logo art row is not UTF-8";
+      at += glyph.length;
     }
     if (at != art.glyphs.size()) throw "logo art row has more glyphs than inks";
     if (run.ink == Untouched) throw "logo art row ends in an untouched cell";

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace vrx {
 
@@ -180,33 +181,12 @@ Token SingleByte(unsigned char b, char erase) {
 // One UTF-8 character as its CP437 byte. Malformed input is dropped up to the first
 // byte that cannot continue it, which is then read afresh.
 Token ParseUtf8(std::string_view s, bool atEnd) {
-  auto lead = static_cast<unsigned char>(s[0]);
-  std::size_t need = 0;
-  char32_t codePoint = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the next continuation byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2, codePoint = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3, codePoint = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;   // overlong
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4, codePoint = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;   // overlong
-    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-  } else {
-    return Nothing(1);
-  }
-  for (std::size_t k = 1; k < need; ++k) {
-    if (k >= s.size()) return atEnd ? Nothing(k) : Incomplete();
-    auto next = static_cast<unsigned char>(s[k]);
-    if (next < low || next > high) return Nothing(k);
-    low = 0x80, high = 0xBF;
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  std::optional<std::uint8_t> byte = Cp437FromCodePoint(codePoint);
-  if (!byte) return Nothing(need);
-  return Text(static_cast<char>(*byte), need);
+  Utf8Char next = DecodeUtf8(s, 0);
+  if (next.status == Utf8Char::Status::CutOff && !atEnd) return Incomplete();
+  if (!next.Whole()) return Nothing(next.length);
+  std::optional<std::uint8_t> byte = Cp437FromCodePoint(next.codePoint);
+  if (!byte) return Nothing(next.length);
+  return Text(static_cast<char>(*byte), next.length);
 }
 
 // Semicolon-separated numbers; 0 where a number is left out. Empty when the

@@ -14,12 +14,6 @@
 namespace vrx {
 
 // clang-format off
-// The PC's own RGB values of its 16 text colours, shown where the terminal takes 24-bit colour.
-inline constexpr std::array<std::uint32_t, 16> PcPalette = {
-  0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,  // 0-7
-  0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,  // 8-15
-};
-
 // The ANSI number (SGR 30 + n, 40 + n, 90 + n) of each PC colour's low three bits. The
 // PC counts blue, green, cyan, red; ANSI counts red, green, yellow, blue. The table is
 // its own inverse.

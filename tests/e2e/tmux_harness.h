@@ -24,11 +24,14 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "terminal/presenter.h"
-#include "support/scripted_device.h"
+#include "console/screen_text.h"
+#include "console/utf8.h"
 #include "flow/driver.h"
 #include "support/ansi_sequences.h"
 #include "support/scratch_directory.h"
+#include "support/scripted_device.h"
+#include "support/whole_file.h"
+#include "terminal/presenter.h"
 
 namespace vrx::e2e {
 
@@ -50,10 +53,7 @@ inline std::vector<std::string> ValgrindCommand(const std::filesystem::path& log
 
 // A run under memcheck reports nothing when it found nothing.
 inline void ExpectCleanValgrindLog(const std::filesystem::path& log) {
-  std::ifstream in(log, std::ios::binary);
-  std::ostringstream report;
-  report << in.rdbuf();
-  EXPECT_EQ(report.str(), "") << "valgrind found faults in the program";
+  EXPECT_EQ(testing::ReadWholeFile(log), "") << "valgrind found faults in the program";
 }
 
 struct CommandResult {
@@ -94,11 +94,9 @@ inline CommandResult RunCommand(std::vector<std::string> argv,
   int status = 0;
   waitpid(child, &status, 0);
   auto slurp = [](const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text = testing::ReadWholeFile(path);
     std::filesystem::remove(path);
-    return text.str();
+    return text;
   };
   if (checked) {
     ExpectCleanValgrindLog(valgrindLog);
@@ -114,8 +112,6 @@ inline CommandResult RunCommand(std::vector<std::string> argv,
 inline bool TmuxAvailable() {
   return RunCommand({"tmux", "-V"}).status == 0;
 }
-
-using testing::NextCodePoint;
 
 // One cell as tmux shows it. Colours are PC colour numbers; -1 is the terminal's
 // default colour, -2 a colour outside the PC palette.
@@ -154,7 +150,9 @@ inline ShownScreen ParseCapture(std::string_view capture, int rows, int columns)
       i = end + 1;
       continue;
     }
-    char32_t codePoint = NextCodePoint(capture, i);
+    Utf8Char glyph = DecodeUtf8(capture, i);
+    i += glyph.length;
+    char32_t codePoint = glyph.Whole() ? glyph.codePoint : U'\uFFFD';
     if (column > columns) continue;
     screen.cells[(row - 1) * columns + column - 1] =
         ShownCell{codePoint, pen.ShownForeground(), pen.bg, true};
@@ -199,20 +197,14 @@ inline std::string DifferencesFromModel(const ShownScreen& shown, const Screen& 
 // ("." under a blank) and a background map, "?" for a colour outside the PC palette or
 // the terminal's default. A cell tmux does not report is an erased one: blank on black.
 inline std::string PaneText(const ShownScreen& shown) {
-  auto digit = [](int color) { return color >= 0 && color < 16 ? "0123456789ABCDEF"[color] : '?'; };
-  auto blank = [](char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; };
-  std::string glyphs = "glyphs\n", foreground = "foreground\n", background = "background\n";
+  ScreenText text;
   for (int row = 1; row <= WindowRows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
       const ShownCell& cell = shown.At(row, column);
-      char32_t glyph = cell.reported ? cell.glyph : U' ';
-      AppendUtf8(glyphs, glyph);
-      foreground += blank(glyph) ? '.' : digit(cell.fg);
-      background += cell.reported ? digit(cell.bg) : '0';
+      text.At(row, column) = cell.reported ? TextCell{cell.glyph, cell.fg, cell.bg} : TextCell{};
     }
-    glyphs += '\n', foreground += '\n', background += '\n';
   }
-  return glyphs + foreground + background;
+  return WriteScreenText(text);
 }
 
 // The row the shell prompt starts on after the run: below the lowest row holding text
@@ -232,10 +224,7 @@ inline int RowBelowText(const Screen& model) {
 inline std::map<std::string, std::string> FilesIn(const std::filesystem::path& directory) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    files[entry.path().filename().string()] = bytes.str();
+    files[entry.path().filename().string()] = testing::ReadWholeFile(entry.path());
   }
   return files;
 }
@@ -282,10 +271,13 @@ inline ScriptedRun RunScripted(const std::vector<Key>& keys, std::size_t pauseLi
 inline std::vector<Key> Typed(std::string_view text) {
   std::vector<Key> keys;
   for (std::size_t i = 0; i < text.size();) {
-    char32_t codePoint = NextCodePoint(text, i);
-    std::optional<std::uint8_t> byte = Cp437FromCodePoint(codePoint);
+    Utf8Char typed = DecodeUtf8(text, i);
+    i += typed.length;
+    if (!typed.Whole()) ADD_FAILURE() << "the text is not UTF-8";
+    std::optional<std::uint8_t> byte = Cp437FromCodePoint(typed.codePoint);
     if (!byte)
-      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(codePoint) << " has no CP437 form";
+      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(typed.codePoint)
+                    << " has no CP437 form";
     keys.push_back(CharKey(static_cast<char>(byte.value_or('?'))));
   }
   return keys;
@@ -569,10 +561,7 @@ class TmuxSession {
   }
 
   std::string ReadFile(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testing::ReadWholeFile(dir_ / name);
   }
 
   PaneTerminal terminal_;

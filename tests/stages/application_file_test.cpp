@@ -13,13 +13,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "output/application_file.h"
 #include "output/safe_save.h"
 #include "support/scratch_directory.h"
+#include "support/whole_file.h"
 
 namespace vrx {
 namespace {
@@ -28,12 +28,7 @@ namespace fs = std::filesystem;
 
 class ApplicationFileTest : public ::testing::Test {
  protected:
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
+  static std::string Read(const fs::path& path) { return vrx::testing::ReadWholeFile(path); }
   static void Write(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
   }

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "support/scripted_device.h"
 #include "flow/driver.h"
 #include "support/scratch_directory.h"
+#include "support/scripted_device.h"
+#include "support/whole_file.h"
 
 namespace vrx {
 namespace {
@@ -37,8 +36,7 @@ class DriverTest : public ::testing::Test {
     return names;
   }
   std::string FileText(const std::string& name) const {
-    std::ifstream in(directory_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return vrx::testing::ReadWholeFile(directory_ / name);
   }
   std::string Text(int row, int column, int length) const {
     return console.GetScreen().RowBytes(row, column, length);

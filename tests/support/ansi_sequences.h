@@ -1,5 +1,5 @@
-// Reading what a program or tmux writes to a terminal: UTF-8 glyphs, CSI sequences
-// and their numbers, and the SGR colour state they set, in the PC colour numbers the
+// Reading what a program or tmux writes to a terminal: CSI sequences and their
+// numbers, and the SGR colour state they set, in the PC colour numbers the
 // screen model uses. Shared by the test terminal emulator and the tmux harness.
 #pragma once
 
@@ -11,24 +11,6 @@
 #include "terminal/presenter.h"
 
 namespace vrx::testing {
-
-// How many bytes the UTF-8 sequence led by `lead` takes.
-inline std::size_t Utf8Length(unsigned char lead) {
-  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
-// The code point at text[i], moving i past it; a sequence cut off by the end of the
-// text takes the bytes there are.
-inline char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-  auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t length = Utf8Length(lead);
-  char32_t codePoint = length == 1 ? lead : lead & (0x3F >> (length - 1));
-  for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-    codePoint = (codePoint << 6) | (text[i + k] & 0x3F);
-  }
-  i += length;
-  return codePoint;
-}
 
 // The index of the final byte of the CSI whose parameters start at `from`, or the
 // text's size when the text ends first.

@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "console/screen.h"
+#include "support/whole_file.h"
 
 namespace vrx::testing {
 
@@ -19,10 +19,7 @@ inline std::string GoldenPath(const std::string& name) {
 }
 
 inline std::string ReadGolden(const std::string& name) {
-  std::ifstream in(GoldenPath(name), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadWholeFile(GoldenPath(name));
 }
 
 inline void ExpectScreenMatchesGolden(const Screen& screen, const std::string& name) {

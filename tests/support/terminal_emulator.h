@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ansi_sequences.h"
+#include "console/utf8.h"
 #include "terminal/presenter.h"
 
 namespace vrx::testing {
@@ -105,11 +106,17 @@ class TerminalEmulator {
   }
 
   std::size_t Glyph(std::string_view bytes, std::size_t i) {
-    if (i + Utf8Length(static_cast<unsigned char>(bytes[i])) > bytes.size()) {
+    Utf8Char glyph = DecodeUtf8(bytes, i);
+    if (glyph.status == Utf8Char::Status::CutOff) {
       Fault("a glyph cut off at the end of the frame");
       return bytes.size();
     }
-    char32_t codePoint = NextCodePoint(bytes, i);
+    if (!glyph.Whole()) {
+      Fault("bytes that are not UTF-8");
+      return i + glyph.length;
+    }
+    char32_t codePoint = glyph.codePoint;
+    i += glyph.length;
     AmbiguousBehind("a glyph");
     if (behind_) {
       column_ = 1;

@@ -51,7 +51,7 @@ TEST(ScreenToSvg, ReadsBackWhatTheScreenWrote) {
   std::string crlf;
   for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   for (const std::string& form : {text, crlf, text.substr(0, text.size() - 1)}) {
-    ScreenPicture picture = ParseScreenText(form);
+    ScreenText picture = ReadScreenText(form);
     EXPECT_EQ(picture.At(1, 1).glyph, U'A');
     EXPECT_EQ(picture.At(1, 1).foreground, 15);
     EXPECT_EQ(picture.At(12, 40).glyph, U'█');
@@ -77,7 +77,7 @@ TEST(ScreenToSvg, MergesRunsAndKeepsBlocksOutOfTheFont) {
   Set(screen, 4, 1, 0xDC, 8);   // ▄
   Set(screen, 5, 2, 0xB1, 8);   // ▒
 
-  const std::string svg = RenderSvg(ParseScreenText(screen.ToText()));
+  const std::string svg = RenderSvg(ReadScreenText(screen.ToText()));
 
   EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"720\" height=\"384\"", 0),
             0u);
@@ -103,7 +103,7 @@ TEST(ScreenToSvg, DrawsEveryColourOfThePalette) {
   for (int colour = 0; colour < 16; ++colour) Set(screen, 1, 2 * colour + 1, 'x', colour);
   for (int colour = 1; colour < 8; ++colour) Set(screen, 2, 2 * colour + 1, ' ', 7, colour);
 
-  const std::string svg = RenderSvg(ParseScreenText(screen.ToText()));
+  const std::string svg = RenderSvg(ReadScreenText(screen.ToText()));
   for (int colour = 0; colour < 16; ++colour) {
     std::string x = std::to_string(18 * colour);
     EXPECT_EQ(
@@ -166,7 +166,7 @@ TEST(ScreenToSvg, RefusesMalformedTextNamingTheLine) {
     std::vector<std::string> lines = good;
     c.spoil(lines);
     try {
-      ParseScreenText(Join(lines));
+      ReadScreenText(Join(lines));
       ADD_FAILURE() << c.fault << ": accepted";
     } catch (const ScreenTextError& error) {
       EXPECT_EQ(std::string(error.what()), c.message) << c.fault;
