@@ -18,11 +18,7 @@ constexpr Piece PersonalQuestion[] = {
 };
 
 constexpr Piece SiteQuestion[] = {
-  {21, 26, LightGreen, "S"},
-  {21, 27, Green,      "a"},
-  {21, 28, DarkGrey,   "ve Applicati"},
-  {21, 40, Green,      "o"},
-  {21, 41, LightGreen, "n",                After::LineEnd},
+  {21, 26, Shaded,     "Save Application", After::LineEnd},
 };
 // clang-format on
 
