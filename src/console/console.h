@@ -52,7 +52,6 @@ class Console {
   [[noreturn]] void EndProgram(Ending ending);
 
   const Screen& GetScreen() const { return screen_; }
-  Device& GetDevice() { return device_; }
 
  private:
   void PutCharacter(char c);

@@ -74,7 +74,6 @@ class Cp437Text {
   }
 
   constexpr std::string_view View() const { return {bytes_.data(), size_}; }
-  constexpr std::size_t Size() const { return size_; }
 
  private:
   std::array<char, Capacity> bytes_{};

@@ -24,7 +24,6 @@ void ScriptedDevice::TypeAfterPause(int pauses, const Key& key) {
 
 void ScriptedDevice::Present(const Screen& screen) {
   lastPresented_ = screen;
-  ++presentCount_;
 }
 
 bool ScriptedDevice::KeyReady() const {

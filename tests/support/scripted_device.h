@@ -39,7 +39,6 @@ class ScriptedDevice : public Device {
   // The screen as presented at each pause, in order.
   const std::vector<Screen>& ScreensAtPauses() const { return screensAtPauses_; }
   const Screen& LastPresented() const { return lastPresented_; }
-  int PresentCount() const { return presentCount_; }
   int KeyReads() const { return keyReads_; }
   std::size_t KeysLeft() const { return queue_.size(); }
 
@@ -54,7 +53,6 @@ class ScriptedDevice : public Device {
   std::vector<long> pauses_;
   std::vector<Screen> screensAtPauses_;
   Screen lastPresented_;
-  int presentCount_ = 0;
   int keyReads_ = 0;
   std::size_t pauseLimit_ = 20000;
 };

@@ -42,7 +42,7 @@ TEST(Cp437Test, CodePointsWithoutCp437FormAreRefused) {
 
 TEST(Cp437Test, ScreenTextsConvertAtCompileTime) {
   constexpr Cp437Text frame = "└-─┘█▄▀▐▌░▒▓ä";
-  static_assert(frame.Size() == 13);
+  static_assert(frame.View().size() == 13);
   EXPECT_EQ(frame.View(), "\xC0-\xC4\xD9\xDB\xDC\xDF\xDE\xDD\xB0\xB1\xB2\x84");
   EXPECT_EQ(Cp437ToUtf8(frame.View()), "└-─┘█▄▀▐▌░▒▓ä");
 }
