@@ -47,19 +47,19 @@ void Install(int signal, void (*handler)(int), int flags, struct sigaction* old)
 
 }  // namespace
 
-void InstallSignalHandlers() {
+bool InstallSignalHandlers() {
   if (pipeRead < 0) {
     int fds[2];
-    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-      pipeRead = fds[0];
-      pipeWrite = fds[1];
-    }
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    pipeRead = fds[0];
+    pipeWrite = fds[1];
   }
   std::size_t slot = 0;
   for (int signal : NotedSignals) Install(signal, NoteSignal, SA_RESTART, &previous[slot++]);
   for (int signal : CrashSignals) {
     Install(signal, CrashSignal, SA_RESETHAND | SA_NODEFER, &previous[slot++]);
   }
+  return true;
 }
 
 void UninstallSignalHandlers() {

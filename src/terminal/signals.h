@@ -8,8 +8,9 @@
 
 namespace vrx {
 
-// Installs the handlers and makes the pipe. Call once before the terminal changes.
-void InstallSignalHandlers();
+// Makes the pipe and installs the handlers. Call once before the terminal changes.
+// False, with errno and no handler installed, when the pipe cannot be made.
+[[nodiscard]] bool InstallSignalHandlers();
 // Puts back the handlers that were there before.
 void UninstallSignalHandlers();
 // The fd that becomes readable when a noted signal arrives.

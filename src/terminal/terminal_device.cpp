@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <system_error>
@@ -67,11 +68,19 @@ TerminalDevice::TerminalDevice() : caps_(CapsOrRefuse()), presenter_(caps_) {
     throw TerminalUnavailable("cannot read the terminal's settings");
   }
   decoder_ = KeyDecoder(static_cast<char>(original_.c_cc[VERASE]));
-  InstallSignalHandlers();
+  if (!InstallSignalHandlers()) {
+    throw TerminalUnavailable(std::string("cannot make the signal pipe: ") + std::strerror(errno));
+  }
   ArmTerminalRestore(
-      keyboard_, original_, screen_,
+      keyboard_, original_, output_,
       caps_.resetAttributes + caps_.showCursor + caps_.resetCursorShape + caps_.pasteOff);
-  EnterRawMode();
+  if (!EnterRawMode()) {
+    int error = errno;
+    DisarmTerminalRestore();  // nothing was changed, so nothing is put back
+    UninstallSignalHandlers();
+    throw TerminalUnavailable(std::string("cannot put the terminal into raw mode: ") +
+                              std::strerror(error));
+  }
   ReadSize();
 }
 
@@ -79,17 +88,20 @@ TerminalDevice::~TerminalDevice() {
   Close();
 }
 
-void TerminalDevice::EnterRawMode() {
+bool TerminalDevice::EnterRawMode() {
   termios raw = RawFrom(original_);
-  while (tcsetattr(keyboard_, TCSANOW, &raw) < 0 && errno == EINTR) {
+  int set = 0;
+  while ((set = tcsetattr(keyboard_, TCSANOW, &raw)) < 0 && errno == EINTR) {
   }
+  if (set < 0) return false;
   RearmTerminalRestore();
   Write(caps_.pasteOn);
+  return true;
 }
 
 void TerminalDevice::ReadSize() {
   winsize size{};
-  if (ioctl(screen_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+  if (ioctl(output_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     rows_ = size.ws_row;
     columns_ = size.ws_col;
   }
@@ -243,6 +255,7 @@ void TerminalDevice::Suspend() {
 }
 
 void TerminalDevice::Resume() {
+  // A terminal that refuses raw mode now stays as the shell left it; the run goes on.
   EnterRawMode();
   ReadSize();
   presenter_.Invalidate();
@@ -263,10 +276,10 @@ void TerminalDevice::Show() {
 
 void TerminalDevice::Write(std::string_view bytes) {
   while (!bytes.empty() && !outputLost_) {
-    ssize_t written = write(screen_, bytes.data(), bytes.size());
+    ssize_t written = write(output_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno == EAGAIN) {
-      pollfd out{screen_, POLLOUT, 0};
+      pollfd out{output_, POLLOUT, 0};
       poll(&out, 1, -1);
       continue;
     }

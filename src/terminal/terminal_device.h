@@ -56,7 +56,8 @@ class TerminalDevice : public Device {
  private:
   using Clock = std::chrono::steady_clock;
 
-  void EnterRawMode();
+  // False, with errno, when the terminal would not take the raw settings.
+  bool EnterRawMode();
   void ReadSize();
   bool LargeEnough() const;
   // Waits for input, a signal or `until` (none: as long as it takes) and handles
@@ -73,7 +74,7 @@ class TerminalDevice : public Device {
   void Write(std::string_view bytes);
 
   int keyboard_ = STDIN_FILENO;
-  int screen_ = STDOUT_FILENO;
+  int output_ = STDOUT_FILENO;
   termios original_{};
   TerminalCaps caps_;
   Presenter presenter_;

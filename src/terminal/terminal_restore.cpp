@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t UndoCapacity = 256;
 
 int keyboard = -1;
-int screen = -1;
+int output = -1;
 termios restoreTermios{};
 char undo[UndoCapacity];
 std::size_t undoLength = 0;
@@ -35,11 +35,11 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
 
 }  // namespace
 
-void ArmTerminalRestore(int keyboardFd, const termios& original, int screenFd,
+void ArmTerminalRestore(int keyboardFd, const termios& original, int outputFd,
                         std::string_view undoBytes) {
   armed = false;
   keyboard = keyboardFd;
-  screen = screenFd;
+  output = outputFd;
   restoreTermios = original;
   undoLength = std::min(undoBytes.size(), UndoCapacity);
   std::memcpy(undo, undoBytes.data(), undoLength);
@@ -50,10 +50,14 @@ void RearmTerminalRestore() {
   armed = keyboard >= 0;
 }
 
+void DisarmTerminalRestore() {
+  armed = false;
+}
+
 void RestoreTerminal() {
   if (!armed.exchange(false)) return;
   int savedErrno = errno;
-  WriteAll(screen, undo, undoLength);
+  WriteAll(output, undo, undoLength);
   // TCSADRAIN: the undo bytes go out under the raw settings they were written for.
   while (tcsetattr(keyboard, TCSADRAIN, &restoreTermios) < 0 && errno == EINTR) {
   }

@@ -10,12 +10,14 @@
 namespace vrx {
 
 // Remembers how to undo what the program does to the terminal: the termios to set
-// again on the keyboard's fd and the bytes for the screen's fd that undo colours,
+// again on the keyboard's fd and the bytes for the output fd that undo colours,
 // cursor and paste mode.
-void ArmTerminalRestore(int keyboardFd, const termios& original, int screenFd,
+void ArmTerminalRestore(int keyboardFd, const termios& original, int outputFd,
                         std::string_view undoBytes);
 // Makes the next RestoreTerminal do its work again (after a suspend and resume).
 void RearmTerminalRestore();
+// Makes RestoreTerminal do nothing until armed again: the terminal was not changed.
+void DisarmTerminalRestore();
 // Puts the terminal back if it is armed; async-signal-safe.
 void RestoreTerminal();
 
