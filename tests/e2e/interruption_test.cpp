@@ -60,6 +60,31 @@ TEST_F(InterruptionTest, CtrlCInAFormEndsWith130AndNoFile) {
   EXPECT_EQ(session.Stderr(), "");
 }
 
+// A terminate or a hang-up sent to the program ends it as Ctrl+C does, with 128 + the
+// signal: the screen stays, the terminal is put back and no file is written.
+class SignalEndTest : public InterruptionTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalEndTest, EndsWith128PlusTheSignalAndNoFile) {
+  TmuxSession session;
+  ASSERT_TRUE(session.Start()) << session.Stderr();
+  std::vector<Key> typed = Keys({{KeyDown, KeyDown, EnterKey, EnterKey}, Typed("tarn\rt")});
+  ScriptedRun waiting = RunScripted(typed);
+  TypeAndWait(session, typed);
+  session.SendSignal(GetParam());
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "the signal did not end the program";
+  EXPECT_EQ(*status, 128 + GetParam());
+  EXPECT_EQ(DifferencesFromModel(session.Capture(), waiting.screen), "");
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+  EXPECT_TRUE(session.FilesWritten().empty());
+  EXPECT_EQ(session.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                         });
+
 // Too small a window shows the notice in place of the screen; a key typed at the
 // notice waits for the screen to come back, which is drawn whole.
 TEST_F(InterruptionTest, ResizeShowsTheNoticeThenRepaintsTheWholeScreen) {

@@ -17,7 +17,7 @@ class TerminalTest : public ::testing::TestWithParam<PaneTerminal> {
   // Runs the keys in the pane and on the scripted device and holds the two together.
   void ExpectRunMatchesModel(const std::vector<Key>& keys) {
     ScriptedRun expected = RunScripted(keys);
-    if (expected.waiting) GTEST_SKIP() << "these keys do not end the program yet";
+    ASSERT_FALSE(expected.waiting) << "the keys do not end the model's run";
     TmuxSession session(GetParam());
     ASSERT_TRUE(session.Start()) << session.Stderr();
     session.SendKeys(keys);
@@ -67,9 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTest,
                            return name;
                          });
 
-TEST(TerminalRefusal, DumbTerminalLeavesThePaneUntouched) {
-  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  TmuxSession session(PaneTerminal{"dumb", ""});
+// A program that refuses to start leaves the pane and the terminal's settings as they
+// were and says why in one line.
+void ExpectRefusal(TmuxSession& session, const std::string& reason) {
   EXPECT_FALSE(session.Start());
   std::optional<int> status = session.WaitForExit();
   ASSERT_TRUE(status.has_value());
@@ -78,8 +78,24 @@ TEST(TerminalRefusal, DumbTerminalLeavesThePaneUntouched) {
       << "the screen was touched";
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
   std::string error = session.Stderr();
-  EXPECT_EQ(error.rfind("vrxapp: ", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("vrxapp: " + reason, 0), 0u) << error;
   EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+}
+
+TEST(TerminalRefusal, DumbTerminalLeavesThePaneUntouched) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession session(PaneTerminal{"dumb", ""});
+  ExpectRefusal(session, "");
+}
+
+// Four open files: the terminal type is read (in a fourth, closed again), but the
+// signal pipe needs two more.
+TEST(TerminalRefusal, NoRoomForTheSignalPipeLeavesThePaneUntouched) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (UnderValgrind()) GTEST_SKIP() << "valgrind needs more open files than the limit";
+  TmuxSession session;
+  session.LimitOpenFiles(4);
+  ExpectRefusal(session, "cannot make the signal pipe: ");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -419,6 +420,19 @@ class TmuxSession {
     Tmux({"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
   }
 
+  // Sends a signal to the program itself, not to the shell that waits for it.
+  void SendSignal(int signal) const {
+    std::optional<pid_t> program = ProgramPid();
+    if (!program) {
+      ADD_FAILURE() << "the program is not running";
+      return;
+    }
+    kill(*program, signal);
+  }
+
+  // Runs the program with room for no more than `count` open files; call before Start.
+  void LimitOpenFiles(int count) { openFileLimit_ = count; }
+
   bool Exited() const { return std::filesystem::exists(dir_ / "status"); }
 
   // The program's exit status once it has ended; nullopt if it is still running when
@@ -499,6 +513,9 @@ class TmuxSession {
                                          "set -g remain-on-exit on\n";
     std::string command = "TERM='" + terminal_.term + "' ";
     if (!terminal_.colorTerm.empty()) command += "COLORTERM='" + terminal_.colorTerm + "' ";
+    if (openFileLimit_ > 0) {
+      command += "sh -c 'ulimit -n " + std::to_string(openFileLimit_) + " && exec \"$@\"' sh ";
+    }
     if (UnderValgrind()) {
       for (const std::string& word : ValgrindCommand(dir_ / "valgrind.log")) {
         command += "'" + word + "' ";
@@ -564,7 +581,28 @@ class TmuxSession {
     return testing::ReadWholeFile(dir_ / name);
   }
 
+  // The program is the one child of the shell that runs the pane's script.
+  std::optional<pid_t> ProgramPid() const {
+    std::string shell = Tmux({"display-message", "-p", "-t", "e2e", "#{pane_pid}"}).out;
+    if (shell.empty()) return std::nullopt;
+    pid_t parent = std::stoi(shell);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      // pid (command) state ppid ...: the command may hold blanks, so read past its ')'.
+      std::string stat = testing::ReadWholeFile(entry.path() / "stat");
+      std::size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream fields(stat.substr(close + 1));
+      std::string state;
+      pid_t ppid = 0;
+      if (fields >> state >> ppid && ppid == parent) return std::stoi(name);
+    }
+    return std::nullopt;
+  }
+
   PaneTerminal terminal_;
+  int openFileLimit_ = 0;
   std::string socket_;
   std::filesystem::path dir_;
 };
