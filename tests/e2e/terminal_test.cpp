@@ -92,7 +92,9 @@ TEST(TerminalRefusal, DumbTerminalLeavesThePaneUntouched) {
 // signal pipe needs two more.
 TEST(TerminalRefusal, NoRoomForTheSignalPipeLeavesThePaneUntouched) {
   if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  if (UnderValgrind()) GTEST_SKIP() << "valgrind needs more open files than the limit";
+  if (UnderValgrind() || VRXAPP_SANITIZED) {
+    GTEST_SKIP() << "valgrind and the sanitizers need more open files than the limit";
+  }
   TmuxSession session;
   session.LimitOpenFiles(4);
   ExpectRefusal(session, "cannot make the signal pipe: ");
