@@ -7,8 +7,8 @@
 
 #include "command_line.h"
 #include "console/console.h"
-#include "terminal/terminal_device.h"
 #include "flow/driver.h"
+#include "terminal/terminal_device.h"
 
 namespace {
 
@@ -24,6 +24,7 @@ int Answer(const std::string& text) {
 struct Result {
   int status = 0;
   std::string failure;
+  std::string savedFile;
 };
 
 Result Run(vrx::TerminalDevice& terminal) {
@@ -31,9 +32,9 @@ Result Run(vrx::TerminalDevice& terminal) {
     if (!terminal.WaitForRoom()) return {};
     vrx::Console console(terminal);
     vrx::Outcome outcome = vrx::RunProgram(console);
-    return {outcome.exitStatus, outcome.failure};
+    return {outcome.exitStatus, outcome.failure, outcome.savedFile};
   } catch (const vrx::ProgramInterrupted& interrupted) {
-    return {128 + interrupted.signal, {}};
+    return {128 + interrupted.signal, {}, {}};
   }
 }
 
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vrxapp: %s\n", refused.what());
     return 2;
   }
+  // Below the last screen, now that the terminal is back: where the application went.
+  if (!result.savedFile.empty())
+    std::fprintf(stderr, "vrxapp: saved %s\n", result.savedFile.c_str());
   if (!result.failure.empty()) std::fprintf(stderr, "vrxapp: %s\n", result.failure.c_str());
   return result.status;
 }

@@ -33,7 +33,7 @@ namespace {
 
   if (outcome.choice != MenuChoice::Site) {
     if (ConfirmSave(console, SaveVariant::Personal) == SaveAnswer::Yes) {
-      WriteApplicationFile(outcome.record, outcome.choice);
+      outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice);
     }
     CreditsScreen(console);
   }
@@ -42,7 +42,7 @@ namespace {
   if (ConfirmSave(console, SaveVariant::Site) == SaveAnswer::No) {
     console.EndProgram(Ending::SiteDeclined);
   }
-  WriteApplicationFile(outcome.record, outcome.choice);
+  outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice);
   CreditsScreen(console);
 }
 

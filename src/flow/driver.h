@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "forms/menu_choice.h"
 #include "forms/application_record.h"
+#include "forms/menu_choice.h"
 
 namespace vrx {
 
@@ -15,8 +15,9 @@ inline constexpr const char* ErrorTrapMessage =
 
 struct Outcome {
   Ending ending = Ending::Error;
-  int exitStatus = 1;   // 0 for every ending the applicant chose, 1 after an error
-  std::string failure;  // what failed and why, when the error trap ended the run
+  int exitStatus = 1;     // 0 for every ending the applicant chose, 1 after an error
+  std::string failure;    // what failed and why, when the error trap ended the run
+  std::string savedFile;  // the full path of the application file written, if one was
   MenuChoice choice = MenuChoice::Escaped;
   ApplicationRecord record;
 };

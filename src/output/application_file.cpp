@@ -3,6 +3,7 @@
 // system in UTF-8, as every other text that leaves the program.
 #include "output/application_file.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <string_view>
 
@@ -159,11 +160,22 @@ std::string ApplicationFileName(const std::string& abbreviation) {
   return name;
 }
 
+// The file is saved by then: a directory that cannot be resolved any more is no reason
+// to call the save failed, so its name is then given as it stands.
+std::string FullPathOf(const std::string& directory, const std::string& name) {
+  std::error_code unresolved;
+  std::filesystem::path resolved = std::filesystem::canonical(directory, unresolved);
+  if (unresolved) resolved = std::filesystem::absolute(directory, unresolved).lexically_normal();
+  return (resolved / name).string();
+}
+
 }  // namespace
 
-void WriteApplicationFile(const ApplicationRecord& record, MenuChoice choice) {
+std::string WriteApplicationFile(const ApplicationRecord& record, MenuChoice choice) {
+  const std::string directory = ".";
   std::string name = ApplicationFileName(record.Abbreviation);
-  SaveFileSafely(".", name, ApplicationText(record, choice), SystemFileOperations());
+  SaveFileSafely(directory, name, ApplicationText(record, choice), SystemFileOperations());
+  return FullPathOf(directory, name);
 }
 
 }  // namespace vrx

@@ -4,13 +4,14 @@
 
 #include <string>
 
-#include "forms/menu_choice.h"
 #include "forms/application_record.h"
+#include "forms/menu_choice.h"
 
 namespace vrx {
 
-// Writes the file; throws std::system_error (what(): the name and the system's reason)
-// when it cannot be written. An older file of the name is then left as it was.
-void WriteApplicationFile(const ApplicationRecord& record, MenuChoice choice);
+// Writes the file and returns its full path, for telling the applicant where it went;
+// throws std::system_error (what(): the name and the system's reason) when it cannot be
+// written. An older file of the name is then left as it was.
+std::string WriteApplicationFile(const ApplicationRecord& record, MenuChoice choice);
 
 }  // namespace vrx

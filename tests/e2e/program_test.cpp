@@ -60,6 +60,11 @@ std::vector<EndingCase> Endings() {
   // clang-format on
 }
 
+// What standard error says after a save: the file with its full path.
+std::string SavedLine(const TmuxSession& session, const std::string& file) {
+  return "vrxapp: saved " + (std::filesystem::canonical(session.Dir()) / file).string();
+}
+
 class EndingTest : public ::testing::TestWithParam<EndingCase> {
  protected:
   void SetUp() override {
@@ -94,6 +99,8 @@ TEST_P(EndingTest, EndsAsTheModelWithTheTerminalPutBack) {
   if (ending.stderrHolds) {
     EXPECT_EQ(session.Stderr(), "vrxapp: " + expected.failure + "\n");
     EXPECT_NE(session.Stderr().find(ending.stderrHolds), std::string::npos) << session.Stderr();
+  } else if (ending.file) {
+    EXPECT_EQ(session.Stderr(), SavedLine(session, ending.file) + "\n");
   } else {
     EXPECT_EQ(session.Stderr(), "");
   }
@@ -103,6 +110,35 @@ INSTANTIATE_TEST_SUITE_P(Endings, EndingTest, ::testing::ValuesIn(Endings()),
                          [](const ::testing::TestParamInfo<EndingCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Standard error on the terminal itself: the saved line stands on the row below the
+// last screen, which is otherwise the model's, and the prompt comes after it.
+TEST(SavedLineTest, StandsBelowTheLastScreenOnceTheTerminalIsBack) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  std::vector<Key> keys = Answered(AsCourier, "ab", "y");
+  ScriptedRun expected = RunScripted(keys);
+  ASSERT_FALSE(expected.waiting) << "the keys do not end the model's run";
+
+  TmuxSession session;
+  session.KeepStderrOnPane();
+  ASSERT_TRUE(session.Start());
+  session.SendKeys(keys);
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
+  EXPECT_EQ(*status, 0);
+  int row = RowBelowText(expected.screen);
+  std::vector<std::string> lines;
+  std::istringstream plain(session.CapturePlain());
+  for (std::string line; std::getline(plain, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), static_cast<std::size_t>(row));
+  EXPECT_EQ(lines[row - 1], SavedLine(session, "AB-VRX.APP"));
+  ShownScreen shown = session.Capture();
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    shown.cells[(row - 1) * ScreenColumns + column - 1] = {U' ', -1, Black, true};
+  }
+  EXPECT_EQ(DifferencesFromModel(shown, expected.screen), "");
+  EXPECT_EQ(session.Cursor(), std::make_pair(row + 1, 1));
+}
 
 // The banner window: all that moves on the information screen.
 void BlankBannerWindow(ShownScreen& shown) {

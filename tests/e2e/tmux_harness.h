@@ -373,6 +373,10 @@ class TmuxSession {
     return WaitUntilRunning();
   }
 
+  // Leaves the program's standard error on the pane instead of collecting it; call
+  // before starting.
+  void KeepStderrOnPane() { stderrOnPane_ = true; }
+
   // Types keys into the pane, characters in runs. An Esc that other keys follow is
   // given time to stand alone: sent together, a terminal's ESC and the next key are
   // Alt with that key.
@@ -531,7 +535,7 @@ class TmuxSession {
                                    << "trap : INT\n"
                                    << "printf '" << Marker << "'\n"
                                    << "stty -g > ../stty.before\n"
-                                   << command << " 2> ../stderr\n"
+                                   << command << (stderrOnPane_ ? "" : " 2> ../stderr") << "\n"
                                    << "echo $? > ../status.tmp\n"
                                    << "stty -g > ../stty.after\n"
                                    << "mv ../status.tmp ../status\n"
@@ -603,6 +607,7 @@ class TmuxSession {
 
   PaneTerminal terminal_;
   int openFileLimit_ = 0;
+  bool stderrOnPane_ = false;
   std::string socket_;
   std::filesystem::path dir_;
 };

@@ -225,7 +225,8 @@ TEST_F(ApplicationFileTest, TheNameIsTheAbbreviationThenDashVrxDotApp) {
     SCOPED_TRACE(c.name);
     ApplicationRecord record = EmptyApplication();
     record.Abbreviation = c.abbreviation;
-    WriteApplicationFile(record, MenuChoice::Courier);
+    std::string saved = WriteApplicationFile(record, MenuChoice::Courier);
+    EXPECT_EQ(saved, (fs::canonical(scratch_.Path()) / c.name).string());
     EXPECT_TRUE(fs::is_regular_file(c.name));
     EXPECT_EQ(Read(c.name).substr(46, 19), "Handle         : \r\n");
     fs::remove(c.name);

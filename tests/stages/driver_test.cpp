@@ -104,6 +104,7 @@ TEST_F(DriverTest, PersonalApplicationAnsweredNoShowsCreditsWithoutFile) {
   EXPECT_EQ(outcome.ending, Ending::Credits);
   EXPECT_EQ(outcome.choice, MenuChoice::Courier);
   EXPECT_TRUE(FilesWritten().empty());
+  EXPECT_EQ(outcome.savedFile, "");
 }
 
 TEST_F(DriverTest, CourierApplicationAnsweredYesIsSavedUnderItsAbbreviation) {
@@ -111,6 +112,7 @@ TEST_F(DriverTest, CourierApplicationAnsweredYesIsSavedUnderItsAbbreviation) {
   EXPECT_EQ(outcome.ending, Ending::Credits);
   EXPECT_EQ(outcome.exitStatus, 0);
   ASSERT_EQ(FilesWritten(), std::vector<std::string>{"AB-VRX.APP"});
+  EXPECT_EQ(outcome.savedFile, (fs::canonical(scratch_.Path()) / "AB-VRX.APP").string());
   std::string file = FileText("AB-VRX.APP");
   EXPECT_EQ(file.size(), 504u + 2);
   EXPECT_EQ(file.substr(0, 46), "                     VRX Courier Application\r\n");
@@ -134,6 +136,7 @@ TEST_F(DriverTest, SiteApplicationAnsweredYesIsSavedInTheSiteLayout) {
   EXPECT_EQ(outcome.ending, Ending::Credits);
   EXPECT_EQ(outcome.choice, MenuChoice::Site);
   EXPECT_EQ(FileText("-VRX.APP").size(), 999u);
+  EXPECT_EQ(outcome.savedFile, (fs::canonical(scratch_.Path()) / "-VRX.APP").string());
 }
 
 TEST_F(DriverTest, SiteApplicationAnsweredNoEndsOnTheFormWithoutCredits) {
