@@ -1,19 +1,37 @@
-# Thin wrapper around CMake: `make` builds, `make run` starts the program,
-# `make test` builds and runs every test, `make screenshots` redraws the README's
-# pictures of the screens.
+# Thin wrapper around CMake for people at the keyboard: `make` builds, `make run`
+# starts the program, `make test` builds and runs every test, `make package` builds
+# a Debian package, `make screenshots` redraws the README's pictures of the screens.
+# A distribution's build should drive CMake itself (debhelper: dh $@ --buildsystem=cmake).
 BUILD   ?= build
+PACKAGE_BUILD ?= build-package
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 CMAKE_FLAGS ?=
 
-.PHONY: all run test bench install clean screenshots
+# A tool that is missing is named with the Debian package that brings it.
+need = @command -v $(1) >/dev/null 2>&1 || { echo "vrxapp: $(1) is missing; on Debian: sudo apt-get install $(2)" >&2; exit 1; }
+
+.PHONY: all run test bench install package clean screenshots
 
 all: $(BUILD)/.configured
 	cmake --build $(BUILD) -j $(JOBS)
 
+# $(BUILD) is first made without the tests, so that `make` and `make run` need only
+# what the program needs. `make test` and `make bench` switch theirs on in the same
+# directory, `make test` with warnings as errors, as developers and CI build; what
+# was switched on stays on.
 $(BUILD)/.configured:
-	cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS)
+	$(call need,cmake,cmake)
+	cmake -S . -B $(BUILD) $(GENERATOR) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	touch $@
+
+$(BUILD)/.configured-tests: $(BUILD)/.configured
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DVRXAPP_WERROR=ON $(CMAKE_FLAGS)
+	touch $@
+
+$(BUILD)/.configured-bench: $(BUILD)/.configured
+	cmake -S . -B $(BUILD) -DVRXAPP_BENCH=ON $(CMAKE_FLAGS)
 	touch $@
 
 # Only the program: a new user need not wait for the tests to compile.
@@ -21,15 +39,28 @@ run: $(BUILD)/.configured
 	cmake --build $(BUILD) --target vrxapp -j $(JOBS)
 	./$(BUILD)/vrxapp
 
-test: all
+test: $(BUILD)/.configured-tests
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-bench: all
-	@if [ -x $(BUILD)/bench/run_benchmarks ]; then ./$(BUILD)/bench/run_benchmarks; \
-	 else echo "no benchmarks built"; fi
+bench: $(BUILD)/.configured-bench
+	cmake --build $(BUILD) --target run_benchmarks -j $(JOBS)
+	./$(BUILD)/bench/run_benchmarks
 
 install: all
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# A build of its own, without the tests, with Debian's hardening flags; the
+# package lands in $(PACKAGE_BUILD)/.
+package:
+	$(call need,cmake,cmake)
+	$(call need,dpkg-shlibdeps,dpkg-dev)
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B $(PACKAGE_BUILD) $(GENERATOR) -DBUILD_TESTING=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD) --target package -j $(JOBS)
+	@ls $(PACKAGE_BUILD)/*.deb
 
 # Pictures of the golden screens for the README: docs/screens/NAME.svg for every
 # tests/golden/NAME.txt; a picture whose golden screen is gone is removed.
@@ -48,4 +79,4 @@ screenshots: $(BUILD)/.configured
 	done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(PACKAGE_BUILD)

@@ -15,7 +15,7 @@ namespace {
 struct OptionRow {
   const char* name;
   char letter;
-  int argument;  // no_argument or required_argument
+  int argument;       // no_argument or required_argument
   const char* value;  // the placeholder shown in the help text, or nullptr
   const char* help;
   void (*apply)(Options&, const char* value);
@@ -61,9 +61,10 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     if (letter == -1) break;
     if (letter == '?' || letter == ':') {
       std::string word = previous < argc ? argv[previous] : "";
-      if (optopt != 0 && word.rfind("--", 0) != 0) word = std::string("-") + static_cast<char>(optopt);
-      line.error = std::string(letter == ':' ? "option needs a value: '" : "unknown option '") +
-                   word + "'";
+      if (optopt != 0 && word.rfind("--", 0) != 0)
+        word = std::string("-") + static_cast<char>(optopt);
+      line.error =
+          std::string(letter == ':' ? "option needs a value: '" : "unknown option '") + word + "'";
       return line;
     }
     RowOf(letter)->apply(line.options, optarg);
@@ -79,10 +80,23 @@ std::string HelpText() {
       "\n"
       "Apply to join VRX: pick what to apply as, read the group's information, fill in\n"
       "the form and save it as XX-VRX.APP in the current directory, XX being the\n"
-      "abbreviation you give.\n"
+      "abbreviation you give. Needs a colour terminal of at least 80x24.\n"
       "\n"
-      "Needs a colour terminal of at least 80x24.\n"
-      "\n";
+      "Keys:\n"
+      "  menu                Up and Down move the highlight, Enter picks,\n"
+      "                      Esc leaves the program\n"
+      "  information screen  Enter goes on to the form; every other key, Esc\n"
+      "                      too, is ignored\n"
+      "  form fields         type the answer; Enter or Tab finishes it, Backspace\n"
+      "                      takes back the last character, Esc leaves the\n"
+      "                      program at once without saving\n"
+      "  Save application?   Y saves, N does not (either case); every other key,\n"
+      "                      Esc too, is ignored\n"
+      "\n"
+      "An abbreviation holding \"/\", \"\\\" or \":\" cannot name the file: the save\n"
+      "fails and nothing is written.\n"
+      "\n"
+      "Options:\n";
   for (const OptionRow& row : OptionTable) {
     std::string names = std::string("  -") + row.letter + ", --" + row.name;
     if (row.value) names += std::string(" ") + row.value;
@@ -90,6 +104,12 @@ std::string HelpText() {
     std::snprintf(line, sizeof line, "%-24s %s\n", names.c_str(), row.help);
     text += line;
   }
+  text +=
+      "\n"
+      "Exit status: 0 for every ending you choose, a save included; 1 when the\n"
+      "application could not be saved or another error stopped the program; 2 for a\n"
+      "wrong argument or a terminal that cannot be used; 128+N after signal N (130\n"
+      "for Ctrl+C).\n";
   return text;
 }
 
