@@ -1,7 +1,8 @@
 # Run by CPack on the staging tree of the Debian package, before it is packed: the
 # copyright file in Debian's machine-readable format (the licence is MIT, which
-# Debian calls Expat), and the changelog and manual page compressed as Debian's
-# policy asks (gzip -9n: no name or time inside, so the package can be reproduced).
+# Debian calls Expat), the changelog and manual page compressed as Debian's policy
+# asks (gzip -9n: no name or time inside, so the package can be reproduced), and the
+# program stripped of the sections dh_strip would also take away.
 set(root ${CPACK_TEMPORARY_DIRECTORY})
 set(doc ${root}/usr/share/doc/${CPACK_PACKAGE_NAME})
 set(man ${root}/usr/share/man/man1)
@@ -72,3 +73,9 @@ ${items}
 ")
 gzip_in_place(${doc}/changelog)
 gzip_in_place(${man}/vrxapp.1)
+
+execute_process(COMMAND ${CPACK_VRXAPP_STRIP} --remove-section=.comment --remove-section=.note
+                        ${root}/usr/bin/vrxapp RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${CPACK_VRXAPP_STRIP} ${root}/usr/bin/vrxapp failed")
+endif()

@@ -25,6 +25,7 @@ whose answers are saved as a plain text file named after the applicant's
 two-letter abbreviation (AB-VRX.APP), to be handed to the group.")
 
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_layout.cmake)
+set(CPACK_VRXAPP_STRIP ${CMAKE_STRIP})
 set(CPACK_VRXAPP_LICENSE_FILE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_VRXAPP_CHANGELOG_FILE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 
