@@ -3,6 +3,11 @@
 # Debian calls Expat), the changelog and manual page compressed as Debian's policy
 # asks (gzip -9n: no name or time inside, so the package can be reproduced), and the
 # program stripped of the sections dh_strip would also take away.
+# The source archive (`make package_source`) is packed as it stands.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+
 set(root ${CPACK_TEMPORARY_DIRECTORY})
 set(doc ${root}/usr/share/doc/${CPACK_PACKAGE_NAME})
 set(man ${root}/usr/share/man/man1)

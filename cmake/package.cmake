@@ -1,7 +1,7 @@
 # The Debian package `make package` builds with CPack: what `cmake --install` puts
-# in place under /usr, stripped, plus what Debian asks of every package (a copyright
-# file in its machine-readable format, compressed changelog and manual page), which
-# cmake/debian_layout.cmake adds to the staging tree before it is packed.
+# in place, under /usr (CPack's own prefix for a .deb) and stripped, plus what Debian
+# asks of every package (a copyright file in its machine-readable format, compressed
+# changelog and manual page), which cmake/debian_layout.cmake adds before packing.
 set(VRXAPP_MAINTAINER "the vrxapp developers <vrxapp@users.noreply.github.com>"
     CACHE STRING "The Maintainer field of the Debian package")
 
@@ -10,7 +10,6 @@ set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "the vrxapp developers")
 set(CPACK_PACKAGE_CONTACT ${VRXAPP_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
