@@ -1,6 +1,8 @@
-// The safe save on POSIX: an exclusive create (never through a link), a write loop,
-// fsync, close and rename. The temporary file is removed on every way out but the
-// successful rename, an exception included.
+// The safe save on Linux: an O_TMPFILE file, a write loop, fsync, linkat under the
+// name or a temporary one and rename; or where there is no O_TMPFILE, an exclusive
+// create (never through a link), the same writes, close and rename. A named temporary
+// file is removed on every way out but the successful rename, an exception and a
+// dying signal included.
 #include "output/safe_save.h"
 
 #include <fcntl.h>
@@ -12,6 +14,9 @@
 #include <random>
 #include <utility>
 
+#include "console/crash_cleanup.h"
+#include "console/held_signals.h"
+
 namespace vrx {
 
 SaveError::SaveError(const std::string& name, std::error_code code)
@@ -20,8 +25,27 @@ SaveError::SaveError(const std::string& name, std::error_code code)
 SaveError::SaveError(const std::string& name, std::error_code code, const std::string& reason)
     : std::system_error(code, name), message_(name + ": " + reason) {}
 
+namespace {
+
+// The unnamed file is named through its /proc link, which needs no privilege.
+std::string ProcPathOf(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+}  // namespace
+
 FileOperations SystemFileOperations() {
   FileOperations operations;
+  operations.createUnnamed = [](const std::string& directory) {
+    if (::access("/proc/self/fd", X_OK) != 0) {
+      errno = EOPNOTSUPP;  // no way to give it a name later
+      return -1;
+    }
+    return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  };
+  operations.link = [](int fd, const std::string& path) {
+    return ::linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+  };
   operations.createExclusive = [](const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   };
@@ -43,25 +67,7 @@ std::error_code LastError() {
   return {errno, std::generic_category()};
 }
 
-// The signals that end or stop the program stay pending while a save runs, so that
-// no handler can run between the create and the rename or the clean-up.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP}) sigaddset(&held, signal);
-    pthread_sigmask(SIG_BLOCK, &held, &before_);
-  }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
-
-std::string TemporaryName(std::mt19937& random) {
+std::string TemporaryFileName(std::mt19937& random) {
   static constexpr char Alphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::uniform_int_distribution<std::size_t> pick(0, sizeof Alphabet - 2);
@@ -70,28 +76,40 @@ std::string TemporaryName(std::mt19937& random) {
   return name + ".tmp";
 }
 
-// The temporary file from its exclusive create to its rename. Until the rename has
-// succeeded, leaving the scope closes and removes it.
-class TemporaryFile {
- public:
-  TemporaryFile(const std::string& directory, std::string name, const FileOperations& operations)
-      : name_(std::move(name)), operations_(operations) {
-    std::mt19937 random(std::random_device{}());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      path_ = directory + "/" + TemporaryName(random);
-      fd_ = operations_.createExclusive(path_);
-      if (fd_ >= 0) return;
-      if (errno != EEXIST) break;
-    }
-    throw SaveError(name_, LastError());
-  }
+bool HasNoUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
 
-  ~TemporaryFile() {
-    if (fd_ >= 0) operations_.close(fd_);
-    if (!renamed_) operations_.remove(path_);
+// Tries fresh temporary names in the directory until `create` takes one that was free.
+// Returns create's result; path holds the name it was given. A dying program removes
+// the name from just before it is made: no moment is left in which it would stay.
+template <typename Create>
+int UnderAFreeTemporaryName(const std::string& directory, std::string& path, Create create) {
+  std::mt19937 random(std::random_device{}());
+  int result = -1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = directory + "/" + TemporaryFileName(random);
+    RemoveOnCrash(path.c_str());
+    result = create(path);
+    if (result >= 0) break;
+    KeepOnCrash();  // someone else's name, or none was made
+    if (errno != EEXIST) break;
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  return result;
+}
+
+// An open file being written; leaving the scope closes it.
+class OpenFile {
+ public:
+  OpenFile(int fd, std::string name, const FileOperations& operations)
+      : name_(std::move(name)), operations_(operations), fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ >= 0) operations_.close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  int Fd() const { return fd_; }
 
   void Write(std::string_view content) {
     while (!content.empty()) {
@@ -104,30 +122,85 @@ class TemporaryFile {
     }
   }
 
-  void FlushAndClose() {
+  void Flush() {
     int flushed;
     do {
       flushed = operations_.flush(fd_);
     } while (flushed < 0 && errno == EINTR);
     if (flushed < 0) throw SaveError(name_, LastError());
+  }
+
+  void Close() {
     // The descriptor is gone after close whatever it reports; never close it twice.
     int fd = fd_;
     fd_ = -1;
     if (operations_.close(fd) < 0) throw SaveError(name_, LastError());
   }
 
-  void RenameTo(const std::string& target) {
-    if (operations_.rename(path_, target) < 0) throw SaveError(name_, LastError());
+ private:
+  std::string name_;
+  const FileOperations& operations_;
+  int fd_;
+};
+
+// A name in the directory that goes again unless it is renamed over the target: on
+// leaving the scope, and should the program die by a signal meanwhile.
+class TemporaryName {
+ public:
+  TemporaryName(std::string path, const FileOperations& operations)
+      : path_(std::move(path)), operations_(operations) {
+    RemoveOnCrash(path_.c_str());
+  }
+  ~TemporaryName() {
+    if (renamed_) return;
+    operations_.remove(path_);
+    KeepOnCrash();
+  }
+  TemporaryName(const TemporaryName&) = delete;
+  TemporaryName& operator=(const TemporaryName&) = delete;
+
+  void RenameTo(const std::string& target, const std::string& name) {
+    if (operations_.rename(path_, target) < 0) throw SaveError(name, LastError());
+    KeepOnCrash();
     renamed_ = true;
   }
 
  private:
-  std::string name_;
-  const FileOperations& operations_;
   std::string path_;
-  int fd_ = -1;
+  const FileOperations& operations_;
   bool renamed_ = false;
 };
+
+// The content is complete and on the disk before the file has any name. A free name
+// is taken at once; a taken one is replaced by way of a temporary name, the one moment
+// a copy can be left behind (a SIGKILL between the link and the rename).
+void SaveThroughUnnamedFile(OpenFile& file, const std::string& directory, const std::string& name,
+                            std::string_view content, const FileOperations& operations) {
+  file.Write(content);
+  file.Flush();
+  const std::string target = directory + "/" + name;
+  if (operations.link(file.Fd(), target) == 0) return;
+  if (errno != EEXIST) throw SaveError(name, LastError());
+  std::string path;
+  int linked = UnderAFreeTemporaryName(
+      directory, path, [&](const std::string& p) { return operations.link(file.Fd(), p); });
+  if (linked < 0) throw SaveError(name, LastError());
+  TemporaryName temporary(path, operations);
+  temporary.RenameTo(target, name);
+}
+
+void SaveThroughNamedFile(const std::string& directory, const std::string& name,
+                          std::string_view content, const FileOperations& operations) {
+  std::string path;
+  int fd = UnderAFreeTemporaryName(directory, path, operations.createExclusive);
+  if (fd < 0) throw SaveError(name, LastError());
+  OpenFile file(fd, name, operations);
+  TemporaryName temporary(path, operations);
+  file.Write(content);
+  file.Flush();
+  file.Close();
+  temporary.RenameTo(directory + "/" + name, name);
+}
 
 // Makes the rename itself durable; the file is already complete, so a directory that
 // cannot be synced costs nothing but that.
@@ -140,13 +213,22 @@ void SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
+// Signals from outside stay pending while a save runs, so that no handler can run
+// between the first call and the rename or the clean-up.
 void SaveFileSafely(const std::string& directory, const std::string& name, std::string_view content,
                     const FileOperations& operations) {
-  SignalsHeld held;
-  TemporaryFile temporary(directory, name, operations);
-  temporary.Write(content);
-  temporary.FlushAndClose();
-  temporary.RenameTo(directory + "/" + name);
+  HeldSignals held;
+  int fd = operations.createUnnamed(directory);
+  if (fd >= 0) {
+    OpenFile file(fd, name, operations);
+    // Closed on leaving the scope: the file is on the disk and in place by then, and a
+    // close that complains cannot undo that.
+    SaveThroughUnnamedFile(file, directory, name, content, operations);
+  } else if (HasNoUnnamedFiles(errno)) {
+    SaveThroughNamedFile(directory, name, content, operations);
+  } else {
+    throw SaveError(name, LastError());
+  }
   SyncDirectory(directory);
 }
 

@@ -1,6 +1,9 @@
-// Replacing a file so that it is never seen half written: the content goes to a new
-// temporary file in the same directory, reaches the disk, and is renamed over the
-// name. On failure the temporary file is removed and an older file stays as it was.
+// Replacing a file so that it is never seen half written and no copy of it is left
+// behind: the content goes to an unnamed file in the same directory, reaches the disk,
+// and only then gets a name: the name itself when it is free, else a temporary name
+// that is renamed over it at once. Where the file system has no unnamed files, a
+// named temporary file stands in, which a dying program removes too. On failure an
+// older file stays as it was.
 #pragma once
 
 #include <functional>
@@ -24,6 +27,11 @@ class SaveError : public std::system_error {
 // The system calls a save is made of. Each returns -1 and sets errno on failure, as
 // the system calls do; tests replace one of them to make that step fail.
 struct FileOperations {
+  // An unnamed file in the directory (O_TMPFILE); EOPNOTSUPP, EISDIR or EINVAL where
+  // the file system has none.
+  std::function<int(const std::string& directory)> createUnnamed;
+  // Gives the unnamed file a name; fails with EEXIST on a name that is taken.
+  std::function<int(int fd, const std::string& path)> link;
   std::function<int(const std::string& path)> createExclusive;  // the new descriptor
   std::function<long(int fd, const char* data, std::size_t size)> write;
   std::function<int(int fd)> flush;

@@ -2,6 +2,7 @@
 // an older file survives every failure, a planted link is replaced, not followed,
 // and no temporary file is ever left behind. Each test works in a fresh directory.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +23,7 @@
 #include "output/safe_save.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
+#include "terminal/signals.h"
 
 namespace vrx {
 namespace {
@@ -350,15 +354,43 @@ TEST_F(ApplicationFileTest, ADirectoryTheUserCannotWriteFailsWithTheReason) {
   EXPECT_EQ(problem, "");
 }
 
-// The system calls with one of them made to fail, counting descriptors so that a
-// failed save can be seen to close what it opened.
+// The two ways a save can go: through an unnamed file, or through a named temporary
+// file where the file system has no unnamed files.
+enum class Route { Unnamed, Named };
+
+const char* NameOf(Route route) {
+  return route == Route::Unnamed ? "unnamed file" : "named temporary file";
+}
+
+int Fail(int error) {
+  errno = error;
+  return -1;
+}
+
+// Whether the file system of the directory can make unnamed files.
+bool HasUnnamedFiles(const fs::path& directory) {
+  int fd = SystemFileOperations().createUnnamed(directory.string());
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// The system calls, one of them made to fail, counting descriptors so that a failed
+// save can be seen to close what it opened. The named route is taken by an unnamed
+// create that reports no support.
 struct FaultyOperations {
   FileOperations operations = SystemFileOperations();
   int opened = 0;
   int closed = 0;
 
-  FaultyOperations() {
+  explicit FaultyOperations(Route route) {
     FileOperations real = SystemFileOperations();
+    operations.createUnnamed = [this, real, route](const std::string& directory) {
+      if (route == Route::Named) return Fail(EOPNOTSUPP);
+      int fd = real.createUnnamed(directory);
+      if (fd >= 0) ++opened;
+      return fd;
+    };
     operations.createExclusive = [this, real](const std::string& path) {
       int fd = real.createExclusive(path);
       if (fd >= 0) ++opened;
@@ -371,45 +403,56 @@ struct FaultyOperations {
   }
 };
 
-int Fail(int error) {
-  errno = error;
-  return -1;
-}
-
 struct Fault {
   const char* step;
   int error;
+  std::vector<Route> routes;  // where the step is taken
   std::function<void(FaultyOperations&)> inject;
 };
 
+const std::vector<Route> Both = {Route::Unnamed, Route::Named};
+
 const Fault Faults[] = {
-    {"create", EACCES,
+    {"create unnamed",
+     EACCES,
+     {Route::Unnamed},
+     [](FaultyOperations& f) {
+       f.operations.createUnnamed = [](const std::string&) { return Fail(EACCES); };
+     }},
+    {"create",
+     EACCES,
+     {Route::Named},
      [](FaultyOperations& f) {
        f.operations.createExclusive = [](const std::string&) { return Fail(EACCES); };
      }},
-    {"create, name space exhausted", EEXIST,
+    {"create, name space exhausted",
+     EEXIST,
+     {Route::Named},
      [](FaultyOperations& f) {
        f.operations.createExclusive = [](const std::string&) { return Fail(EEXIST); };
      }},
-    {"write", ENOSPC,
+    {"write", ENOSPC, Both,
      [](FaultyOperations& f) {
        f.operations.write = [](int, const char*, std::size_t) -> long { return Fail(ENOSPC); };
      }},
-    {"write, after a part", ENOSPC,
+    {"write, after a part", EFBIG, Both,
      [](FaultyOperations& f) {
        auto real = f.operations.write;
        auto calls = std::make_shared<int>(0);
        f.operations.write = [real, calls](int fd, const char* data, std::size_t size) -> long {
          if ((*calls)++ == 0) return real(fd, data, std::min<std::size_t>(size, 100));
-         return Fail(ENOSPC);
+         return Fail(EFBIG);
        };
      }},
-    {"write, nothing taken", EIO,
+    {"write, nothing taken", EIO, Both,
      [](FaultyOperations& f) {
        f.operations.write = [](int, const char*, std::size_t) -> long { return 0; };
      }},
-    {"flush", EIO, [](FaultyOperations& f) { f.operations.flush = [](int) { return Fail(EIO); }; }},
-    {"close", EIO,
+    {"flush", EIO, Both,
+     [](FaultyOperations& f) { f.operations.flush = [](int) { return Fail(EIO); }; }},
+    {"close",
+     EIO,
+     {Route::Named},
      [](FaultyOperations& f) {
        auto real = f.operations.close;
        f.operations.close = [real](int fd) {
@@ -417,17 +460,41 @@ const Fault Faults[] = {
          return Fail(EIO);
        };
      }},
-    {"rename", EXDEV,
+    {"link",
+     EPERM,
+     {Route::Unnamed},
+     [](FaultyOperations& f) {
+       f.operations.link = [](int, const std::string&) { return Fail(EPERM); };
+     }},
+    {"link, name space exhausted",
+     EEXIST,
+     {Route::Unnamed},
+     [](FaultyOperations& f) {
+       f.operations.link = [](int, const std::string&) { return Fail(EEXIST); };
+     }},
+    {"rename", EXDEV, Both,
      [](FaultyOperations& f) {
        f.operations.rename = [](const std::string&, const std::string&) { return Fail(EXDEV); };
      }},
 };
 
-TEST_F(ApplicationFileTest, AFailureAtAnyStepLeavesTheOlderFileAndNoTemporaryFile) {
+class SafeSaveTest : public ApplicationFileTest, public ::testing::WithParamInterface<Route> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Route::Unnamed && !HasUnnamedFiles(directory_)) {
+      GTEST_SKIP() << "the scratch file system has no unnamed files (O_TMPFILE)";
+    }
+  }
+};
+
+TEST_P(SafeSaveTest, AFailureAtAnyStepLeavesTheOlderFileAndNoTemporaryFile) {
   for (const Fault& fault : Faults) {
+    if (std::find(fault.routes.begin(), fault.routes.end(), GetParam()) == fault.routes.end()) {
+      continue;
+    }
     SCOPED_TRACE(fault.step);
     Write("AB-VRX.APP", "the older application\r\n");
-    FaultyOperations faulty;
+    FaultyOperations faulty(GetParam());
     fault.inject(faulty);
     try {
       SaveFileSafely(".", "AB-VRX.APP", std::string(1000, 'n'), faulty.operations);
@@ -443,24 +510,28 @@ TEST_F(ApplicationFileTest, AFailureAtAnyStepLeavesTheOlderFileAndNoTemporaryFil
   }
 }
 
-TEST_F(ApplicationFileTest, InterruptedAndPartialCallsStillSaveTheWholeFile) {
+TEST_P(SafeSaveTest, InterruptedAndPartialCallsStillSaveTheWholeFile) {
   const Fault hiccups[] = {
-      {"a temporary name taken", 0,
+      {"a temporary name taken", 0, Both,
        [](FaultyOperations& f) {
-         auto real = f.operations.createExclusive;
+         auto create = f.operations.createExclusive;
+         auto link = f.operations.link;
          auto calls = std::make_shared<int>(0);
-         f.operations.createExclusive = [real, calls](const std::string& path) {
-           return (*calls)++ < 3 ? Fail(EEXIST) : real(path);
+         f.operations.createExclusive = [create, calls](const std::string& path) {
+           return (*calls)++ < 3 ? Fail(EEXIST) : create(path);
+         };
+         f.operations.link = [link, calls](int fd, const std::string& path) {
+           return (*calls)++ < 3 ? Fail(EEXIST) : link(fd, path);
          };
        }},
-      {"a byte at a time", 0,
+      {"a byte at a time", 0, Both,
        [](FaultyOperations& f) {
          auto real = f.operations.write;
          f.operations.write = [real](int fd, const char* data, std::size_t) {
            return real(fd, data, 1);
          };
        }},
-      {"interrupted write and flush", 0,
+      {"interrupted write and flush", 0, Both,
        [](FaultyOperations& f) {
          auto write = f.operations.write;
          auto flush = f.operations.flush;
@@ -479,12 +550,156 @@ TEST_F(ApplicationFileTest, InterruptedAndPartialCallsStillSaveTheWholeFile) {
   for (const Fault& hiccup : hiccups) {
     SCOPED_TRACE(hiccup.step);
     Write("AB-VRX.APP", "older");
-    FaultyOperations faulty;
+    FaultyOperations faulty(GetParam());
     hiccup.inject(faulty);
     SaveFileSafely(".", "AB-VRX.APP", content, faulty.operations);
     EXPECT_EQ(Read("AB-VRX.APP"), content);
     EXPECT_EQ(Entries(), std::vector<std::string>{"AB-VRX.APP"});
     EXPECT_EQ(faulty.closed, faulty.opened);
+  }
+}
+
+// A free name is taken by the file itself; a taken one is replaced by way of a
+// temporary name in the target's directory.
+TEST_P(SafeSaveTest, ATemporaryNameIsMadeInTheTargetsDirectoryUnderItsPrefix) {
+  fs::create_directory("sub");
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "an older file" : "a free name");
+    if (older) Write("sub/AB-VRX.APP", "older");
+    std::string renamedFrom;
+    FaultyOperations faulty(GetParam());
+    FileOperations real = faulty.operations;
+    faulty.operations.rename = [&](const std::string& from, const std::string& to) {
+      renamedFrom = from;
+      EXPECT_TRUE(fs::is_regular_file(from));
+      return real.rename(from, to);
+    };
+    SaveFileSafely("sub", "AB-VRX.APP", "content", faulty.operations);
+    bool renamed = older || GetParam() == Route::Named;
+    EXPECT_EQ(!renamedFrom.empty(), renamed);
+    if (renamed) {
+      EXPECT_EQ(fs::path(renamedFrom).parent_path(), "sub");
+      EXPECT_EQ(fs::path(renamedFrom).filename().string().rfind(TemporaryPrefix, 0), 0u);
+    }
+    EXPECT_EQ(Read("sub/AB-VRX.APP"), "content");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"sub"});
+    fs::remove("sub/AB-VRX.APP");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, SafeSaveTest, ::testing::Values(Route::Unnamed, Route::Named),
+                         [](const ::testing::TestParamInfo<Route>& info) {
+                           return info.param == Route::Unnamed ? "Unnamed" : "Named";
+                         });
+
+// The moments of a save at which the process is made to die.
+enum class Moment { Created, PartWritten, Flushed, Linked, Renamed };
+
+struct DeathAt {
+  const char* name;
+  Moment moment;
+};
+
+// clang-format off
+const DeathAt Deaths[] = {
+  {"after the create",       Moment::Created},
+  {"after part of the text", Moment::PartWritten},
+  {"after the flush",        Moment::Flushed},
+  {"after the link",         Moment::Linked},    // the unnamed route only
+  {"after the rename",       Moment::Renamed},
+};
+// clang-format on
+
+// The real calls, but the process dies by `signal` right after the step at `moment`.
+FileOperations DyingAt(Moment moment, int signal, Route route) {
+  FileOperations real = SystemFileOperations();
+  FileOperations dying = real;
+  auto die = [signal, moment](Moment now) {
+    if (now == moment) raise(signal);
+  };
+  dying.createUnnamed = [=](const std::string& directory) {
+    if (route == Route::Named) return Fail(EOPNOTSUPP);
+    int fd = real.createUnnamed(directory);
+    die(Moment::Created);
+    return fd;
+  };
+  dying.createExclusive = [=](const std::string& path) {
+    int fd = real.createExclusive(path);
+    die(Moment::Created);
+    return fd;
+  };
+  dying.write = [=](int fd, const char* data, std::size_t size) {
+    long written = real.write(fd, data, std::min<std::size_t>(size, 10));
+    die(Moment::PartWritten);
+    return written;
+  };
+  dying.flush = [=](int fd) {
+    int flushed = real.flush(fd);
+    die(Moment::Flushed);
+    return flushed;
+  };
+  dying.link = [=](int fd, const std::string& path) {
+    int linked = real.link(fd, path);
+    if (linked == 0) die(Moment::Linked);
+    return linked;
+  };
+  dying.rename = [=](const std::string& from, const std::string& to) {
+    int renamed = real.rename(from, to);
+    die(Moment::Renamed);
+    return renamed;
+  };
+  return dying;
+}
+
+// Saves over an older file in a child that dies at the moment; returns the signal it
+// died by, or -1.
+int SaveAndDie(Moment moment, int signal, Route route, const std::string& content) {
+  pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_DUMPABLE, 0);  // a crash here is on purpose: no core file
+    InstallSignalHandlers();
+    SaveFileSafely(".", "AB-VRX.APP", content, DyingAt(moment, signal, route));
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+}
+
+// Death at every step of a save: the older file is intact or the new one complete,
+// and a copy is left only by a SIGKILL between the link and the rename. A dying
+// signal that can be handled removes a named temporary file; a SIGKILL in the named
+// route cannot, so the named route is shown the handled death only.
+TEST_F(ApplicationFileTest, DeathDuringTheSaveLeavesOneCompleteFileAndNoCopy) {
+  bool unnamed = HasUnnamedFiles(directory_);
+  RecordProperty("unnamed_files", unnamed ? "yes" : "no");
+  std::printf("[   NOTE   ] the scratch file system %s unnamed files (O_TMPFILE)\n",
+              unnamed ? "has" : "has no");
+  const std::string older = "the older application\r\n";
+  const std::string newer(3000, 'n');
+  struct Way {
+    Route route;
+    int signal;
+  };
+  std::vector<Way> ways = {{Route::Named, SIGSEGV}};
+  if (unnamed) ways.insert(ways.begin(), {{Route::Unnamed, SIGKILL}, {Route::Unnamed, SIGSEGV}});
+  for (const Way& way : ways) {
+    for (const DeathAt& death : Deaths) {
+      if (death.moment == Moment::Linked && way.route == Route::Named) continue;
+      SCOPED_TRACE(std::string(NameOf(way.route)) + ", " + strsignal(way.signal) + " " +
+                   death.name);
+      Write("AB-VRX.APP", older);
+      EXPECT_EQ(SaveAndDie(death.moment, way.signal, way.route, newer), way.signal);
+      std::vector<std::string> entries = Entries();
+      EXPECT_EQ(Read("AB-VRX.APP"), death.moment == Moment::Renamed ? newer : older);
+      bool window = death.moment == Moment::Linked && way.signal == SIGKILL;
+      ASSERT_EQ(entries.size(), window ? 2u : 1u);
+      if (window) {
+        EXPECT_EQ(entries[0].rfind(TemporaryPrefix, 0), 0u) << entries[0];
+        EXPECT_EQ(Read(entries[0]), newer) << "the copy left is complete";
+        fs::remove(entries[0]);
+      }
+    }
   }
 }
 
@@ -522,23 +737,6 @@ TEST_F(ApplicationFileTest, ASignalDuringTheSaveIsHandledOnlyOnceTheSaveIsOver) 
     EXPECT_EQ(Entries(), std::vector<std::string>{"AB-VRX.APP"});
   }
   sigaction(SIGTERM, &before, nullptr);
-}
-
-TEST_F(ApplicationFileTest, ATemporaryFileGoesIntoTheTargetsDirectoryUnderItsPrefix) {
-  fs::create_directory("sub");
-  std::string seen;
-  FileOperations operations = SystemFileOperations();
-  FileOperations real = operations;
-  operations.rename = [&](const std::string& from, const std::string& to) {
-    seen = from;
-    EXPECT_TRUE(fs::is_regular_file(from));
-    return real.rename(from, to);
-  };
-  SaveFileSafely("sub", "AB-VRX.APP", "content", operations);
-  EXPECT_EQ(fs::path(seen).parent_path(), "sub");
-  EXPECT_EQ(fs::path(seen).filename().string().rfind(TemporaryPrefix, 0), 0u);
-  EXPECT_EQ(Read("sub/AB-VRX.APP"), "content");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"sub"});
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// The one file that must not outlive the program should a signal kill it midway: a
+// save's named temporary file. Its path is copied into fixed storage when it is
+// named, so that a dying signal handler can remove it without allocating.
+#pragma once
+
+namespace vrx {
+
+// From now on a dying program removes this file. False when the path is too long to
+// be kept; nothing is held then.
+bool RemoveOnCrash(const char* path);
+// The file is gone or has become the real one: a crash leaves it alone.
+void KeepOnCrash();
+// Removes the held file, if any; async-signal-safe.
+void RemoveCrashLeftovers();
+
+}  // namespace vrx
