@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
   } catch (const vrx::TerminalUnavailable& refused) {
     std::fprintf(stderr, "vrxapp: %s\n", refused.what());
     return 2;
+  } catch (const vrx::ProgramInterrupted& interrupted) {
+    return 128 + interrupted.signal;  // ended before it took the terminal
   }
   // Below the last screen, now that the terminal is back: where the application went.
   if (!result.savedFile.empty())

@@ -46,4 +46,10 @@ inline bool IsExtended(const Key& key) {
   return !key.empty() && key[0] == '\0';
 }
 
+// The marks a paste arrives between, so that a stage that takes no text can take a
+// paste as one event. No keyboard has these codes: every other reader passes over
+// them as over any extended key it does not know.
+inline const Key PasteBegins = ExtendedKey(0xFE);
+inline const Key PasteEnds = ExtendedKey(0xFF);
+
 }  // namespace vrx

@@ -150,10 +150,23 @@ void DrawFrame(Console& console, const BannerFrame& frame) {
   }
 }
 
+// The next event: a key, or a paste taken whole (as far as it has come) and given
+// as its end mark. A paste still coming when a cycle starts goes on being dropped.
+Key PollEvent(Console& console, bool& inPaste) {
+  for (;;) {
+    Key key = console.PollKey();
+    if (key == PasteBegins) inPaste = true;
+    if (key == PasteEnds) inPaste = false;
+    if (!inPaste || key.empty()) return key;
+  }
+}
+
 // One poll before each cycle and never during one: keys typed meanwhile wait and
-// are read one per cycle. Only exactly Enter acts; Esc and extended keys are dropped.
+// are read one per cycle, a paste as one. Only exactly Enter acts; Esc and extended
+// keys are dropped.
 void SmackBanner(Console& console) {
-  while (console.PollKey() != CharKey(Enter)) {
+  bool inPaste = false;
+  while (PollEvent(console, inPaste) != CharKey(Enter)) {
     DrawPieces(console, BannerBracket);
     for (const BannerFrame& frame : BannerFrames) {
       DrawFrame(console, frame);

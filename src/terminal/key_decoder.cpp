@@ -16,6 +16,17 @@ namespace {
 // An escape sequence longer than this is nothing a keyboard sends: it means nothing,
 // and the decoder drops it as it comes instead of holding it in memory.
 constexpr std::size_t MaxSequenceLength = 32;
+// A string sequence (a terminal's reply, a title) is dropped up to its end, but no
+// further than this: past it, the bytes are read as keys again.
+constexpr std::size_t MaxStringLength = 4096;
+
+// The second byte of the string sequences: OSC, DCS, APC, PM, SOS.
+constexpr std::string_view StringIntroducers = "]P_^X";
+constexpr unsigned char Bell = 0x07;
+constexpr unsigned char Cancel = 0x18;
+constexpr unsigned char Substitute = 0x1A;
+// An X10 mouse report: "ESC [ M" and three bytes of button, column and row.
+constexpr std::size_t MouseReportLength = 6;
 
 constexpr std::uint8_t ScanShiftTab = 0x0F;
 
@@ -237,9 +248,14 @@ Token FromCsi(std::string_view parameters, char final, std::size_t length) {
 
 Token Parse(std::string_view s, bool atEnd, char erase);
 
-// "ESC [" … : a CSI sequence, or the Linux console's "ESC [ [ A" … "ESC [ [ E".
+// "ESC [" … : a CSI sequence, the Linux console's "ESC [ [ A" … "ESC [ [ E", or a
+// mouse report.
 Token ParseCsi(std::string_view s, bool atEnd) {
   if (s.size() == 2) return atEnd ? WithAlt(Text('[', 1), 1) : Incomplete();
+  if (s[2] == 'M') {
+    if (s.size() >= MouseReportLength) return Nothing(MouseReportLength);
+    return atEnd ? Nothing(s.size()) : Incomplete();
+  }
   if (s[2] == '[') {
     if (s.size() == 3) return atEnd ? Nothing(3) : Incomplete();
     auto f = static_cast<unsigned char>(s[3]);
@@ -279,8 +295,28 @@ Token ParseSs3(std::string_view s, bool atEnd) {
   return scan ? WithModifier(*scan, modifier, length) : Nothing(length);
 }
 
+bool IsStringEnd(unsigned char b) {
+  return b == Bell || b == Cancel || b == Substitute;  // CAN and SUB cancel it
+}
+
+// A string sequence, up to ST ("ESC \\") or BEL, means nothing to the program. An ESC
+// that does not begin ST ends the string and starts anew. The two bytes alone are
+// Alt with the letter, as a keyboard sends it.
+Token ParseString(std::string_view s, bool atEnd, char erase) {
+  if (s.size() == 2) return atEnd ? WithAlt(Parse(s.substr(1), atEnd, erase), 1) : Incomplete();
+  for (std::size_t i = 2; i < s.size(); ++i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (IsStringEnd(b)) return Nothing(i + 1);
+    if (b != 0x1B) continue;
+    if (i + 1 == s.size()) return atEnd ? Nothing(i + 1) : Incomplete();
+    return Nothing(s[i + 1] == '\\' ? i + 2 : i);
+  }
+  return atEnd ? Nothing(s.size()) : Incomplete();
+}
+
 Token ParseEscape(std::string_view s, bool atEnd, char erase) {
   if (s.size() == 1) return atEnd ? Control(Escape, 1) : Incomplete();
+  if (StringIntroducers.find(s[1]) != std::string_view::npos) return ParseString(s, atEnd, erase);
   if (s[1] == '[') return ParseCsi(s, atEnd);
   if (s[1] == 'O') return ParseSs3(s, atEnd);
   if (s[1] == '\x1b') {
@@ -314,6 +350,7 @@ std::optional<std::chrono::milliseconds> KeyDecoder::PendingDeadline() const {
 
 void KeyDecoder::Flush(std::vector<Key>& out) {
   Decode(true, out);
+  if (inPaste_) out.push_back(PasteEnds);
   skip_ = Skip::None;
   inPaste_ = false;
 }
@@ -322,7 +359,10 @@ void KeyDecoder::Flush(std::vector<Key>& out) {
 // bytes exactly as far as the parser would have taken it.
 void KeyDecoder::StartSkipping() {
   std::size_t intro = pending_[1] == '\x1b' ? 2 : 1;
-  if (pending_[intro] == 'O') {
+  if (StringIntroducers.find(pending_[1]) != std::string_view::npos) {
+    skip_ = pending_.back() == '\x1b' ? Skip::StringEscape : Skip::String;
+    stringLength_ = pending_.size();
+  } else if (pending_[intro] == 'O') {
     skip_ = Skip::Ss3Digits;
   } else {
     bool intermediates = false;
@@ -334,7 +374,36 @@ void KeyDecoder::StartSkipping() {
   pending_.clear();
 }
 
+void KeyDecoder::SkipString() {
+  std::size_t i = 0;
+  while (i < pending_.size() && skip_ != Skip::None) {
+    auto b = static_cast<unsigned char>(pending_[i]);
+    if (skip_ == Skip::StringEscape) {
+      skip_ = Skip::None;
+      if (b == '\\') {
+        ++i;
+      } else if (i == 0) {
+        pending_.insert(0, 1, '\x1b');  // the ESC came in an earlier read; read it afresh
+      } else {
+        --i;
+      }
+    } else if (b == 0x1B) {
+      skip_ = Skip::StringEscape;
+      ++i;
+    } else if (IsStringEnd(b)) {
+      skip_ = Skip::None;
+      ++i;
+    } else if (++stringLength_ > MaxStringLength) {
+      skip_ = Skip::None;
+    } else {
+      ++i;
+    }
+  }
+  pending_.erase(0, i);
+}
+
 void KeyDecoder::SkipOverlongSequence() {
+  if (skip_ == Skip::String || skip_ == Skip::StringEscape) return SkipString();
   std::size_t i = 0;
   for (; i < pending_.size() && skip_ != Skip::None; ++i) {
     auto b = static_cast<unsigned char>(pending_[i]);
@@ -362,12 +431,14 @@ void KeyDecoder::Decode(bool atEnd, std::vector<Key>& out) {
     if (inPaste_) {
       // A paste types its characters only: no line break or Esc may end a field.
       if (token.kind == Kind::Text) out.push_back(token.key);
+      if (token.kind == Kind::PasteEnd) out.push_back(PasteEnds);
       if (token.kind == Kind::PasteEnd) inPaste_ = false;
       continue;
     }
     if (token.kind == Kind::Text || token.kind == Kind::Control || token.kind == Kind::Extended) {
       out.push_back(token.key);
     }
+    if (token.kind == Kind::PasteStart) out.push_back(PasteBegins);
     if (token.kind == Kind::PasteStart) inPaste_ = true;
   }
   pending_.erase(0, pending_.size() - rest.size());

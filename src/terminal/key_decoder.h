@@ -1,6 +1,7 @@
 // Turns the bytes a terminal sends into the keys of a PC keyboard: control keys,
 // CP437 characters from UTF-8, and extended keys (zero byte + scan code) from escape
-// sequences. Pure and incremental: bytes may arrive split at any point.
+// sequences. What no keyboard types (the terminal's string sequences, mouse reports)
+// is dropped. Pure and incremental: bytes may arrive split at any point.
 #pragma once
 
 #include <chrono>
@@ -37,17 +38,19 @@ class KeyDecoder {
   bool InPaste() const { return inPaste_; }
 
  private:
-  // Where in an over-long escape sequence the bytes being dropped stand.
-  enum class Skip { None, Ss3Digits, CsiParameters, CsiIntermediates };
+  // Where in an over-long escape sequence or string the bytes being dropped stand.
+  enum class Skip { None, Ss3Digits, CsiParameters, CsiIntermediates, String, StringEscape };
 
   void Decode(bool atEnd, std::vector<Key>& out);
   void StartSkipping();
   void SkipOverlongSequence();
+  void SkipString();
 
   std::string pending_;
   char erase_;
   bool inPaste_ = false;
   Skip skip_ = Skip::None;
+  std::size_t stringLength_ = 0;  // the bytes of the string being dropped so far
 };
 
 }  // namespace vrx

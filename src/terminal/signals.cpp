@@ -1,5 +1,7 @@
-// Signal handlers: a byte per signal into a non-blocking pipe, or for a crash the
-// terminal restore and the default action. Nothing here allocates in a handler.
+// Signal handlers: a byte per signal into a non-blocking pipe, or for a dying signal
+// the terminal restore, the clean-up and the default action. Nothing here allocates
+// in a handler. The ending signals interrupt a blocked call instead of restarting it,
+// so that a terminal that takes no output cannot keep the program from ending.
 #include "terminal/signals.h"
 
 #include <fcntl.h>
@@ -9,20 +11,71 @@
 #include <cerrno>
 #include <csignal>
 
+#include "console/crash_cleanup.h"
 #include "terminal/terminal_restore.h"
 
 namespace vrx {
 
 namespace {
 
+enum class Meaning {
+  End,       // noted; the run ends with 128 + the signal
+  Resize,    // noted; the size is read again
+  Stop,      // noted; the terminal is put back and the job stops
+  Continue,  // noted; the job goes on in the foreground
+  Ignore,    // the call that caused it fails instead
+  Die,       // the terminal put back, then the default action
+};
+
+struct SignalMeaning {
+  int signal;
+  Meaning meaning;
+};
+
 // clang-format off
-constexpr std::array<int, 6> NotedSignals = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr std::array<int, 6> CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// The real-time signals follow the table; they all die.
+constexpr SignalMeaning Meanings[] = {
+  {SIGINT,    Meaning::End},
+  {SIGTERM,   Meaning::End},
+  {SIGHUP,    Meaning::End},
+  {SIGWINCH,  Meaning::Resize},
+  {SIGTSTP,   Meaning::Stop},
+  {SIGCONT,   Meaning::Continue},
+  {SIGPIPE,   Meaning::Ignore},    // the terminal or a pipe is gone: EPIPE
+  {SIGXFSZ,   Meaning::Ignore},    // the file size limit: EFBIG
+  {SIGQUIT,   Meaning::Die},
+  {SIGSEGV,   Meaning::Die},
+  {SIGBUS,    Meaning::Die},
+  {SIGFPE,    Meaning::Die},
+  {SIGILL,    Meaning::Die},
+  {SIGABRT,   Meaning::Die},
+  {SIGTRAP,   Meaning::Die},
+  {SIGSYS,    Meaning::Die},
+  {SIGUSR1,   Meaning::Die},
+  {SIGUSR2,   Meaning::Die},
+  {SIGALRM,   Meaning::Die},
+  {SIGXCPU,   Meaning::Die},
+  {SIGVTALRM, Meaning::Die},
+  {SIGPROF,   Meaning::Die},
+  {SIGIO,     Meaning::Die},
+#ifdef SIGPWR
+  {SIGPWR,    Meaning::Die},
+#endif
+#ifdef SIGSTKFLT
+  {SIGSTKFLT, Meaning::Die},
+#endif
+};
 // clang-format on
+
+// A stack for the dying handlers, so that even a stack overflow can put the terminal back.
+constexpr std::size_t AlternateStackSize = 64 * 1024;
+alignas(16) char alternateStack[AlternateStackSize];
 
 int pipeRead = -1;
 int pipeWrite = -1;
-std::array<struct sigaction, NotedSignals.size() + CrashSignals.size()> previous{};
+volatile std::sig_atomic_t endingSignal = 0;
+std::array<struct sigaction, NSIG> previous{};
+std::array<bool, NSIG> installed{};
 
 void NoteSignal(int signal) {
   int savedErrno = errno;
@@ -31,18 +84,55 @@ void NoteSignal(int signal) {
   errno = savedErrno;
 }
 
-void CrashSignal(int signal) {
+void NoteEndingSignal(int signal) {
+  if (endingSignal == 0) endingSignal = signal;
+  NoteSignal(signal);
+}
+
+void DieBySignal(int signal) {
   RestoreTerminal();
+  RemoveCrashLeftovers();
   // SA_RESETHAND made the action the default again; SA_NODEFER lets it strike now.
   raise(signal);
 }
 
-void Install(int signal, void (*handler)(int), int flags, struct sigaction* old) {
+struct Handling {
+  void (*handler)(int);
+  int flags;
+};
+
+Handling HandlingOf(Meaning meaning) {
+  switch (meaning) {
+    case Meaning::End:
+      return {NoteEndingSignal, 0};
+    case Meaning::Stop:
+      return {NoteSignal, 0};
+    case Meaning::Resize:
+    case Meaning::Continue:
+      return {NoteSignal, SA_RESTART};
+    case Meaning::Ignore:
+      return {SIG_IGN, 0};
+    case Meaning::Die:
+      break;
+  }
+  return {DieBySignal, static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK)};
+}
+
+void Install(int signal, Meaning meaning) {
+  Handling handling = HandlingOf(meaning);
   struct sigaction action {};
-  action.sa_handler = handler;
+  action.sa_handler = handling.handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  sigaction(signal, &action, old);
+  action.sa_flags = handling.flags;
+  // A signal the system keeps for itself (a debugger's, an emulator's) is left alone.
+  installed[signal] = sigaction(signal, &action, &previous[signal]) == 0;
+}
+
+void InstallAlternateStack() {
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  sigaltstack(&stack, nullptr);
 }
 
 }  // namespace
@@ -54,18 +144,18 @@ bool InstallSignalHandlers() {
     pipeRead = fds[0];
     pipeWrite = fds[1];
   }
-  std::size_t slot = 0;
-  for (int signal : NotedSignals) Install(signal, NoteSignal, SA_RESTART, &previous[slot++]);
-  for (int signal : CrashSignals) {
-    Install(signal, CrashSignal, SA_RESETHAND | SA_NODEFER, &previous[slot++]);
-  }
+  InstallAlternateStack();
+  for (const SignalMeaning& entry : Meanings) Install(entry.signal, entry.meaning);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal, Meaning::Die);
   return true;
 }
 
 void UninstallSignalHandlers() {
-  std::size_t slot = 0;
-  for (int signal : NotedSignals) sigaction(signal, &previous[slot++], nullptr);
-  for (int signal : CrashSignals) sigaction(signal, &previous[slot++], nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (!installed[signal] || signal == SIGPIPE || signal == SIGXFSZ) continue;
+    sigaction(signal, &previous[signal], nullptr);
+    installed[signal] = false;
+  }
 }
 
 int SignalPipeFd() {
@@ -82,6 +172,10 @@ std::vector<int> TakeNotedSignals() {
     for (ssize_t i = 0; i < count; ++i) signals.push_back(bytes[i]);
   }
   return signals;
+}
+
+int EndingSignalNoted() {
+  return endingSignal;
 }
 
 void StopAsTerminalStop() {

@@ -54,6 +54,12 @@ termios RawFrom(const termios& original) {
   return raw;
 }
 
+// Equal as far as the terminal's behaviour goes.
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
 timespec ToTimespec(std::chrono::nanoseconds duration) {
   duration = std::max(duration, std::chrono::nanoseconds::zero());
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
@@ -67,10 +73,13 @@ TerminalDevice::TerminalDevice() : caps_(CapsOrRefuse()), presenter_(caps_) {
   if (tcgetattr(keyboard_, &original_) != 0) {
     throw TerminalUnavailable("cannot read the terminal's settings");
   }
-  decoder_ = KeyDecoder(static_cast<char>(original_.c_cc[VERASE]));
   if (!InstallSignalHandlers()) {
     throw TerminalUnavailable(std::string("cannot make the signal pipe: ") + std::strerror(errno));
   }
+  WaitUntilForeground();
+  // The settings as the foreground job finds them.
+  tcgetattr(keyboard_, &original_);
+  decoder_ = KeyDecoder(static_cast<char>(original_.c_cc[VERASE]));
   ArmTerminalRestore(
       keyboard_, original_, output_,
       caps_.resetAttributes + caps_.showCursor + caps_.resetCursorShape + caps_.pasteOff);
@@ -88,15 +97,35 @@ TerminalDevice::~TerminalDevice() {
   Close();
 }
 
+// Armed first: a signal between the two finds the way back already laid.
 bool TerminalDevice::EnterRawMode() {
+  RearmTerminalRestore(original_);
   termios raw = RawFrom(original_);
   int set = 0;
-  while ((set = tcsetattr(keyboard_, TCSANOW, &raw)) < 0 && errno == EINTR) {
+  while ((set = tcsetattr(keyboard_, TCSANOW, &raw)) < 0 && errno == EINTR &&
+         !EndingSignalNoted()) {
   }
   if (set < 0) return false;
-  RearmTerminalRestore();
   Write(caps_.pasteOn);
   return true;
+}
+
+bool TerminalDevice::InForeground() const {
+  pid_t foreground = tcgetpgrp(keyboard_);
+  // A terminal that is not our controlling one has no foreground to wait for.
+  return foreground < 0 || foreground == getpgrp();
+}
+
+// A job in the background may not touch the terminal: it stops, as the terminal would
+// stop it, until it is continued in the foreground. An ending signal that came while
+// it was away ends it there, the terminal left as the shell has it.
+void TerminalDevice::WaitUntilForeground() {
+  for (;;) {
+    if (int signal = EndingSignalNoted(); signal != 0) throw ProgramInterrupted{signal};
+    if (InForeground()) return;
+    away_ = true;
+    StopAsTerminalStop();
+  }
 }
 
 void TerminalDevice::ReadSize() {
@@ -156,9 +185,25 @@ void TerminalDevice::Pause(long count) {
 void TerminalDevice::Close() {
   if (closed_) return;
   closed_ = true;
-  if (presented_ || noticeShown_) Write(presenter_.Park(rows_));
-  RestoreTerminal();
+  if (away_) {
+    DisarmTerminalRestore();
+  } else {
+    RestoreTerminalAfter(LastScreen());
+  }
   UninstallSignalHandlers();
+}
+
+// The program's screen stands at the end, never the size notice: the size is read
+// afresh (a resize may not have been handled yet) and the model drawn again over the
+// notice; a window still too small is cleared instead. Then the cursor goes below it.
+std::string TerminalDevice::LastScreen() {
+  if (outputLost_ || (!presented_ && !noticeShown_)) return {};
+  ReadSize();
+  std::string bytes;
+  if (!LargeEnough()) return caps_.clearScreen;
+  if (noticeShown_) presenter_.Invalidate();
+  if (presented_) bytes = presenter_.Frame(model_);
+  return bytes + presenter_.Park(rows_);
 }
 
 void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
@@ -205,13 +250,32 @@ void TerminalDevice::QueueDecoded() {
   for (const Key& key : decoded) {
     if (IsSignalCharacter(key, VINTR)) throw ProgramInterrupted{SIGINT};
     if (IsSignalCharacter(key, VQUIT)) {
-      raise(SIGQUIT);  // the crash handler puts the terminal back first
+      raise(SIGQUIT);  // the dying handler puts the terminal back first
     } else if (IsSignalCharacter(key, VSUSP)) {
       Suspend();
     } else {
-      keys_.push_back(key);
+      Enqueue(key);
     }
   }
+}
+
+// A full queue drops what comes, but for two keys: an Esc takes the place of all that
+// waits (a flood that filled the queue has lost keys already, and Esc must act at
+// once), and the end of a paste whose start waits takes the place of the last pasted
+// key, so that a stage dropping the paste finds its end.
+void TerminalDevice::Enqueue(const Key& key) {
+  bool paste = key == PasteBegins || key == PasteEnds;
+  if (keys_.size() < KeyQueueCapacity) {
+    keys_.push_back(key);
+  } else if (key == CharKey(Escape)) {
+    keys_.assign(1, key);
+    pasteQueued_ = false;
+  } else if (key == PasteEnds && pasteQueued_) {
+    keys_.back() = key;
+  } else {
+    return;
+  }
+  if (paste) pasteQueued_ = key == PasteBegins;
 }
 
 bool TerminalDevice::IsSignalCharacter(const Key& key, int which) const {
@@ -236,6 +300,7 @@ void TerminalDevice::HandleSignals() {
           break;
         case SIGCONT:
           // A stop from outside (SIGSTOP); our own stops resume by themselves.
+          WaitUntilForeground();
           Resume();
           break;
         default:
@@ -248,13 +313,20 @@ void TerminalDevice::HandleSignals() {
 }
 
 void TerminalDevice::Suspend() {
-  if (presented_ || noticeShown_) Write(presenter_.Park(rows_));
-  RestoreTerminal();
+  std::string park = presented_ || noticeShown_ ? presenter_.Park(rows_) : std::string();
+  RestoreTerminalAfter(outputLost_ ? std::string() : park);
+  away_ = true;
   StopAsTerminalStop();
+  WaitUntilForeground();
   Resume();
 }
 
+// The settings the user has now are the ones to put back at the end (a stty while
+// suspended); after a stop from outside they are still our raw ones, and the old stay.
 void TerminalDevice::Resume() {
+  away_ = false;
+  termios now{};
+  if (tcgetattr(keyboard_, &now) == 0 && !SameSettings(now, RawFrom(original_))) original_ = now;
   // A terminal that refuses raw mode now stays as the shell left it; the run goes on.
   EnterRawMode();
   ReadSize();
@@ -274,8 +346,10 @@ void TerminalDevice::Show() {
   noticeShown_ = false;
 }
 
+// A blocked write is cut short by an ending signal, and nothing more is written then:
+// the run is over, and Close puts the terminal back within its time limit.
 void TerminalDevice::Write(std::string_view bytes) {
-  while (!bytes.empty() && !outputLost_) {
+  while (!bytes.empty() && !outputLost_ && EndingSignalNoted() == 0) {
     ssize_t written = write(output_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno == EAGAIN) {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,13 +29,18 @@ class TerminalUnavailable : public std::runtime_error {
 };
 
 inline constexpr int NeededTerminalRows = WindowRows;
+// The most keys that wait to be read; what comes beyond is dropped, so that a flood of
+// typed or pasted bytes cannot outgrow the program's memory or bury an Esc.
+inline constexpr std::size_t KeyQueueCapacity = 4096;
 inline constexpr int NeededTerminalColumns = ScreenColumns;
 
 class TerminalDevice : public Device {
  public:
   // Takes the terminal on standard input and output into raw mode. Throws
   // TerminalUnavailable, with the terminal untouched, when they are no terminal or
-  // the terminal cannot address the cursor.
+  // the terminal cannot address the cursor. A job started in the background waits,
+  // stopped, until it is brought to the foreground; told to end meanwhile, it throws
+  // ProgramInterrupted with the terminal untouched.
   TerminalDevice();
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
@@ -58,6 +64,8 @@ class TerminalDevice : public Device {
 
   // False, with errno, when the terminal would not take the raw settings.
   bool EnterRawMode();
+  bool InForeground() const;
+  void WaitUntilForeground();
   void ReadSize();
   bool LargeEnough() const;
   // Waits for input, a signal or `until` (none: as long as it takes) and handles
@@ -66,11 +74,13 @@ class TerminalDevice : public Device {
   void ReadInput();
   void FlushQuietInput();
   void QueueDecoded();
+  void Enqueue(const Key& key);
   bool IsSignalCharacter(const Key& key, int which) const;
   void HandleSignals();
   void Suspend();
   void Resume();
   void Show();
+  std::string LastScreen();
   void Write(std::string_view bytes);
 
   int keyboard_ = STDIN_FILENO;
@@ -83,6 +93,8 @@ class TerminalDevice : public Device {
   std::vector<Key> decoded_;
   std::optional<Clock::time_point> lastInput_;
   Screen model_;
+  bool pasteQueued_ = false;  // the last paste mark queued is a paste's start
+  bool away_ = false;         // stopped, or in the background: the terminal is not ours
   bool presented_ = false;
   bool noticeShown_ = false;
   bool outputLost_ = false;

@@ -144,11 +144,36 @@ const std::vector<Case>& Cases() {
     {"\xF4\x90\x80\x80",Keys({})},                      // past U+10FFFF
     {"\xFF\xFE",        Keys({})},
     {std::string("\0z", 2), Keys({Char('z')})},
-    // Bracketed paste types its characters only.
-    {"\x1b[200~ab\r\ncd\x1b[201~",        Keys({Char('a'), Char('b'), Char('c'), Char('d')})},
-    {"\x1b[200~\t\x7F\x03\xC3\xA9\x1b[201~", Keys({Char('\x82')})},
-    {"\x1b[200~x\x1b\x1b[A\x1b[201~\r",  Keys({Char('x'), Char(Enter)})},
+    // Bracketed paste types its characters only, between the two marks.
+    {"\x1b[200~ab\r\ncd\x1b[201~",        Keys({PasteBegins, Char('a'), Char('b'), Char('c'),
+                                            Char('d'), PasteEnds})},
+    {"\x1b[200~\t\x7F\x03\xC3\xA9\x1b[201~", Keys({PasteBegins, Char('\x82'), PasteEnds})},
+    {"\x1b[200~x\x1b\x1b[A\x1b[201~\r",  Keys({PasteBegins, Char('x'), PasteEnds, Char(Enter)})},
+    {"\x1b[200~\x1b]0;t\x07y\x1b[201~",    Keys({PasteBegins, Char('y'), PasteEnds})},
     {"\x1b[201~z",      Keys({Char('z')})},
+    // A terminal's string sequences (OSC, DCS, APC, PM, SOS) go whole, up to ST or BEL;
+    // CAN and SUB cancel them, and an ESC that does not begin ST starts anew. Alone,
+    // the two bytes are Alt with the letter.
+    {"\x1b]11;rgb:0000/0000/0000\x1b\\z", Keys({Char('z')})},
+    {"\x1b]0;a title\x07z",                 Keys({Char('z')})},
+    {"\x1bP1$r0m\x1b\\z",                  Keys({Char('z')})},
+    {"\x1b_Gi=1;OK\x1b\\z",                Keys({Char('z')})},
+    {"\x1b^private\x1b\\z",                Keys({Char('z')})},
+    {"\x1bXstring\x1b\\z",                 Keys({Char('z')})},
+    {"\x1b]2;" + std::string(100, 'a') + "\x07z", Keys({Char('z')})},
+    {"\x1b]abc\x18z",                       Keys({Char('z')})},
+    {"\x1b]abc\x1az",                       Keys({Char('z')})},
+    {"\x1b]abc\x1b[Az",                     Keys({Ext(ScanUp), Char('z')})},
+    {"\x1b]" + std::string(40, 'a') + "\x1b[Az", Keys({Ext(ScanUp), Char('z')})},
+    {"\x1b]abc",                             Keys({})},
+    {"\x1b]abc\x1b",                         Keys({})},
+    {"\x1bP",                                Keys({Ext(0x19)})},
+    {"\x1b]",                                Keys({Ext(0x1B)})},
+    // X10 mouse reports: "ESC [ M" and three bytes of any value.
+    {"\x1b[M !!z",                           Keys({Char('z')})},
+    {"\x1b[M\xff\xff\xffz",                  Keys({Char('z')})},
+    {"\x1b[M\x1b[A",                         Keys({})},
+    {"\x1b[M#",                              Keys({})},
     // Several keys in one read.
     {"ab\x1b[Ac\x1bOB\r", Keys({Char('a'), Char('b'), Ext(ScanUp), Char('c'), Ext(ScanDown),
                                 Char(Enter)})},
@@ -203,7 +228,7 @@ TEST(KeyDecoderTest, PasteWithoutItsEndIsClosedByTheQuietGap) {
   EXPECT_EQ(decoder.PendingDeadline(), PasteQuietGap);
   decoder.Flush(keys);
   decoder.Feed("\r", keys);
-  EXPECT_EQ(keys, Keys({Char('a'), Char('b'), Char(Enter)}));
+  EXPECT_EQ(keys, Keys({PasteBegins, Char('a'), Char('b'), PasteEnds, Char(Enter)}));
 }
 
 TEST(KeyDecoderTest, TerminalsEraseCharacterIsBackspaceUnlessPrintable) {
@@ -222,6 +247,30 @@ TEST(KeyDecoderTest, OverlongSequenceIsSkippedWholeWithoutGrowing) {
     decoder.Feed(std::string_view(sequence).substr(at, 7), keys);
   }
   EXPECT_EQ(keys, Keys({Char('z')}));
+}
+
+// A string far longer than any sequence is dropped as it comes; one longer than the
+// bound ends there, and what follows its first 4096 bytes is read as keys again.
+TEST(KeyDecoderTest, LongStringsAreDroppedAsTheyComeUpToTheirBound) {
+  struct Long {
+    std::string bytes;
+    std::size_t keysAfter;  // keys before the final z
+  };
+  const Long cases[] = {
+      {"\x1b]52;c;" + std::string(4000, 'Q') + "\x1b\\z", 0},
+      {"\x1bP" + std::string(4000, 'Q') + "\x07z", 0},
+      {"\x1b_" + std::string(5000, 'Q') + "z", 5000 - 4094},
+  };
+  for (const Long& c : cases) {
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    for (std::size_t at = 0; at < c.bytes.size(); at += 7) {
+      decoder.Feed(std::string_view(c.bytes).substr(at, 7), keys);
+    }
+    ASSERT_FALSE(keys.empty()) << Printable(c.bytes.substr(0, 12));
+    EXPECT_EQ(keys.back(), Char('z'));
+    EXPECT_EQ(keys.size() - 1, c.keysAfter) << Printable(c.bytes.substr(0, 12));
+  }
 }
 
 // Random input, rich in the bytes escape sequences are made of: never more keys than
