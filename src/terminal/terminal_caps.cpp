@@ -99,6 +99,8 @@ std::optional<TerminalCaps> ReadTerminalCaps(int fd) {
   if (term != nullptr && std::string_view(term) == "dumb") return std::nullopt;
   int status = 0;
   if (setupterm(nullptr, fd, &status) != 0) {
+    // setupterm refuses a hard-copy terminal itself, with status 1.
+    if (status == 1) return std::nullopt;
     // Terminfo does not know this terminal: speak xterm.
     return AnsiCaps(ChooseColorMode(16, std::getenv("COLORTERM")));
   }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -501,6 +502,35 @@ class TmuxSession {
     return RunCommand({"stty", "-g", "-F", tty}).out;
   }
 
+  // Shell words run just before the program takes over, e.g. "ulimit -f 0"; call
+  // before Start.
+  void SetLimits(std::string limits) { limits_ = std::move(limits); }
+
+  // The program's process id, once it runs.
+  pid_t Pid() const { return static_cast<pid_t>(std::atoi(ReadFile("pid").c_str())); }
+
+  // Stops and starts the pane terminal's output, as Ctrl+S and Ctrl+Q would: while it
+  // is stopped, whatever the program writes waits in the terminal, and a write that
+  // finds no room blocks.
+  void SetOutputStopped(bool stopped) const {
+    std::string tty = Tmux({"display-message", "-p", "-t", "e2e", "#{pane_tty}"}).out;
+    if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << tty;
+    EXPECT_EQ(tcflow(fd, stopped ? TCOOFF : TCOON), 0);
+    close(fd);
+  }
+
+  // The settings the pane's interactive shell gives a command it runs, read by such a
+  // command.
+  std::string SttyOfShellCommand() {
+    std::filesystem::path file = dir_ / "stty.shell";
+    SendLine("stty -g > '" + file.string() + ".tmp' && mv '" + file.string() + ".tmp' '" +
+             file.string() + "'");
+    WaitFor([&] { return std::filesystem::exists(file); });
+    return ReadFile("stty.shell");
+  }
+
   std::string SttyBefore() const { return ReadFile("stty.before"); }
   std::string SttyAfter() const { return ReadFile("stty.after"); }
   std::string Stderr() const { return ReadFile("stderr"); }
@@ -517,9 +547,10 @@ class TmuxSession {
                                          "set -g remain-on-exit on\n";
     std::string command = "TERM='" + terminal_.term + "' ";
     if (!terminal_.colorTerm.empty()) command += "COLORTERM='" + terminal_.colorTerm + "' ";
-    if (openFileLimit_ > 0) {
-      command += "sh -c 'ulimit -n " + std::to_string(openFileLimit_) + " && exec \"$@\"' sh ";
-    }
+    // The shell that notes its pid becomes the program, so the pid is the program's.
+    std::string limits = limits_;
+    if (openFileLimit_ > 0) limits += "\n ulimit -n " + std::to_string(openFileLimit_);
+    command += "sh -c 'echo $$ > ../pid; " + limits + "\n exec \"$0\" \"$@\"' ";
     if (UnderValgrind()) {
       for (const std::string& word : ValgrindCommand(dir_ / "valgrind.log")) {
         command += "'" + word + "' ";
@@ -532,7 +563,7 @@ class TmuxSession {
                                    << "unset COLORTERM\n"
                                    // A Ctrl+C that reaches the shell must not stop it
                                    // recording what became of the program.
-                                   << "trap : INT\n"
+                                   << "trap : INT TERM\n"
                                    << "printf '" << Marker << "'\n"
                                    << "stty -g > ../stty.before\n"
                                    << command << (stderrOnPane_ ? "" : " 2> ../stderr") << "\n"
@@ -608,6 +639,7 @@ class TmuxSession {
   PaneTerminal terminal_;
   int openFileLimit_ = 0;
   bool stderrOnPane_ = false;
+  std::string limits_;
   std::string socket_;
   std::filesystem::path dir_;
 };

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/scripted_device.h"
 #include "support/golden.h"
+#include "support/scripted_device.h"
 
 namespace vrx {
 namespace {
@@ -220,6 +220,37 @@ INSTANTIATE_TEST_SUITE_P(Keys, BannerKeyTest, ::testing::Values(
   KeyCase{"EnterBehindAnotherKey",   {{20, "y"}, {20, Enter}},                                   3}
 ), [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// A paste is one event however long it is: it costs one cycle, or one more for the
+// part that comes while a cycle runs, and its text never reaches the banner.
+TEST_F(InfoScreenTest, APasteIsDroppedWholeAsOneKey) {
+  struct PasteCase {
+    const char* name;
+    std::vector<ScriptedKey> keys;
+    int cycles;
+  };
+  std::vector<ScriptedKey> longPaste = {{0, PasteBegins}};
+  for (int i = 0; i < 1000; ++i) longPaste.push_back({0, "x"});
+  longPaste.insert(longPaste.end(), {{0, PasteEnds}, {0, Enter}});
+  const PasteCase cases[] = {
+      {"a long paste, then Enter", longPaste, 1},
+      {"a paste that goes on during a cycle",
+       {{0, PasteBegins}, {0, "a"}, {5, "b"}, {5, PasteEnds}, {5, Enter}},
+       2},
+      {"two pastes",
+       {{0, PasteBegins}, {0, PasteEnds}, {0, PasteBegins}, {0, PasteEnds}, {0, Enter}},
+       2},
+  };
+  for (const PasteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedDevice pasted;
+    Console pastedConsole(pasted);
+    for (const ScriptedKey& key : c.keys) pasted.TypeAfterPause(key.afterPauses, key.key);
+    ShowInfoScreen(pastedConsole);
+    EXPECT_EQ(pasted.Pauses().size(), static_cast<std::size_t>(c.cycles * FramesPerCycle));
+    EXPECT_EQ(pasted.KeysLeft(), 0u);
+  }
+}
 
 }  // namespace
 }  // namespace vrx

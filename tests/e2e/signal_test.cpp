@@ -1,0 +1,124 @@
+// Signals from outside, limits and a terminal that takes no output, in tmux: each run
+// ends with the status its signal documents, the terminal's settings as they were
+// before, and no file left behind, not even a temporary one.
+#include <sys/syscall.h>
+
+#include <csignal>
+#include <functional>
+
+#include "e2e/tmux_harness.h"
+
+namespace vrx::e2e {
+namespace {
+
+const Key EnterKey = CharKey(Enter);
+const Key EscKey = CharKey(Escape);
+
+// A courier's application, typed up to and including Y at the save question.
+std::vector<Key> CourierSaved() {
+  return Keys({{EnterKey, EnterKey}, Typed("tarn\rab\r"), Repeated(EnterKey, 21), Typed("y")});
+}
+
+// Waits, up to a few seconds, until the process sits blocked in a write.
+void WaitUntilBlockedInWrite(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  for (int i = 0; i < 250; ++i) {
+    std::ifstream in(path);
+    long number = -1;
+    if (in >> number && number == SYS_write) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ADD_FAILURE() << "the program never blocked in a write";
+}
+
+struct SignalCase {
+  const char* name;
+  const char* limits;                     // the shell's limits for the run
+  std::function<void(TmuxSession&)> act;  // done once the menu stands
+  int status;                             // the documented exit status
+  const char* paneHolds;                  // text the last screen holds, or nullptr
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+void Send(TmuxSession& session, int signal) {
+  ASSERT_EQ(kill(session.Pid(), signal), 0) << strsignal(signal);
+}
+
+// clang-format off
+const SignalCase Cases[] = {
+  // Ignored: the run goes on to its end.
+  {"BrokenPipeIsIgnored", "",
+   [](TmuxSession& s) { Send(s, SIGPIPE); s.SendKeys({EscKey}); },                     0,   nullptr},
+  {"UserSignalPutsTheTerminalBackAndDies", "",
+   [](TmuxSession& s) { Send(s, SIGUSR1); },                                           128 + SIGUSR1, nullptr},
+  {"AlarmPutsTheTerminalBackAndDies", "",
+   [](TmuxSession& s) { Send(s, SIGALRM); },                                           128 + SIGALRM, nullptr},
+  // The file size limit makes the save fail as an error: the error trap, status 1.
+  {"FileSizeLimitDuringTheSaveIsAnError", "ulimit -f 0",
+   [](TmuxSession& s) { s.SendKeys(CourierSaved()); },                                 1,   "You idiot!"},
+  // The terminal stops taking output; the program blocks in a write of the menu.
+  {"TerminateWhileTheOutputIsBlocked", "",
+   [](TmuxSession& s) {
+     s.SetOutputStopped(true);
+     s.SendKeys({KeyDown});
+     WaitUntilBlockedInWrite(s.Pid());
+     Send(s, SIGTERM);
+   },                                                                                   128 + SIGTERM, nullptr},
+};
+// clang-format on
+
+class SignalTest : public ::testing::TestWithParam<SignalCase> {
+ protected:
+  void SetUp() override {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+TEST_P(SignalTest, EndsWithItsStatusTheTerminalPutBackAndNoFile) {
+  const SignalCase& c = GetParam();
+  TmuxSession session;
+  session.SetLimits(c.limits);
+  ASSERT_TRUE(session.Start()) << session.Stderr();
+  ScriptedRun menu = RunScripted({});
+  ASSERT_EQ(session.WaitUntilShows(menu.screen), "") << "the menu never showed";
+  c.act(session);
+  std::optional<int> status = session.WaitForExit();
+  session.SetOutputStopped(false);
+  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
+  EXPECT_EQ(*status, c.status) << session.Stderr();
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+  EXPECT_TRUE(session.FilesWritten().empty());
+  if (c.paneHolds) {
+    EXPECT_TRUE(session.WaitUntilText(c.paneHolds)) << session.CapturePlain();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// `kill %1` of a job stopped with Ctrl+Z ends it where it stands, in the background,
+// without taking the terminal back from the shell.
+TEST(SuspendedJob, KillEndsItWithoutTouchingTheTerminal) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (RunCommand({"bash", "-c", "true"}).status != 0) GTEST_SKIP() << "bash is not installed";
+  TmuxSession session;
+  ASSERT_TRUE(session.StartInJobControlShell()) << session.Stderr();
+  ScriptedRun menu = RunScripted({});
+  ASSERT_EQ(session.WaitUntilShows(menu.screen), "") << "the menu never showed";
+  session.SendTmuxKey("C-z");
+  ASSERT_TRUE(session.WaitUntilText("Stopped")) << session.CapturePlain();
+  session.SendLine("kill %1");
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
+  EXPECT_EQ(*status, 128 + SIGTERM);
+  EXPECT_EQ(session.SttyOfShellCommand(), session.SttyBefore());
+  EXPECT_TRUE(session.FilesWritten().empty());
+}
+
+}  // namespace
+}  // namespace vrx::e2e

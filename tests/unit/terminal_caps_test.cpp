@@ -1,0 +1,50 @@
+// Which terminal types the program takes: one that cannot place the cursor, or that
+// prints on paper (terminfo "hc"), is refused like TERM=dumb. The entries are
+// compiled with tic into a terminfo directory of the test's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/scratch_directory.h"
+#include "terminal/terminal_caps.h"
+
+namespace vrx {
+namespace {
+
+// clang-format off
+constexpr const char* Entries =
+    "vrx-screen|addresses the cursor, cup=\\E[%i%p1%d;%p2%dH, colors#16, cols#80, lines#25,\n"
+    "vrx-paper|prints on paper, hc, cup=\\E[%i%p1%d;%p2%dH, cols#80, lines#25,\n"
+    "vrx-glass|no cursor addressing, cols#80, lines#25,\n";
+// clang-format on
+
+struct TermCase {
+  const char* term;
+  bool taken;
+};
+
+TEST(TerminalCapsTest, TerminalsThatCannotPlaceTheCursorOrPrintOnPaperAreRefused) {
+  testing::ScratchDirectory scratch("vrxapp-terminfo");
+  std::ofstream(scratch.Path() / "entries.src") << Entries;
+  std::string compile = "tic -x -o '" + (scratch.Path() / "terminfo").string() + "' '" +
+                        (scratch.Path() / "entries.src").string() + "' 2>/dev/null";
+  if (std::system(compile.c_str()) != 0) GTEST_SKIP() << "tic could not compile the entries";
+  setenv("TERMINFO", (scratch.Path() / "terminfo").c_str(), 1);
+  const TermCase cases[] = {
+      {"vrx-screen", true},
+      {"vrx-paper", false},
+      {"vrx-glass", false},
+      {"dumb", false},
+  };
+  for (const TermCase& c : cases) {
+    setenv("TERM", c.term, 1);
+    EXPECT_EQ(ReadTerminalCaps(STDOUT_FILENO).has_value(), c.taken) << c.term;
+  }
+  unsetenv("TERMINFO");
+}
+
+}  // namespace
+}  // namespace vrx
