@@ -21,17 +21,8 @@
 namespace vrx::e2e {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool MemoryIsMeasurable = false;  // the sanitizer's shadow memory
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool MemoryIsMeasurable = false;
-#else
-constexpr bool MemoryIsMeasurable = true;
-#endif
-#else
-constexpr bool MemoryIsMeasurable = true;
-#endif
+// The sanitizers' shadow memory is no measure of the program's own.
+constexpr bool MemoryIsMeasurable = !VRXAPP_SANITIZED;
 
 // The program on the slave side of a new pty, as the leader of its own session, so
 // that the pty is its controlling terminal and it stands in the foreground.

@@ -657,7 +657,7 @@ int SaveAndDie(Moment moment, int signal, Route route, const std::string& conten
   pid_t child = fork();
   if (child == 0) {
     prctl(PR_SET_DUMPABLE, 0);  // a crash here is on purpose: no core file
-    InstallSignalHandlers();
+    if (!InstallSignalHandlers()) _exit(125);
     SaveFileSafely(".", "AB-VRX.APP", content, DyingAt(moment, signal, route));
     _exit(0);
   }
