@@ -23,7 +23,8 @@ TEST(CommandLineTest, HelpAndVersionPrintAndExitZero) {
 }
 
 TEST(CommandLineTest, AnOutputThatCannotBeWrittenIsAnError) {
-  CommandResult result = RunCommand({"sh", "-c", std::string(VRXAPP_BINARY) + " --help >/dev/full"});
+  CommandResult result =
+      RunCommand({"sh", "-c", std::string(VRXAPP_BINARY) + " --help >/dev/full"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("vrxapp: cannot write to standard output"), std::string::npos)
       << result.err;
@@ -34,13 +35,11 @@ TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
     std::vector<std::string> argv;
     const char* named;  // what the message must name
   };
-  for (const Case& c : {Case{{VRXAPP_BINARY, "--frobnicate"}, "'--frobnicate'"},
-                        Case{{VRXAPP_BINARY, "-x"}, "'-x'"},
-                        Case{{VRXAPP_BINARY, "--help=yes"}, "'--help=yes'"},
-                        Case{{VRXAPP_BINARY, "now"}, "'now'"},
-                        Case{{VRXAPP_BINARY, "--", "-h"}, "'-h'"},
-                        Case{{VRXAPP_BINARY, "--"}, "terminal"},
-                        Case{{VRXAPP_BINARY}, "terminal"}}) {
+  for (const Case& c :
+       {Case{{VRXAPP_BINARY, "--frobnicate"}, "'--frobnicate'"},
+        Case{{VRXAPP_BINARY, "-x"}, "'-x'"}, Case{{VRXAPP_BINARY, "--help=yes"}, "'--help=yes'"},
+        Case{{VRXAPP_BINARY, "now"}, "'now'"}, Case{{VRXAPP_BINARY, "--", "-h"}, "'-h'"},
+        Case{{VRXAPP_BINARY, "--"}, "terminal"}, Case{{VRXAPP_BINARY}, "terminal"}}) {
     CommandResult result = RunCommand(c.argv);  // stdin is /dev/null: no terminal
     EXPECT_EQ(result.status, 2) << c.argv.back();
     EXPECT_EQ(result.out, "");

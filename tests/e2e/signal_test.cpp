@@ -79,6 +79,7 @@ class SignalTest : public ::testing::TestWithParam<SignalCase> {
 
 TEST_P(SignalTest, EndsWithItsStatusTheTerminalPutBackAndNoFile) {
   const SignalCase& c = GetParam();
+  if (*c.limits != '\0' && UnderValgrind()) GTEST_SKIP() << "valgrind cannot run within the limits";
   TmuxSession session;
   session.SetLimits(c.limits);
   ASSERT_TRUE(session.Start()) << session.Stderr();
@@ -118,6 +119,46 @@ TEST(SuspendedJob, KillEndsItWithoutTouchingTheTerminal) {
   EXPECT_EQ(*status, 128 + SIGTERM);
   EXPECT_EQ(session.SttyOfShellCommand(), session.SttyBefore());
   EXPECT_TRUE(session.FilesWritten().empty());
+}
+
+// Settings the user changes while the job is suspended are the ones put back at the end.
+TEST(SuspendedJob, SettingsChangedWhileSuspendedAreTheOnesPutBack) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (RunCommand({"bash", "-c", "true"}).status != 0) GTEST_SKIP() << "bash is not installed";
+  TmuxSession session;
+  ASSERT_TRUE(session.StartInJobControlShell()) << session.Stderr();
+  ScriptedRun menu = RunScripted({});
+  ASSERT_EQ(session.WaitUntilShows(menu.screen), "") << "the menu never showed";
+  session.SendTmuxKey("C-z");
+  ASSERT_TRUE(session.WaitUntilText("Stopped")) << session.CapturePlain();
+  session.SendLine("stty -echoctl");
+  std::string changed = session.SttyOfShellCommand();
+  ASSERT_NE(changed, session.SttyBefore());
+  session.SendLine("fg");
+  ASSERT_EQ(session.WaitUntilShows(menu.screen), "") << "the menu was not repainted";
+  session.SendKeys({EscKey});
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(session.SttyAfter(), changed);
+}
+
+// A run that ends while the window is too small leaves no size notice behind.
+TEST(LastScreen, AnEndWhileTheNoticeStandsClearsIt) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession session;
+  ASSERT_TRUE(session.Start()) << session.Stderr();
+  ScriptedRun menu = RunScripted({});
+  ASSERT_EQ(session.WaitUntilShows(menu.screen), "") << "the menu never showed";
+  session.Resize(70, 20);
+  ASSERT_TRUE(session.WaitUntilText("Please make the terminal")) << session.CapturePlain();
+  session.SendTmuxKey("C-c");
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 128 + SIGINT);
+  EXPECT_EQ(session.CapturePlain().find("Please make the terminal"), std::string::npos)
+      << session.CapturePlain();
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
 }  // namespace
