@@ -3,6 +3,7 @@
 // once it is certain, bytes split across reads decode exactly as bytes read at once.
 #include "terminal/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -304,13 +305,15 @@ bool IsStringEnd(unsigned char b) {
 // Alt with the letter, as a keyboard sends it.
 Token ParseString(std::string_view s, bool atEnd, char erase) {
   if (s.size() == 2) return atEnd ? WithAlt(Parse(s.substr(1), atEnd, erase), 1) : Incomplete();
-  for (std::size_t i = 2; i < s.size(); ++i) {
+  std::size_t end = std::min(s.size(), MaxStringLength);
+  for (std::size_t i = 2; i < end; ++i) {
     auto b = static_cast<unsigned char>(s[i]);
     if (IsStringEnd(b)) return Nothing(i + 1);
     if (b != 0x1B) continue;
     if (i + 1 == s.size()) return atEnd ? Nothing(i + 1) : Incomplete();
     return Nothing(s[i + 1] == '\\' ? i + 2 : i);
   }
+  if (end == MaxStringLength) return Nothing(MaxStringLength);  // read on as keys
   return atEnd ? Nothing(s.size()) : Incomplete();
 }
 

@@ -99,8 +99,12 @@ std::optional<TerminalCaps> ReadTerminalCaps(int fd) {
   if (term != nullptr && std::string_view(term) == "dumb") return std::nullopt;
   int status = 0;
   if (setupterm(nullptr, fd, &status) != 0) {
-    // setupterm refuses a hard-copy terminal itself, with status 1.
-    if (status == 1) return std::nullopt;
+    // setupterm refuses a hard-copy terminal itself, with status 1, and leaves the
+    // entry it read as the current one.
+    if (status == 1) {
+      if (cur_term != nullptr) del_curterm(cur_term);
+      return std::nullopt;
+    }
     // Terminfo does not know this terminal: speak xterm.
     return AnsiCaps(ChooseColorMode(16, std::getenv("COLORTERM")));
   }

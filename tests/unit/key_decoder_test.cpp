@@ -270,6 +270,7 @@ TEST(KeyDecoderTest, LongStringsAreDroppedAsTheyComeUpToTheirBound) {
     ASSERT_FALSE(keys.empty()) << Printable(c.bytes.substr(0, 12));
     EXPECT_EQ(keys.back(), Char('z'));
     EXPECT_EQ(keys.size() - 1, c.keysAfter) << Printable(c.bytes.substr(0, 12));
+    EXPECT_EQ(Decode(c.bytes), keys) << "read at once: " << Printable(c.bytes.substr(0, 12));
   }
 }
 
