@@ -6,6 +6,8 @@
 #include "output/safe_save.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +76,23 @@ std::string TemporaryFileName(std::mt19937& random) {
   std::string name(TemporaryPrefix);
   for (int i = 0; i < 10; ++i) name += Alphabet[pick(random)];
   return name + ".tmp";
+}
+
+// In an append-only directory (chattr +a) names can be made but never removed or
+// renamed: a temporary name made there would stay for good.
+bool IsAppendOnly(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool appendOnly = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+  ::close(fd);
+  return appendOnly;
+}
+
+void RefuseTemporaryNamesInAppendOnly(const std::string& directory, const std::string& name) {
+  if (IsAppendOnly(directory)) {
+    throw SaveError(name, std::make_error_code(std::errc::operation_not_permitted));
+  }
 }
 
 bool HasNoUnnamedFiles(int error) {
@@ -181,6 +200,7 @@ void SaveThroughUnnamedFile(OpenFile& file, const std::string& directory, const 
   const std::string target = directory + "/" + name;
   if (operations.link(file.Fd(), target) == 0) return;
   if (errno != EEXIST) throw SaveError(name, LastError());
+  RefuseTemporaryNamesInAppendOnly(directory, name);
   std::string path;
   int linked = UnderAFreeTemporaryName(
       directory, path, [&](const std::string& p) { return operations.link(file.Fd(), p); });
@@ -191,6 +211,7 @@ void SaveThroughUnnamedFile(OpenFile& file, const std::string& directory, const 
 
 void SaveThroughNamedFile(const std::string& directory, const std::string& name,
                           std::string_view content, const FileOperations& operations) {
+  RefuseTemporaryNamesInAppendOnly(directory, name);
   std::string path;
   int fd = UnderAFreeTemporaryName(directory, path, operations.createExclusive);
   if (fd < 0) throw SaveError(name, LastError());

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -585,6 +586,39 @@ TEST_P(SafeSaveTest, ATemporaryNameIsMadeInTheTargetsDirectoryUnderItsPrefix) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"sub"});
     fs::remove("sub/AB-VRX.APP");
   }
+}
+
+// An append-only directory takes new names but never removes one: a new file is
+// saved there when its name is free, an older one is never replaced, and no temporary
+// name is made that could not go again. Needs a user and a file system that can set
+// the flag (chattr +a).
+TEST_P(SafeSaveTest, AnAppendOnlyDirectoryTakesANewFileButNoTemporaryName) {
+  fs::create_directory("kept");
+  std::string flag = "chattr +a '" + (directory_ / "kept").string() + "' 2>/dev/null";
+  if (std::system(flag.c_str()) != 0) GTEST_SKIP() << "the append-only flag cannot be set here";
+  struct Unflag {
+    std::string command;
+    ~Unflag() { [[maybe_unused]] int ignored = std::system(command.c_str()); }
+  } unflag{"chattr -a '" + (directory_ / "kept").string() + "'"};
+  FaultyOperations faulty(GetParam());
+  if (GetParam() == Route::Unnamed) {
+    SaveFileSafely("kept", "AB-VRX.APP", "new", faulty.operations);
+    EXPECT_EQ(Read("kept/AB-VRX.APP"), "new");
+  } else {
+    std::ofstream("kept/AB-VRX.APP") << "older";
+  }
+  try {
+    SaveFileSafely("kept", "AB-VRX.APP", "newer", faulty.operations);
+    ADD_FAILURE() << "an older file was replaced in an append-only directory";
+  } catch (const SaveError& error) {
+    EXPECT_EQ(error.code(), std::errc::operation_not_permitted);
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator("kept")) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"AB-VRX.APP"});
+  EXPECT_EQ(faulty.closed, faulty.opened);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, SafeSaveTest, ::testing::Values(Route::Unnamed, Route::Named),
