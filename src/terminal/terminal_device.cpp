@@ -122,10 +122,11 @@ bool TerminalDevice::InForeground() const {
 void TerminalDevice::WaitUntilForeground() {
   for (;;) {
     if (int signal = EndingSignalNoted(); signal != 0) throw ProgramInterrupted{signal};
-    if (InForeground()) return;
+    if (InForeground()) break;
     away_ = true;
     StopAsTerminalStop();
   }
+  away_ = false;
 }
 
 void TerminalDevice::ReadSize() {
@@ -324,7 +325,6 @@ void TerminalDevice::Suspend() {
 // The settings the user has now are the ones to put back at the end (a stty while
 // suspended); after a stop from outside they are still our raw ones, and the old stay.
 void TerminalDevice::Resume() {
-  away_ = false;
   termios now{};
   if (tcgetattr(keyboard_, &now) == 0 && !SameSettings(now, RawFrom(original_))) original_ = now;
   // A terminal that refuses raw mode now stays as the shell left it; the run goes on.

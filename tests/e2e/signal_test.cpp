@@ -121,6 +121,22 @@ TEST(SuspendedJob, KillEndsItWithoutTouchingTheTerminal) {
   EXPECT_TRUE(session.FilesWritten().empty());
 }
 
+// A job started in the background stops before it touches the terminal, and runs as
+// usual once brought to the foreground; the settings at the end are the shell's.
+TEST(SuspendedJob, StartedInTheBackgroundItWaitsForTheForeground) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (RunCommand({"bash", "-c", "true"}).status != 0) GTEST_SKIP() << "bash is not installed";
+  TmuxSession session;
+  ASSERT_TRUE(session.StartInBackgroundThenForeground()) << session.CapturePlain();
+  ScriptedRun menu = RunScripted({});
+  ASSERT_EQ(session.WaitUntilShows(menu.screen), "") << "the menu never showed";
+  session.SendKeys({EscKey});
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(session.SttyAfter(), session.ShellSettings());
+}
+
 // Settings the user changes while the job is suspended are the ones put back at the end.
 TEST(SuspendedJob, SettingsChangedWhileSuspendedAreTheOnesPutBack) {
   if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";

@@ -378,6 +378,19 @@ class TmuxSession {
   // before starting.
   void KeepStderrOnPane() { stderrOnPane_ = true; }
 
+  // Starts the program as a background job of an interactive shell (`&`), which must
+  // stop it before it touches the terminal; the shell's fg then brings it in. The
+  // settings the shell gives its commands are kept (ShellSettings).
+  bool StartInBackgroundThenForeground() {
+    WriteScripts({});
+    if (!NewSession("env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i")) return false;
+    SendLine("sh '" + (dir_ / "run.sh").string() + "' &");
+    if (!WaitFor([&] { return Stopped(); })) return false;
+    shellSettings_ = SttyOfShellCommand();
+    SendLine("fg");
+    return WaitFor([&] { return Exited() || SttyNow() != shellSettings_; }) && !Exited();
+  }
+
   // Types keys into the pane, characters in runs. An Esc that other keys follow is
   // given time to stand alone: sent together, a terminal's ESC and the next key are
   // Alt with that key.
@@ -509,6 +522,17 @@ class TmuxSession {
   // The program's process id, once it runs.
   pid_t Pid() const { return static_cast<pid_t>(std::atoi(ReadFile("pid").c_str())); }
 
+  std::string ShellSettings() const { return shellSettings_; }
+
+  // The program is stopped (state T in /proc).
+  bool Stopped() const {
+    pid_t pid = Pid();
+    if (pid <= 0) return false;
+    std::string stat = testing::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t close = stat.rfind(')');
+    return close != std::string::npos && stat.substr(close + 2, 1) == "T";
+  }
+
   // Stops and starts the pane terminal's output, as Ctrl+S and Ctrl+Q would: while it
   // is stopped, whatever the program writes waits in the terminal, and a write that
   // finds no room blocks.
@@ -525,6 +549,7 @@ class TmuxSession {
   // command.
   std::string SttyOfShellCommand() {
     std::filesystem::path file = dir_ / "stty.shell";
+    std::filesystem::remove(file);
     SendLine("stty -g > '" + file.string() + ".tmp' && mv '" + file.string() + ".tmp' '" +
              file.string() + "'");
     WaitFor([&] { return std::filesystem::exists(file); });
@@ -640,6 +665,7 @@ class TmuxSession {
   int openFileLimit_ = 0;
   bool stderrOnPane_ = false;
   std::string limits_;
+  std::string shellSettings_;
   std::string socket_;
   std::filesystem::path dir_;
 };
