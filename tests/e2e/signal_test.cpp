@@ -125,6 +125,7 @@ TEST(SuspendedJob, KillEndsItWithoutTouchingTheTerminal) {
 // usual once brought to the foreground; the settings at the end are the shell's.
 TEST(SuspendedJob, StartedInTheBackgroundItWaitsForTheForeground) {
   if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (UnderValgrind()) GTEST_SKIP() << "a program under valgrind does not stop on SIGTSTP";
   if (RunCommand({"bash", "-c", "true"}).status != 0) GTEST_SKIP() << "bash is not installed";
   TmuxSession session;
   ASSERT_TRUE(session.StartInBackgroundThenForeground()) << session.CapturePlain();
