@@ -102,17 +102,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::ValuesIn(Cases),
                            return std::string(info.param.name);
                          });
 
+// Starts the program from an interactive shell and stops it with Ctrl+Z at the menu.
+void SuspendAtTheMenu(TmuxSession& session, const ScriptedRun& menu) {
+  ASSERT_TRUE(session.StartInJobControlShell()) << session.Stderr();
+  ASSERT_EQ(session.WaitUntilShows(menu.screen), "") << "the menu never showed";
+  session.SendTmuxKey("C-z");
+  ASSERT_TRUE(session.WaitUntilText("Stopped")) << session.CapturePlain();
+}
+
 // `kill %1` of a job stopped with Ctrl+Z ends it where it stands, in the background,
 // without taking the terminal back from the shell.
 TEST(SuspendedJob, KillEndsItWithoutTouchingTheTerminal) {
   if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   if (RunCommand({"bash", "-c", "true"}).status != 0) GTEST_SKIP() << "bash is not installed";
   TmuxSession session;
-  ASSERT_TRUE(session.StartInJobControlShell()) << session.Stderr();
   ScriptedRun menu = RunScripted({});
-  ASSERT_EQ(session.WaitUntilShows(menu.screen), "") << "the menu never showed";
-  session.SendTmuxKey("C-z");
-  ASSERT_TRUE(session.WaitUntilText("Stopped")) << session.CapturePlain();
+  ASSERT_NO_FATAL_FAILURE(SuspendAtTheMenu(session, menu));
   session.SendLine("kill %1");
   std::optional<int> status = session.WaitForExit();
   ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
@@ -143,11 +148,8 @@ TEST(SuspendedJob, SettingsChangedWhileSuspendedAreTheOnesPutBack) {
   if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   if (RunCommand({"bash", "-c", "true"}).status != 0) GTEST_SKIP() << "bash is not installed";
   TmuxSession session;
-  ASSERT_TRUE(session.StartInJobControlShell()) << session.Stderr();
   ScriptedRun menu = RunScripted({});
-  ASSERT_EQ(session.WaitUntilShows(menu.screen), "") << "the menu never showed";
-  session.SendTmuxKey("C-z");
-  ASSERT_TRUE(session.WaitUntilText("Stopped")) << session.CapturePlain();
+  ASSERT_NO_FATAL_FAILURE(SuspendAtTheMenu(session, menu));
   session.SendLine("stty -echoctl");
   std::string changed = session.SttyOfShellCommand();
   ASSERT_NE(changed, session.SttyBefore());
