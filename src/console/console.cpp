@@ -53,14 +53,20 @@ void Console::ClearScreen() {
   screen_.cursorColumn = 1;
 }
 
+// Keys typed ahead are all taken before the screen is shown again: a burst of keys
+// costs one frame, the one that shows where they led.
 Key Console::PollKey() {
-  device_.Present(screen_);
+  if (!device_.KeyWaiting()) device_.Present(screen_);
   return device_.PollKey();
 }
 
 Key Console::WaitKey() {
-  device_.Present(screen_);
+  if (!device_.KeyWaiting()) device_.Present(screen_);
   return device_.WaitKey();
+}
+
+void Console::Present() {
+  device_.Present(screen_);
 }
 
 void Console::Pause(long count) {

@@ -48,6 +48,9 @@ class Console {
   Key PollKey();
   Key WaitKey();
   void Pause(long count);
+  // Shows the model now, before work that may take a while (the save), so that the
+  // screen does not lag behind what the program has done.
+  void Present();
   // Presents the final screen and unwinds to the driver with the ending.
   [[noreturn]] void EndProgram(Ending ending);
 

@@ -11,9 +11,13 @@ class Device {
  public:
   virtual ~Device() = default;
 
-  // Shows the model. Called at every moment the program waits: before a pause, before
-  // a key read, and at the end of the run.
+  // Hands over the newest model to be shown. Called where the program waits: before
+  // a pause, before a key read when no key is waiting, before work that may take time,
+  // and at the end of the run. Never blocks: a device whose output is slow keeps only
+  // the newest model and sends the difference to it once the output can take it.
   virtual void Present(const Screen& screen) = 0;
+  // True when a key can be read at once; takes in what has arrived. Never blocks.
+  virtual bool KeyWaiting() = 0;
   // The next key in the queue, or an empty key when none waits. Never blocks.
   virtual Key PollKey() = 0;
   // The next key, blocking until one arrives.

@@ -54,6 +54,7 @@ SaveAnswer ConfirmSave(Console& console, SaveVariant variant) {
   console.SetColor(White);
   console.Locate(v.answerRow, v.answerColumn);
   console.PutLine(answer == SaveAnswer::Yes ? v.yes : v.no);
+  console.Present();  // the answer stands before the file is written, however long that takes
   return answer;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "console/cp437.h"
 #include "console/utf8.h"
@@ -145,7 +146,7 @@ std::optional<std::uint8_t> AltScanOfControl(char c) {
   }
 }
 
-// The token that ESC followed by `inner` stands for: Alt with that key.
+// Alt with the key `inner` stands for, `prefix` bytes longer (xterm's modifier).
 Token WithAlt(Token inner, std::size_t prefix) {
   if (inner.kind == Kind::Incomplete) return inner;
   inner.length += prefix;
@@ -252,7 +253,8 @@ Token Parse(std::string_view s, bool atEnd, char erase);
 // "ESC [" … : a CSI sequence, the Linux console's "ESC [ [ A" … "ESC [ [ E", or a
 // mouse report.
 Token ParseCsi(std::string_view s, bool atEnd) {
-  if (s.size() == 2) return atEnd ? WithAlt(Text('[', 1), 1) : Incomplete();
+  // Nothing came after "ESC [", or nothing that can go on with it: Esc, then the rest.
+  if (s.size() == 2) return atEnd ? Control(Escape, 1) : Incomplete();
   if (s[2] == 'M') {
     if (s.size() >= MouseReportLength) return Nothing(MouseReportLength);
     return atEnd ? Nothing(s.size()) : Incomplete();
@@ -268,6 +270,7 @@ Token ParseCsi(std::string_view s, bool atEnd) {
   std::size_t parametersEnd = i;
   while (i < s.size() && IsIntermediateByte(s[i])) ++i;
   if (i == s.size()) return atEnd ? Nothing(i) : Incomplete();
+  if (!IsFinalByte(s[i]) && i == 2) return Control(Escape, 1);
   if (!IsFinalByte(s[i])) return Nothing(i);  // a broken sequence; the odd byte starts anew
   if (i != parametersEnd || i + 1 > MaxSequenceLength) return Nothing(i + 1);
   return FromCsi(s.substr(2, parametersEnd - 2), s[i], i + 1);
@@ -276,7 +279,7 @@ Token ParseCsi(std::string_view s, bool atEnd) {
 // "ESC O" …: SS3, sent by cursor and keypad keys in application mode. Old xterms put
 // the modifier as a digit in between ("ESC O 3 P").
 Token ParseSs3(std::string_view s, bool atEnd) {
-  if (s.size() == 2) return atEnd ? WithAlt(Text('O', 1), 1) : Incomplete();
+  if (s.size() == 2) return atEnd ? Control(Escape, 1) : Incomplete();
   std::size_t i = 2;
   int modifier = 0;
   while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
@@ -284,6 +287,7 @@ Token ParseSs3(std::string_view s, bool atEnd) {
     ++i;
   }
   if (i == s.size()) return atEnd ? Nothing(i) : Incomplete();
+  if (!IsFinalByte(s[i]) && i == 2) return Control(Escape, 1);
   if (!IsFinalByte(s[i])) return Nothing(i);
   char final = s[i];
   std::size_t length = i + 1;
@@ -301,10 +305,10 @@ bool IsStringEnd(unsigned char b) {
 }
 
 // A string sequence, up to ST ("ESC \\") or BEL, means nothing to the program. An ESC
-// that does not begin ST ends the string and starts anew. The two bytes alone are
-// Alt with the letter, as a keyboard sends it.
-Token ParseString(std::string_view s, bool atEnd, char erase) {
-  if (s.size() == 2) return atEnd ? WithAlt(Parse(s.substr(1), atEnd, erase), 1) : Incomplete();
+// that does not begin ST ends the string and starts anew. The two bytes alone are Esc
+// and then the letter, as a keyboard sends them: the program has no Alt keys.
+Token ParseString(std::string_view s, bool atEnd) {
+  if (s.size() == 2) return atEnd ? Control(Escape, 1) : Incomplete();
   std::size_t end = std::min(s.size(), MaxStringLength);
   for (std::size_t i = 2; i < end; ++i) {
     auto b = static_cast<unsigned char>(s[i]);
@@ -317,23 +321,20 @@ Token ParseString(std::string_view s, bool atEnd, char erase) {
   return atEnd ? Nothing(s.size()) : Incomplete();
 }
 
-Token ParseEscape(std::string_view s, bool atEnd, char erase) {
+// Only "ESC [" and "ESC O" begin a key's sequence (and the string sequences a terminal
+// sends). Before any other byte ESC is the Esc key at once, and that byte a key of its
+// own: the program has no Alt keys, and an Esc typed just before another key must act.
+Token ParseEscape(std::string_view s, bool atEnd) {
   if (s.size() == 1) return atEnd ? Control(Escape, 1) : Incomplete();
-  if (StringIntroducers.find(s[1]) != std::string_view::npos) return ParseString(s, atEnd, erase);
+  if (StringIntroducers.find(s[1]) != std::string_view::npos) return ParseString(s, atEnd);
   if (s[1] == '[') return ParseCsi(s, atEnd);
   if (s[1] == 'O') return ParseSs3(s, atEnd);
-  if (s[1] == '\x1b') {
-    // ESC ESC is Esc twice, unless a sequence follows: then Alt with that key.
-    if (s.size() == 2) return atEnd ? Control(Escape, 1) : Incomplete();
-    if (s[2] == '[' || s[2] == 'O') return WithAlt(ParseEscape(s.substr(1), atEnd, erase), 1);
-    return Control(Escape, 1);
-  }
-  return WithAlt(Parse(s.substr(1), atEnd, erase), 1);
+  return Control(Escape, 1);
 }
 
 Token Parse(std::string_view s, bool atEnd, char erase) {
   auto b = static_cast<unsigned char>(s[0]);
-  if (b == 0x1B) return ParseEscape(s, atEnd, erase);
+  if (b == 0x1B) return ParseEscape(s, atEnd);
   if (b >= 0x80) return ParseUtf8(s, atEnd);
   return SingleByte(b, erase);
 }
@@ -428,8 +429,13 @@ void KeyDecoder::Decode(bool atEnd, std::vector<Key>& out) {
   if (skip_ != Skip::None) return;
   std::string_view rest = pending_;
   while (!rest.empty()) {
+    if (std::exchange(afterReturn_, false) && (rest[0] == '\n' || rest[0] == '\0')) {
+      rest.remove_prefix(1);  // CR LF and CR NUL are one Return, however they were read
+      continue;
+    }
     Token token = Parse(rest, atEnd, erase_);
     if (token.kind == Kind::Incomplete) break;
+    afterReturn_ = rest[0] == '\r';
     rest.remove_prefix(token.length);
     if (inPaste_) {
       // A paste types its characters only: no line break or Esc may end a field.

@@ -51,6 +51,9 @@ class KeyDecoder {
   bool inPaste_ = false;
   Skip skip_ = Skip::None;
   std::size_t stringLength_ = 0;  // the bytes of the string being dropped so far
+  // The last byte taken was CR: a LF or NUL right after it belongs to the same Return
+  // (telnet and VT100 new-line mode send CR LF; telnet may send CR NUL).
+  bool afterReturn_ = false;
 };
 
 }  // namespace vrx

@@ -1,8 +1,10 @@
 // The terminal device. Keys are decoded as they are read and wait in a queue; the
-// model is drawn at each wait. Signals arrive as bytes in the signal pipe and are
-// acted on inside the waits: an interrupt unwinds with ProgramInterrupted from there.
+// newest model goes out whenever the terminal can take it, never holding up a key. Signals arrive
+// as bytes in the signal pipe and are acted on inside the waits: an interrupt unwinds with
+// ProgramInterrupted from there.
 #include "terminal/terminal_device.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -69,7 +71,20 @@ timespec ToTimespec(std::chrono::nanoseconds duration) {
 
 }  // namespace
 
-TerminalDevice::TerminalDevice() : caps_(CapsOrRefuse()), presenter_(caps_) {
+TerminalWriter::TerminalWriter(int fd) : fd_(fd) {
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) != 0) return;
+  int own = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (own < 0) return;
+  fd_ = own;
+  own_ = true;
+}
+
+TerminalWriter::~TerminalWriter() {
+  if (own_) close(fd_);
+}
+
+TerminalDevice::TerminalDevice() : caps_(CapsOrRefuse()), frames_(writer_.Fd(), caps_) {
   if (tcgetattr(keyboard_, &original_) != 0) {
     throw TerminalUnavailable("cannot read the terminal's settings");
   }
@@ -161,8 +176,13 @@ void TerminalDevice::Present(const Screen& screen) {
 
 // While the notice stands in place of the screen, keys wait in the queue: nobody
 // types blind into a screen they cannot see.
-Key TerminalDevice::PollKey() {
+bool TerminalDevice::KeyWaiting() {
   Pump(Clock::now());
+  return !keys_.empty() && LargeEnough();
+}
+
+Key TerminalDevice::PollKey() {
+  if (keys_.empty()) Pump(Clock::now());
   if (keys_.empty() || !LargeEnough()) return {};
   Key key = keys_.front();
   keys_.pop_front();
@@ -189,6 +209,7 @@ void TerminalDevice::Close() {
   if (away_) {
     DisarmTerminalRestore();
   } else {
+    SendRest();
     RestoreTerminalAfter(LastScreen());
   }
   UninstallSignalHandlers();
@@ -198,13 +219,14 @@ void TerminalDevice::Close() {
 // afresh (a resize may not have been handled yet) and the model drawn again over the
 // notice; a window still too small is cleared instead. Then the cursor goes below it.
 std::string TerminalDevice::LastScreen() {
-  if (outputLost_ || (!presented_ && !noticeShown_)) return {};
+  if (frames_.Lost() || (!presented_ && !noticeShown_)) return {};
   ReadSize();
   std::string bytes;
   if (!LargeEnough()) return caps_.clearScreen;
-  if (noticeShown_) presenter_.Invalidate();
-  if (presented_) bytes = presenter_.Frame(model_);
-  return bytes + presenter_.Park(rows_);
+  Presenter& presenter = frames_.GetPresenter();
+  if (noticeShown_) presenter.Invalidate();
+  if (presented_) bytes = presenter.Frame(model_);
+  return bytes + presenter.Park(rows_);
 }
 
 void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
@@ -212,17 +234,29 @@ void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
     Clock::time_point quiet = lastInput_.value_or(Clock::now()) + *gap;
     until = until ? std::min(*until, quiet) : quiet;
   }
+  if (std::optional<Clock::time_point> waiting = frames_.WaitingSince(); waiting) {
+    Clock::time_point stall = *waiting + OutputStallLimit;
+    until = until ? std::min(*until, stall) : stall;
+  }
   timespec timeout{};
   if (until) timeout = ToTimespec(*until - Clock::now());
-  pollfd fds[2] = {{keyboard_, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}};
-  int ready = ppoll(fds, 2, until ? &timeout : nullptr, nullptr);
+  // The output is watched only while bytes wait for it: a hung-up terminal reports
+  // POLLHUP on it for ever.
+  pollfd fds[3] = {{keyboard_, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}, {writer_.Fd(), POLLOUT, 0}};
+  nfds_t watched = frames_.WantsWrite() ? 3 : 2;
+  int ready = ppoll(fds, watched, until ? &timeout : nullptr, nullptr);
   if (ready < 0 && errno != EINTR) {
     throw std::system_error(errno, std::generic_category(), "waiting for a key");
   }
+  if (ready > 0 && watched == 3 && fds[2].revents != 0) frames_.Send();
   if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals();
   // A keyboard that hung up or went away reads as such, instead of waking poll forever.
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadInput();
   FlushQuietInput();
+  if (frames_.Stalled(Clock::now())) {
+    outputStalled_ = true;  // nobody reads the terminal: end as if it had hung up
+    throw ProgramInterrupted{SIGHUP};
+  }
 }
 
 void TerminalDevice::ReadInput() {
@@ -292,7 +326,7 @@ void TerminalDevice::HandleSignals() {
       switch (signal) {
         case SIGWINCH:
           ReadSize();
-          presenter_.Invalidate();
+          frames_.GetPresenter().Invalidate();
           noticeShown_ = false;
           Show();
           break;
@@ -314,8 +348,9 @@ void TerminalDevice::HandleSignals() {
 }
 
 void TerminalDevice::Suspend() {
-  std::string park = presented_ || noticeShown_ ? presenter_.Park(rows_) : std::string();
-  RestoreTerminalAfter(outputLost_ ? std::string() : park);
+  SendRest();
+  bool park = (presented_ || noticeShown_) && !frames_.Lost();
+  RestoreTerminalAfter(park ? frames_.GetPresenter().Park(rows_) : std::string());
   away_ = true;
   StopAsTerminalStop();
   WaitUntilForeground();
@@ -330,39 +365,41 @@ void TerminalDevice::Resume() {
   // A terminal that refuses raw mode now stays as the shell left it; the run goes on.
   EnterRawMode();
   ReadSize();
-  presenter_.Invalidate();
+  frames_.GetPresenter().Invalidate();
   noticeShown_ = false;
   Show();
 }
 
 void TerminalDevice::Show() {
   if (!LargeEnough()) {
-    if (!noticeShown_) Write(presenter_.SizeNotice(columns_));
+    if (!noticeShown_) {
+      frames_.Withdraw();
+      Write(frames_.GetPresenter().SizeNotice(columns_));
+    }
     noticeShown_ = true;
     return;
   }
   if (!presented_) return;  // the first frame comes with the first wait
-  Write(presenter_.Frame(model_));
+  frames_.Show(model_);
   noticeShown_ = false;
 }
 
 // A blocked write is cut short by an ending signal, and nothing more is written then:
 // the run is over, and Close puts the terminal back within its time limit.
 void TerminalDevice::Write(std::string_view bytes) {
-  while (!bytes.empty() && !outputLost_ && EndingSignalNoted() == 0) {
-    ssize_t written = write(output_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) {
-      pollfd out{output_, POLLOUT, 0};
-      poll(&out, 1, -1);
-      continue;
-    }
-    if (written <= 0) {
-      outputLost_ = true;  // the terminal is gone; the hang-up ends the run
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (EndingSignalNoted() != 0) return;
+  frames_.Append(bytes);
+  frames_.Send();
+}
+
+// The newest model and what is pending go out as far as the terminal takes them; the
+// restore then adds the park. A run that ends by a signal or a stall waits for nothing,
+// and a terminal that did not take it all has lost track of what it shows.
+void TerminalDevice::SendRest() {
+  frames_.DrawNewest();
+  bool hurried = outputStalled_ || EndingSignalNoted() != 0;
+  frames_.Drain(hurried ? std::chrono::milliseconds(0) : ClosingDrainLimit);
+  if (frames_.WantsWrite()) frames_.GetPresenter().Invalidate();
 }
 
 }  // namespace vrx

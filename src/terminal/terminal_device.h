@@ -1,7 +1,8 @@
 // The real terminal behind the console: raw keyboard through the key decoder, the
-// model drawn by the presenter in one write per frame, pauses that sleep, and the
-// signals, resizes and suspends a full-screen program must live with. All waiting
-// blocks in ppoll(2) on the keyboard and the signal pipe.
+// newest model sent through a FrameOutput that never blocks, pauses that sleep, and
+// the signals, resizes and suspends a full-screen program must live with. All waiting
+// blocks in ppoll(2) on the keyboard, the signal pipe and, while frames wait, the
+// output.
 #pragma once
 
 #include <termios.h>
@@ -16,8 +17,8 @@
 #include <vector>
 
 #include "console/device.h"
+#include "terminal/frame_output.h"
 #include "terminal/key_decoder.h"
-#include "terminal/presenter.h"
 #include "terminal/terminal_caps.h"
 
 namespace vrx {
@@ -33,6 +34,25 @@ inline constexpr int NeededTerminalRows = WindowRows;
 // typed or pasted bytes cannot outgrow the program's memory or bury an Esc.
 inline constexpr std::size_t KeyQueueCapacity = 4096;
 inline constexpr int NeededTerminalColumns = ScreenColumns;
+// At the end of a run and before a suspend, how long the terminal may take nothing
+// before the rest of the last frame is left unsent. A run ended by a signal or by a
+// stalled terminal waits for nothing.
+inline constexpr std::chrono::seconds ClosingDrainLimit{1};
+
+// A description of the terminal of our own, opened non-blocking, so that the shell's
+// description of it keeps its flags. Where none can be opened, the fd given, as it is.
+class TerminalWriter {
+ public:
+  explicit TerminalWriter(int fd);
+  ~TerminalWriter();
+  TerminalWriter(const TerminalWriter&) = delete;
+  TerminalWriter& operator=(const TerminalWriter&) = delete;
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_;
+  bool own_ = false;
+};
 
 class TerminalDevice : public Device {
  public:
@@ -51,6 +71,7 @@ class TerminalDevice : public Device {
   bool WaitForRoom();
 
   void Present(const Screen& screen) override;
+  bool KeyWaiting() override;
   Key PollKey() override;
   Key WaitKey() override;
   void Pause(long count) override;
@@ -68,8 +89,9 @@ class TerminalDevice : public Device {
   void WaitUntilForeground();
   void ReadSize();
   bool LargeEnough() const;
-  // Waits for input, a signal or `until` (none: as long as it takes) and handles
-  // what came. Never waits past the decoder's quiet gap.
+  // Waits for input, a signal, the output taking bytes, or `until` (none: as long
+  // as it takes) and handles what came. Never waits past the decoder's quiet gap, nor
+  // past the output's stall limit.
   void Pump(std::optional<Clock::time_point> until);
   void ReadInput();
   void FlushQuietInput();
@@ -82,12 +104,14 @@ class TerminalDevice : public Device {
   void Show();
   std::string LastScreen();
   void Write(std::string_view bytes);
+  void SendRest();
 
   int keyboard_ = STDIN_FILENO;
   int output_ = STDOUT_FILENO;
   termios original_{};
   TerminalCaps caps_;
-  Presenter presenter_;
+  TerminalWriter writer_{output_};
+  FrameOutput frames_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   std::vector<Key> decoded_;
@@ -97,7 +121,7 @@ class TerminalDevice : public Device {
   bool away_ = false;         // stopped, or in the background: the terminal is not ours
   bool presented_ = false;
   bool noticeShown_ = false;
-  bool outputLost_ = false;
+  bool outputStalled_ = false;
   bool closed_ = false;
   int rows_ = NeededTerminalRows;
   int columns_ = NeededTerminalColumns;

@@ -19,16 +19,14 @@ std::vector<Key> CourierSaved() {
   return Keys({{EnterKey, EnterKey}, Typed("tarn\rab\r"), Repeated(EnterKey, 21), Typed("y")});
 }
 
-// Waits, up to a few seconds, until the process sits blocked in a write.
-void WaitUntilBlockedInWrite(pid_t pid) {
-  std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-  for (int i = 0; i < 250; ++i) {
-    std::ifstream in(path);
-    long number = -1;
-    if (in >> number && number == SYS_write) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ADD_FAILURE() << "the program never blocked in a write";
+// With the terminal's output stopped, the program has a frame it cannot send: it
+// waits for keys and for the output together, never in a write.
+void ExpectWaitingNotWriting(pid_t pid) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  ASSERT_TRUE(in >> number);
+  EXPECT_NE(number, SYS_write) << "the program blocked in a write";
 }
 
 struct SignalCase {
@@ -59,14 +57,22 @@ const SignalCase Cases[] = {
   // The file size limit makes the save fail as an error: the error trap, status 1.
   {"FileSizeLimitDuringTheSaveIsAnError", "ulimit -f 0",
    [](TmuxSession& s) { s.SendKeys(CourierSaved()); },                                 1,   "You idiot!"},
-  // The terminal stops taking output; the program blocks in a write of the menu.
-  {"TerminateWhileTheOutputIsBlocked", "",
+  // The terminal stops taking output; the program keeps its frame and waits.
+  {"TerminateWhileTheOutputIsStopped", "",
    [](TmuxSession& s) {
      s.SetOutputStopped(true);
      s.SendKeys({KeyDown});
-     WaitUntilBlockedInWrite(s.Pid());
+     ExpectWaitingNotWriting(s.Pid());
      Send(s, SIGTERM);
    },                                                                                   128 + SIGTERM, nullptr},
+  // Keys still count while the output is stopped: Esc ends the menu.
+  {"EscWhileTheOutputIsStopped", "",
+   [](TmuxSession& s) {
+     s.SetOutputStopped(true);
+     s.SendKeys({KeyDown, KeyDown});
+     ExpectWaitingNotWriting(s.Pid());
+     s.SendKeys({EscKey});
+   },                                                                                   0,   nullptr},
 };
 // clang-format on
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/scripted_device.h"
 #include "output/confirm_save.h"
+#include "support/scripted_device.h"
 
 namespace vrx {
 namespace {
@@ -92,15 +92,21 @@ TEST(ConfirmSaveTest, EachVariantAsksInItsPlaceAndShowsTheAnswer) {
   }
 }
 
-TEST(ConfirmSaveTest, TheQuestionHidesTheCursorBeforeWaiting) {
+// The question stands with the cursor hidden while it waits; the answer stands on the
+// screen before ConfirmSave returns (the file is written after it).
+TEST(ConfirmSaveTest, TheQuestionHidesTheCursorBeforeWaitingAndTheAnswerIsShown) {
   SaveRun run(Site);
-  run.device.Type("n");
+  run.device.KeepFrames();
+  run.device.TypeAfterFrame(CharKey('n'));
   ConfirmSave(run.console, SaveVariant::Site);
-  const Screen& waiting = run.device.LastPresented();
+  ASSERT_EQ(run.device.Frames().size(), 2u);
+  const Screen& waiting = run.device.Frames()[0];
   EXPECT_FALSE(waiting.cursorVisible);
   EXPECT_EQ(waiting.cursorRow, Site.row + 1);
   EXPECT_EQ(waiting.cursorColumn, 1);
   EXPECT_EQ(waiting.RowBytes(Site.row, Site.answerColumn, 2), "..");  // no answer yet
+  EXPECT_EQ(run.device.Frames()[1], run.console.GetScreen());
+  EXPECT_EQ(run.device.Frames()[1].RowBytes(Site.row, Site.answerColumn, 2), "No");
 }
 
 TEST(ConfirmSaveTest, EveryOtherKeyIsIgnoredWithoutASign) {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "support/scripted_device.h"
 #include "fields/phone_field.h"
+#include "support/scripted_device.h"
 #include "support/stage_endings.h"
 
 namespace vrx {
@@ -34,7 +34,7 @@ struct PhoneRun {
   // Types keys, then Enter; returns the screen as it stood when Enter was read.
   Screen EditThenEnter(std::string_view keys) {
     device.Type(keys);
-    device.Type("\r");
+    device.TypeAfterFrame(CharKey(Enter));
     number = EditPhoneField(console);
     return device.LastPresented();
   }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "support/scripted_device.h"
 #include "fields/text_field.h"
+#include "support/scripted_device.h"
 #include "support/stage_endings.h"
 
 namespace vrx {
@@ -145,7 +145,7 @@ TEST(TextFieldTest, AtTheLimitKeysAreDroppedButBackspaceMakesRoomForOneMore) {
 TEST(TextFieldTest, BackspaceBlanksTheLastCellInTheCurrentColourAndLeavesTheCursorOnIt) {
   FieldRun run;
   run.device.Type("abc\b");
-  run.device.Type("\r");
+  run.device.TypeAfterFrame(CharKey(Enter));
   run.Edit("", 10, FieldMode::AsTyped);
   // The screen presented when Enter was read: right after the Backspace.
   const Screen& atEnter = run.device.LastPresented();
@@ -159,7 +159,8 @@ TEST(TextFieldTest, BackspaceOnAnEmptyFieldChangesNothing) {
   FieldRun run;
   run.console.Locate(FieldRow, FieldColumn - 1);
   run.console.Put(":");
-  run.device.Type("\b\b\r");
+  run.device.Type("\b\b");
+  run.device.TypeAfterFrame(CharKey(Enter));
   Screen before = run.ScreenNow();
   run.Edit("", 10, FieldMode::AsTyped);
   Screen atEnter = run.device.LastPresented();

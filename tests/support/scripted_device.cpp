@@ -1,4 +1,4 @@
-// The scripted device: a key queue with release points counted in pauses.
+// The scripted device: a key queue with release points counted in pauses and frames.
 #include "support/scripted_device.h"
 
 namespace vrx {
@@ -22,12 +22,19 @@ void ScriptedDevice::TypeAfterPause(int pauses, const Key& key) {
   queue_.push_back({key, static_cast<std::size_t>(pauses)});
 }
 
+void ScriptedDevice::TypeAfterFrame(const Key& key) {
+  queue_.push_back({key, 0, presentCount_ + 1});
+}
+
 void ScriptedDevice::Present(const Screen& screen) {
   lastPresented_ = screen;
+  ++presentCount_;
+  if (keepFrames_) frames_.push_back(screen);
 }
 
 bool ScriptedDevice::KeyReady() const {
-  return !queue_.empty() && queue_.front().afterPauses <= pauses_.size();
+  return !queue_.empty() && queue_.front().afterPauses <= pauses_.size() &&
+         queue_.front().afterPresents <= presentCount_;
 }
 
 Key ScriptedDevice::PollKey() {

@@ -1,6 +1,7 @@
 // A device for tests: keys are given in advance (typed ahead) or released once a
 // chosen number of pauses has passed; pauses are recorded, never slept; every
-// presented screen can be inspected.
+// presented screen can be inspected. A key is waiting when it is released, so keys
+// typed ahead are read without a frame between them, as on the terminal.
 #pragma once
 
 #include <deque>
@@ -26,11 +27,16 @@ class ScriptedDevice : public Device {
   void TypeKey(const Key& key);
   // Queues a key that becomes readable once `pauses` pauses have been recorded.
   void TypeAfterPause(int pauses, const Key& key);
+  // Queues a key typed only once the next frame stands: the read before it presents.
+  void TypeAfterFrame(const Key& key);
+  // Keeps every presented screen from now on (a long run keeps many).
+  void KeepFrames() { keepFrames_ = true; }
 
   // Stops a run that pauses more often than this (a loop that never ends).
   void SetPauseLimit(std::size_t limit) { pauseLimit_ = limit; }
 
   void Present(const Screen& screen) override;
+  bool KeyWaiting() override { return KeyReady(); }
   Key PollKey() override;
   Key WaitKey() override;
   void Pause(long count) override;
@@ -39,6 +45,8 @@ class ScriptedDevice : public Device {
   // The screen as presented at each pause, in order.
   const std::vector<Screen>& ScreensAtPauses() const { return screensAtPauses_; }
   const Screen& LastPresented() const { return lastPresented_; }
+  int PresentCount() const { return presentCount_; }
+  const std::vector<Screen>& Frames() const { return frames_; }
   int KeyReads() const { return keyReads_; }
   std::size_t KeysLeft() const { return queue_.size(); }
 
@@ -46,6 +54,7 @@ class ScriptedDevice : public Device {
   struct ScriptedKey {
     Key key;
     std::size_t afterPauses;
+    int afterPresents = 0;
   };
   bool KeyReady() const;
 
@@ -53,6 +62,9 @@ class ScriptedDevice : public Device {
   std::vector<long> pauses_;
   std::vector<Screen> screensAtPauses_;
   Screen lastPresented_;
+  int presentCount_ = 0;
+  bool keepFrames_ = false;
+  std::vector<Screen> frames_;
   int keyReads_ = 0;
   std::size_t pauseLimit_ = 20000;
 };

@@ -130,10 +130,17 @@ TEST_F(ConsoleTest, ArgumentsOutsideScreenOrPaletteAreErrors) {
   EXPECT_EQ(console.Foreground(), LightGrey);
 }
 
-TEST_F(ConsoleTest, WaitingPresentsTheModel) {
-  device.Type("k");
+// A key read presents the model only when no key is waiting; a pause always does.
+TEST_F(ConsoleTest, WaitingPresentsTheModelUnlessAKeyWaits) {
+  device.Type("kl");
   console.Put("ab");
   EXPECT_EQ(console.WaitKey(), "k");
+  EXPECT_EQ(console.PollKey(), "l");
+  EXPECT_EQ(device.PresentCount(), 0) << "keys typed ahead are read without a frame";
+  device.TypeAfterFrame(CharKey('m'));
+  EXPECT_EQ(console.WaitKey(), "m");
+  EXPECT_EQ(console.PollKey(), "");
+  EXPECT_EQ(device.PresentCount(), 2);
   EXPECT_EQ(device.LastPresented(), console.GetScreen());
   console.Put("cd");
   console.Pause(5000);

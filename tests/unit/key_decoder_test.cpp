@@ -62,6 +62,14 @@ const std::vector<Case>& Cases() {
     {"\x01",            Keys({Char('\x01')})},
     {"\x1b",            Keys({Char(Escape)})},
     {"\x1b\x1b",        Keys({Char(Escape), Char(Escape)})},
+    // Return: CR, CR LF and CR NUL are one Enter; LF alone is Enter too.
+    {"\r\n",            Keys({Char(Enter)})},
+    {std::string("\r\0", 2), Keys({Char(Enter)})},
+    {"\r\r\n\n",        Keys({Char(Enter), Char(Enter), Char(Enter)})},
+    {"\n\r",            Keys({Char(Enter), Char(Enter)})},
+    {"\r\n\n",          Keys({Char(Enter), Char(Enter)})},
+    {"a\r\nb\r\n",      Keys({Char('a'), Char(Enter), Char('b'), Char(Enter)})},
+    {"\r\x1b",          Keys({Char(Enter), Char(Escape)})},
     // Cursor keys in normal and application mode.
     {"\x1b[A",          Keys({Ext(ScanUp)})},
     {"\x1b[B",          Keys({Ext(ScanDown)})},
@@ -101,16 +109,17 @@ const std::vector<Case>& Cases() {
     {"\x1b[1;3A",       Keys({Ext(0x98)})},
     {"\x1b[5;3~",       Keys({Ext(0x99)})},
     {"\x1b[Z",          Keys({Ext(0x0F)})},
-    // Alt with a key: ESC first.
-    {"\x1b" "x",        Keys({Ext(0x2D)})},
-    {"\x1b" "X",        Keys({Ext(0x2D)})},
-    {"\x1b" "1",        Keys({Ext(0x78)})},
-    {"\x1b\r",          Keys({Ext(0x1C)})},
-    {"\x1b\x1b[A",      Keys({Ext(0x98)})},
-    {"\x1b[",           Keys({Ext(0x1A)})},
-    {"\x1bO",           Keys({Ext(0x18)})},
-    {"\x1b" "!",        Keys({})},
-    {"\x1b\xC3\xA4",    Keys({})},
+    // ESC before a byte that cannot go on with a key's sequence: Esc, then that key.
+    {"\x1b" "x",        Keys({Char(Escape), Char('x')})},
+    {"\x1b" "1",        Keys({Char(Escape), Char('1')})},
+    {"\x1b\r",          Keys({Char(Escape), Char(Enter)})},
+    {"\x1b\r\n",        Keys({Char(Escape), Char(Enter)})},
+    {"\x1b\x1b[B",      Keys({Char(Escape), Ext(ScanDown)})},
+    {"\x1b\xC3\xA4",    Keys({Char(Escape), Char('\x84')})},
+    {"\x1b[",           Keys({Char(Escape), Char('[')})},
+    {"\x1bO",           Keys({Char(Escape), Char('O')})},
+    {"\x1b[\r",         Keys({Char(Escape), Char('['), Char(Enter)})},
+    {"\x1bO\x7F",       Keys({Char(Escape), Char('O'), Char(Backspace)})},
     // Keypad in application mode.
     {"\x1bOM",          Keys({Char(Enter)})},
     {"\x1bOq",          Keys({Char('1')})},
@@ -167,8 +176,8 @@ const std::vector<Case>& Cases() {
     {"\x1b]" + std::string(40, 'a') + "\x1b[Az", Keys({Ext(ScanUp), Char('z')})},
     {"\x1b]abc",                             Keys({})},
     {"\x1b]abc\x1b",                         Keys({})},
-    {"\x1bP",                                Keys({Ext(0x19)})},
-    {"\x1b]",                                Keys({Ext(0x1B)})},
+    {"\x1bP",                                Keys({Char(Escape), Char('P')})},
+    {"\x1b]",                                Keys({Char(Escape), Char(']')})},
     // X10 mouse reports: "ESC [ M" and three bytes of any value.
     {"\x1b[M !!z",                           Keys({Char('z')})},
     {"\x1b[M\xff\xff\xffz",                  Keys({Char('z')})},
@@ -218,6 +227,27 @@ TEST(KeyDecoderTest, LoneEscWaitsForTheQuietGapAndNothingElseDoes) {
   decoder.Flush(keys);
   EXPECT_EQ(keys.back(), CharKey(Escape));
   EXPECT_EQ(decoder.PendingDeadline(), std::nullopt);
+}
+
+// An Esc before another key needs no gap: it is known as soon as that key comes.
+TEST(KeyDecoderTest, EscBeforeAKeyIsEscAtOnce) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  decoder.Feed("\x1bx", keys);
+  EXPECT_EQ(keys, Keys({Char(Escape), Char('x')}));
+  EXPECT_EQ(decoder.PendingDeadline(), std::nullopt);
+}
+
+// The LF of a CR LF that came in a later read, even after a quiet gap, is no key.
+TEST(KeyDecoderTest, LineFeedInALaterReadStillBelongsToItsReturn) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  decoder.Feed("\r", keys);
+  EXPECT_EQ(decoder.PendingDeadline(), std::nullopt);
+  decoder.Flush(keys);
+  decoder.Feed("\n", keys);
+  decoder.Feed("\n", keys);
+  EXPECT_EQ(keys, Keys({Char(Enter), Char(Enter)}));
 }
 
 TEST(KeyDecoderTest, PasteWithoutItsEndIsClosedByTheQuietGap) {

@@ -1,0 +1,81 @@
+// Sending frames without blocking. A frame is made from the model only when the output
+// can take bytes, so that a model replaced meanwhile is never drawn at all.
+#include "terminal/frame_output.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace vrx {
+
+void FrameOutput::Show(const Screen& screen) {
+  NoteWaiting();
+  model_ = screen;
+  modelWaiting_ = true;
+  Send();
+}
+
+void FrameOutput::DrawNewest() {
+  if (!modelWaiting_ || lost_) return;
+  NoteWaiting();
+  pending_ += presenter_.Frame(model_);
+  modelWaiting_ = false;
+}
+
+void FrameOutput::Append(std::string_view bytes) {
+  if (lost_) return;
+  NoteWaiting();
+  pending_ += bytes;
+}
+
+// A wait begins when bytes come to an output that had none waiting.
+void FrameOutput::NoteWaiting() {
+  if (!WantsWrite()) progress_ = Clock::now();
+}
+
+std::size_t FrameOutput::Send(std::size_t budget) {
+  std::size_t sent = 0;
+  while (sent < budget && !lost_) {
+    if (pending_.empty() && modelWaiting_) {
+      pending_ = presenter_.Frame(model_);
+      modelWaiting_ = false;
+    }
+    if (pending_.empty()) break;
+    std::size_t length = std::min(pending_.size(), budget - sent);
+    ssize_t written = write(fd_, pending_.data(), length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (written <= 0) {
+      lost_ = true;  // the far end is gone; its hang-up ends the run
+      pending_.clear();
+      break;
+    }
+    pending_.erase(0, static_cast<std::size_t>(written));
+    sent += static_cast<std::size_t>(written);
+    progress_ = Clock::now();
+  }
+  return sent;
+}
+
+std::optional<FrameOutput::Clock::time_point> FrameOutput::WaitingSince() const {
+  if (!WantsWrite()) return std::nullopt;
+  return progress_;
+}
+
+bool FrameOutput::Stalled(Clock::time_point now) const {
+  std::optional<Clock::time_point> since = WaitingSince();
+  return since && now - *since >= OutputStallLimit;
+}
+
+void FrameOutput::Drain(std::chrono::milliseconds quiet) {
+  for (Send(); WantsWrite(); Send()) {
+    pollfd out{fd_, POLLOUT, 0};
+    int ready = poll(&out, 1, static_cast<int>(quiet.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;  // no progress for that long: leave the rest
+  }
+}
+
+}  // namespace vrx
