@@ -3,6 +3,7 @@
 #include "terminal/frame_output.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,7 +45,7 @@ std::size_t FrameOutput::Send(std::size_t budget) {
     }
     if (pending_.empty()) break;
     std::size_t length = std::min(pending_.size(), budget - sent);
-    ssize_t written = write(fd_, pending_.data(), length);
+    ssize_t written = WriteSome(length);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (written <= 0) {
@@ -57,6 +58,16 @@ std::size_t FrameOutput::Send(std::size_t budget) {
     progress_ = Clock::now();
   }
   return sent;
+}
+
+// A caller's connection that has gone fails the send instead of raising SIGPIPE.
+ssize_t FrameOutput::WriteSome(std::size_t length) {
+  if (socket_) {
+    ssize_t sent = send(fd_, pending_.data(), length, MSG_NOSIGNAL);
+    if (sent >= 0 || errno != ENOTSOCK) return sent;
+    socket_ = false;
+  }
+  return write(fd_, pending_.data(), length);
 }
 
 std::optional<FrameOutput::Clock::time_point> FrameOutput::WaitingSince() const {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "console/screen.h"
 #include "terminal/presenter.h"
 #include "terminal/terminal_caps.h"
@@ -43,6 +45,8 @@ class FrameOutput {
   void Append(std::string_view bytes);
   Presenter& GetPresenter() { return presenter_; }
 
+  // Bytes of the frame going out that the output has not taken yet.
+  std::size_t PendingBytes() const { return pending_.size(); }
   // Bytes wait to go out: the owner polls the fd for POLLOUT.
   bool WantsWrite() const { return !lost_ && (!pending_.empty() || modelWaiting_); }
   // The fd can take bytes: sends what it takes, at most `budget` bytes (a paced line
@@ -59,6 +63,7 @@ class FrameOutput {
 
  private:
   void NoteWaiting();
+  ssize_t WriteSome(std::size_t length);
 
   int fd_;
   Presenter presenter_;
@@ -67,6 +72,7 @@ class FrameOutput {
   std::string pending_;        // bytes the output has not taken yet
   Clock::time_point progress_{};
   bool lost_ = false;
+  bool socket_ = true;  // until a send says otherwise
 };
 
 }  // namespace vrx

@@ -140,6 +140,22 @@ TEST(SavedLineTest, StandsBelowTheLastScreenOnceTheTerminalIsBack) {
   EXPECT_EQ(session.Cursor(), std::make_pair(row + 1, 1));
 }
 
+// Esc and Down in one write, as a quick hand or a slow link delivers them: the Esc
+// ends the menu at once, the logo and the menu stand, and the Down is never acted on.
+TEST(EscWithAKeyTest, EscAndAKeyInOneWriteEndTheMenu) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  ScriptedRun expected = RunScripted({EscKey});
+  ASSERT_FALSE(expected.waiting);
+  TmuxSession session;
+  ASSERT_TRUE(session.Start()) << session.Stderr();
+  session.SendBytes("\x1b\x1b[B");
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(DifferencesFromModel(session.Capture(), expected.screen), "");
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+}
+
 // The banner window: all that moves on the information screen.
 void BlankBannerWindow(ShownScreen& shown) {
   for (int column = 32; column <= 44; ++column) {

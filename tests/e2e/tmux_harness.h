@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -391,9 +392,7 @@ class TmuxSession {
     return WaitFor([&] { return Exited() || SttyNow() != shellSettings_; }) && !Exited();
   }
 
-  // Types keys into the pane, characters in runs. An Esc that other keys follow is
-  // given time to stand alone: sent together, a terminal's ESC and the next key are
-  // Alt with that key.
+  // Types keys into the pane, characters in runs.
   void SendKeys(const std::vector<Key>& keys) {
     std::vector<std::string> command;
     std::string literal;
@@ -418,12 +417,19 @@ class TmuxSession {
       flushLiteral();
       if (!command.empty()) command.push_back(";");
       command.insert(command.end(), {"send-keys", "-t", "e2e", name});
-      if (keys[i] == CharKey(Escape) && i + 1 < keys.size()) {
-        flush();
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      }
     }
     flush();
+  }
+
+  // Writes bytes to the pane as a terminal would send them, in one go.
+  void SendBytes(std::string_view bytes) {
+    std::vector<std::string> command = {"send-keys", "-t", "e2e", "-H"};
+    for (unsigned char b : bytes) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", b);
+      command.push_back(hex);
+    }
+    Tmux(command);
   }
 
   // Sends one key by tmux's name for it, e.g. "C-c" or "C-z".

@@ -8,6 +8,7 @@
 #include "support/scratch_directory.h"
 #include "support/scripted_device.h"
 #include "support/whole_file.h"
+#include "terminal/key_decoder.h"
 
 namespace vrx {
 namespace {
@@ -26,6 +27,15 @@ class DriverTest : public ::testing::Test {
  protected:
   Outcome Run(const std::string& keys) {
     device.Type(keys);
+    return RunProgram(console);
+  }
+  // The keys of the bytes a terminal sends, read at once, then the quiet gap.
+  Outcome RunOnBytes(std::string_view bytes) {
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    decoder.Feed(bytes, keys);
+    decoder.Flush(keys);
+    for (const Key& key : keys) device.TypeKey(key);
     return RunProgram(console);
   }
   std::vector<std::string> FilesWritten() const {
@@ -177,6 +187,62 @@ TEST_F(DriverTest, FailedSiteSaveShowsTheTrapMessageOnRow22) {
   EXPECT_EQ(Text(21, 43, 3), "Yes");
   EXPECT_EQ(Text(3, 33, 16), "SiTE iNFORMATiON");  // nothing scrolled
   EXPECT_TRUE(FilesWritten().empty());
+}
+
+// Return as terminals and links send it: CR, CR LF or CR NUL for every Enter is one
+// Enter each, so no screen is skipped and no answer left empty.
+TEST_F(DriverTest, EveryFormOfReturnIsOneEnter) {
+  for (std::string enter :
+       {std::string("\r"), std::string("\r\n"), std::string("\r\0", 2), std::string("\n")}) {
+    ScriptedDevice fresh;
+    Console freshConsole(fresh);
+    std::string bytes = enter + enter + enter + "ab" + enter;
+    for (int field = 3; field <= PersonalFields; ++field) bytes += enter;
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    decoder.Feed(bytes + "y", keys);
+    for (const Key& key : keys) fresh.TypeKey(key);
+    Outcome outcome = RunProgram(freshConsole);
+    EXPECT_EQ(outcome.ending, Ending::Credits) << static_cast<int>(enter.back());
+    EXPECT_EQ(outcome.choice, MenuChoice::Courier);
+    ASSERT_EQ(FilesWritten(), std::vector<std::string>{"AB-VRX.APP"});
+    fs::remove(directory_ / "AB-VRX.APP");
+  }
+}
+
+// Esc typed together with another key acts as Esc wherever Esc acts; where Esc is
+// ignored, the other key still counts.
+TEST_F(DriverTest, EscAndTheNextKeyInOneReadAtTheMenu) {
+  Outcome outcome = RunOnBytes("\x1b\x1b[B");  // Esc, Down
+  EXPECT_EQ(outcome.ending, Ending::MenuEscape);
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(At(16, 27).fg, LightGreen) << "the Down after the Esc was never read";
+}
+
+TEST_F(DriverTest, EscAndALetterInOneReadInAField) {
+  Outcome outcome = RunOnBytes("\r\rab\x1bx");
+  EXPECT_EQ(outcome.ending, Ending::FieldEscape);
+  EXPECT_TRUE(FilesWritten().empty());
+  EXPECT_EQ(device.KeysLeft(), 1u) << "the x stays unread";
+}
+
+TEST_F(DriverTest, EscAndEnterInOneReadOnTheInformationScreen) {
+  Outcome outcome = RunOnBytes("\r\x1b\r\x1b");
+  EXPECT_EQ(outcome.ending, Ending::FieldEscape) << "the Enter left the information screen";
+}
+
+// Keys typed ahead are all read before the screen is shown again: a hundred moves in
+// the menu give no frame until the Esc ends the run with the menu standing.
+TEST_F(DriverTest, BurstOfMenuMovesGivesOneFrame) {
+  for (int move = 0; move < 100; ++move) device.TypeKey(KeyDown);
+  device.Type("\x1b");
+  ASSERT_EQ(device.PresentCount(), 0);
+  std::size_t titleSteps = 25;
+  Outcome outcome = RunProgram(console);
+  EXPECT_EQ(outcome.ending, Ending::MenuEscape);
+  EXPECT_EQ(static_cast<std::size_t>(device.PresentCount()), titleSteps + 1);
+  EXPECT_EQ(device.LastPresented(), console.GetScreen());
+  EXPECT_EQ(At(16, 27).fg, LightGreen) << "100 moves come back to the first item";
 }
 
 }  // namespace

@@ -1,0 +1,151 @@
+// The frame output on a socket whose far end does not read: it never blocks, holds at
+// most one frame's bytes whatever the program draws meanwhile, and once the far end
+// reads, the terminal ends up showing the newest model. Sending within a byte budget.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/terminal_emulator.h"
+#include "terminal/frame_output.h"
+
+namespace vrx {
+namespace {
+
+using Emulator = testing::TerminalEmulator;
+
+// A connected pair of sockets: `near` non-blocking with a small send buffer.
+class SlowFarEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    near = fds[0];
+    far = fds[1];
+    int small = 4096;
+    setsockopt(near, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(far, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    fcntl(near, F_SETFL, fcntl(near, F_GETFL) | O_NONBLOCK);
+    fcntl(far, F_SETFL, fcntl(far, F_GETFL) | O_NONBLOCK);
+  }
+  void TearDown() override {
+    close(near);
+    close(far);
+  }
+
+  // Everything the far end has been sent so far.
+  std::string ReadAll() {
+    std::string got;
+    char buffer[65536];
+    for (ssize_t n; (n = read(far, buffer, sizeof buffer)) > 0;) {
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+  bool Writable() {
+    pollfd out{near, POLLOUT, 0};
+    return poll(&out, 1, 0) == 1;
+  }
+
+  int near = -1;
+  int far = -1;
+};
+
+// A screen full of text that differs from step to step, so that every frame is large.
+Screen Busy(int step) {
+  Screen screen;
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      auto ch = static_cast<std::uint8_t>('A' + (row + column + step) % 26);
+      screen.At(row, column) = Cell{ch, static_cast<std::uint8_t>(1 + (column + step) % 15), 0};
+    }
+  }
+  screen.cursorVisible = false;
+  return screen;
+}
+
+void ExpectShows(const Emulator& terminal, const Screen& screen) {
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      ASSERT_EQ(terminal.At(row, column).glyph, static_cast<char32_t>(screen.At(row, column).ch))
+          << row << "," << column;
+      ASSERT_EQ(terminal.At(row, column).fg, screen.At(row, column).fg) << row << "," << column;
+    }
+  }
+}
+
+TEST_F(SlowFarEnd, FullOutputNeverBlocksAndEndsOnTheNewestModel) {
+  FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
+  Emulator terminal(testing::Strictness::LikeXterm, ColorMode::Sixteen, true);
+  std::size_t oneFrame = Presenter(AnsiCaps(ColorMode::Sixteen)).Frame(Busy(0)).size();
+  std::string received;
+  constexpr int Steps = 200;
+  for (int step = 0; step < Steps; ++step) {
+    output.Show(Busy(step));  // returns at once though nobody reads
+    ASSERT_LE(output.PendingBytes(), oneFrame);
+    if (step % 40 == 39) received += ReadAll();  // the far end reads now and then
+    while (output.WantsWrite() && Writable()) {
+      if (output.Send() == 0) break;
+    }
+  }
+  EXPECT_TRUE(output.WantsWrite()) << "the far end cannot have taken it all yet";
+  // Drawn at most once per time the far end read, never once per model.
+  for (int rounds = 0; output.WantsWrite() && rounds < 100; ++rounds) {
+    received += ReadAll();
+    output.Send();
+  }
+  received += ReadAll();
+  EXPECT_FALSE(output.WantsWrite());
+  EXPECT_EQ(terminal.Feed(received), "");
+  ExpectShows(terminal, Busy(Steps - 1));
+  EXPECT_LT(received.size(), 15 * oneFrame) << "frames were queued, not replaced";
+}
+
+TEST_F(SlowFarEnd, BudgetCapsEachSendAndAppendedBytesKeepTheirPlace) {
+  FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
+  output.Append("<on>");
+  output.Show(Busy(1));
+  std::string first = ReadAll();
+  output.Show(Busy(2));  // the first frame went out whole: the second is its difference
+  output.DrawNewest();
+  output.Append("<park>");
+  EXPECT_EQ(output.Send(0), 0u);
+  std::string rest;
+  while (output.WantsWrite()) {
+    EXPECT_LE(output.Send(10), 10u);
+    rest += ReadAll();
+  }
+  EXPECT_EQ(first.substr(0, 4), "<on>");
+  ASSERT_GE(rest.size(), 6u);
+  EXPECT_EQ(rest.substr(rest.size() - 6), "<park>");
+  Emulator terminal(testing::Strictness::LikeXterm, ColorMode::Sixteen, true);
+  std::string drawn = first.substr(4) + rest.substr(0, rest.size() - 6);
+  EXPECT_EQ(terminal.Feed(drawn), "");
+  ExpectShows(terminal, Busy(2));
+}
+
+TEST_F(SlowFarEnd, StallIsCountedFromTheLastProgress) {
+  FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
+  EXPECT_EQ(output.WaitingSince(), std::nullopt);
+  for (int step = 0; step < 50 && !output.WantsWrite(); ++step) output.Show(Busy(step));
+  ASSERT_TRUE(output.WantsWrite());
+  auto since = *output.WaitingSince();
+  EXPECT_FALSE(output.Stalled(since + OutputStallLimit - std::chrono::seconds(1)));
+  EXPECT_TRUE(output.Stalled(since + OutputStallLimit));
+}
+
+TEST_F(SlowFarEnd, ClosedFarEndIsLostNotRetried) {
+  FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
+  close(far);
+  far = open("/dev/null", O_RDONLY);
+  output.Show(Busy(0));
+  EXPECT_TRUE(output.Lost());
+  EXPECT_FALSE(output.WantsWrite());
+}
+
+}  // namespace
+}  // namespace vrx
