@@ -73,6 +73,14 @@ int MostCommonBlankBackground(const Screen& screen) {
 
 std::string SgrChange(ColorMode mode, int fromForeground, int fromBackground, int foreground,
                       int background) {
+  if (mode == ColorMode::Monochrome) {
+    // Bold alone keeps the highlight and the shading apart; a reset ends it, since
+    // the oldest terminals know no SGR 22.
+    bool wasBright = fromForeground >= 8;  // after a reset (-1) bold is off
+    bool bright = foreground >= 8;
+    if (bright == wasBright) return {};
+    return bright ? "\x1b[1m" : "\x1b[m";
+  }
   std::string parameters;
   if (foreground != fromForeground) {
     switch (mode) {
@@ -90,6 +98,8 @@ std::string SgrChange(ColorMode mode, int fromForeground, int fromBackground, in
       }
       case ColorMode::TrueColor:
         AddParameter(parameters, RgbParameters(38, foreground));
+        break;
+      case ColorMode::Monochrome:
         break;
     }
   }

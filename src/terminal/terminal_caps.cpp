@@ -89,6 +89,7 @@ TerminalCaps AnsiCaps(ColorMode mode) {
 }
 
 ColorMode ChooseColorMode(int colors, const char* colorTerm) {
+  if (colors < 8) return ColorMode::Monochrome;
   std::string_view announced = colorTerm == nullptr ? "" : colorTerm;
   if (announced == "truecolor" || announced == "24bit") return ColorMode::TrueColor;
   return colors >= 16 ? ColorMode::Sixteen : ColorMode::Eight;

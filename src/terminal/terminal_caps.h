@@ -10,9 +10,10 @@
 namespace vrx {
 
 enum class ColorMode {
-  Eight,      // SGR 30-37/40-47, bold for the bright foregrounds (the Linux console)
-  Sixteen,    // SGR 30-37/40-47 and 90-97 for the bright foregrounds
-  TrueColor,  // the PC's own RGB values with SGR 38;2 and 48;2
+  Monochrome,  // no colour at all: bold for the bright foregrounds (vt100, xterm-mono)
+  Eight,       // SGR 30-37/40-47, bold for the bright foregrounds (the Linux console)
+  Sixteen,     // SGR 30-37/40-47 and 90-97 for the bright foregrounds
+  TrueColor,   // the PC's own RGB values with SGR 38;2 and 48;2
 };
 
 struct TerminalCaps {
@@ -38,7 +39,9 @@ struct TerminalCaps {
 // The caps of an xterm-compatible terminal in the given colour mode: the fallback.
 TerminalCaps AnsiCaps(ColorMode mode);
 
-// The colour mode for a terminal with `colors` colours (terminfo), given COLORTERM.
+// The colour mode for a terminal with `colors` colours (terminfo; negative when it
+// names none), given COLORTERM. A terminal without colours gets none, whatever
+// COLORTERM says: it is often left over from the terminal the user came from.
 ColorMode ChooseColorMode(int colors, const char* colorTerm);
 
 // Reads the caps of the terminal on fd from terminfo and the environment. Empty when

@@ -195,7 +195,9 @@ class TerminalEmulator {
   }
 
   Shown Blank() const { return Shown{U' ', pen_.fg, bce_ ? pen_.bg : -1}; }
+  // Without colours a foreground is only bright (8, bold) or not (0).
   int ShownForeground() const {
+    if (mode_ == ColorMode::Monochrome) return pen_.bold ? 8 : 0;
     return mode_ == ColorMode::Eight ? pen_.ShownForeground() : pen_.fg;
   }
 
@@ -213,6 +215,8 @@ class TerminalEmulator {
     int p = n[k];
     bool basic = (p >= 30 && p <= 37) || (p >= 40 && p <= 47);
     switch (mode_) {
+      case ColorMode::Monochrome:
+        return p == 0 || p == 1;
       case ColorMode::Eight:
         return p == 0 || p == 1 || p == 22 || basic;
       case ColorMode::Sixteen:

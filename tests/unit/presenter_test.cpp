@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "terminal/presenter.h"
 #include "support/terminal_emulator.h"
+#include "terminal/presenter.h"
 
 namespace vrx {
 namespace {
@@ -156,6 +156,11 @@ TEST(PresenterColours, SgrInEachColourMode) {
     {ColorMode::Eight,     DarkGrey,   Black, White,      Black, "\x1b[37m"},
     {ColorMode::Eight,     -1,         -1,    LightGrey,  Black, "\x1b[37;40m"},
     {ColorMode::Eight,     Blue,       Black, LightRed,   Blue,  "\x1b[1;31;44m"},
+    {ColorMode::Monochrome, LightGrey, Black, LightGreen, Black, "\x1b[1m"},
+    {ColorMode::Monochrome, LightGreen, Black, White,     Green, ""},
+    {ColorMode::Monochrome, LightGreen, Black, Green,     Black, "\x1b[m"},
+    {ColorMode::Monochrome, -1,        -1,    LightGrey,  Black, ""},
+    {ColorMode::Monochrome, -1,        -1,    DarkGrey,   Black, "\x1b[1m"},
     {ColorMode::TrueColor, LightGrey,  Black, DarkGrey,   Black, "\x1b[38;2;85;85;85m"},
     {ColorMode::TrueColor, LightGrey,  Black, LightGreen, Brown, "\x1b[38;2;85;255;85;48;2;170;85;0m"},
     {ColorMode::TrueColor, -1,         -1,    Green,      LightGrey, "\x1b[38;2;0;170;0;48;2;170;170;170m"},
@@ -275,6 +280,39 @@ TEST(PresenterReplay, RandomScreensAreShownExactlyOnEveryTerminal) {
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
+}
+
+// A terminal without colours is sent no colour at all (the emulator refuses any SGR
+// but 0 and 1); the glyphs stand, and the bright foregrounds are bold.
+TEST(PresenterReplay, WithoutColoursGlyphsAndBrightnessStand) {
+  TerminalCaps caps = AnsiCaps(ColorMode::Monochrome);
+  caps.backgroundColorErase = false;
+  Presenter presenter(caps);
+  Emulator terminal(Strictness::LikeXterm, ColorMode::Monochrome, false);
+  std::mt19937 random(11);
+  Screen screen = BlankScreen();
+  for (int frame = 0; frame < 200; ++frame) {
+    Mutate(screen, random);
+    ASSERT_EQ(terminal.Feed(presenter.Frame(screen)), "") << "frame " << frame;
+    for (int row = 1; row <= WindowRows; ++row) {
+      for (int column = 1; column <= ScreenColumns; ++column) {
+        const Cell& want = screen.At(row, column);
+        char32_t glyph = GlyphOf(want.ch);
+        ASSERT_EQ(terminal.At(row, column).glyph, glyph) << frame << ": " << row << "," << column;
+        if (IsBlankGlyph(glyph)) continue;
+        ASSERT_EQ(terminal.At(row, column).fg, want.fg & 8)
+            << frame << ": " << row << "," << column;
+      }
+    }
+  }
+}
+
+TEST(TerminalCapsTest, TerminalsWithoutColoursGetNoneWhateverColortermSays) {
+  EXPECT_EQ(ChooseColorMode(-1, nullptr), ColorMode::Monochrome);  // vt100, xterm-mono
+  EXPECT_EQ(ChooseColorMode(2, "truecolor"), ColorMode::Monochrome);
+  EXPECT_EQ(ChooseColorMode(8, nullptr), ColorMode::Eight);
+  EXPECT_EQ(ChooseColorMode(256, nullptr), ColorMode::Sixteen);
+  EXPECT_EQ(ChooseColorMode(256, "truecolor"), ColorMode::TrueColor);
 }
 
 }  // namespace
