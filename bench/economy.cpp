@@ -1,7 +1,7 @@
 // Output economy: the bytes the program writes for the courier session, on a pty and
-// stage by stage; beside them what ncurses writes for the same model frames and the
-// lower bound (the changed cells' glyphs alone). The banner's frames are counted one
-// by one, and its byte rate set against a 9600-baud line (960 bytes per second).
+// stage by stage; beside them the same frames for a terminal without erasing in
+// colour, what ncurses writes for them, and the changed cells' glyphs alone. The banner's frames
+// are counted one by one, and its byte rate set against a 9600-baud line (960 bytes per second).
 #include <pty.h>
 #include <unistd.h>
 
@@ -10,19 +10,21 @@
 #include <map>
 
 #include "benchmarks.h"
-#include "terminal/presenter.h"
-#include "terminal/terminal_caps.h"
 #include "figures.h"
 #include "ncurses_reference.h"
 #include "pty_session.h"
 #include "recording.h"
 #include "session_steps.h"
+#include "terminal/presenter.h"
+#include "terminal/terminal_caps.h"
 
 namespace vrx::bench {
 
 namespace {
 
 constexpr int BannerFrames = 18;
+// A terminal type without erasing in colour, its frames counted beside the others.
+constexpr const char* NoBceTerm = "tmux-256color";
 
 // The caps the program itself reads for the benchmark's TERM, from a fresh pty.
 TerminalCaps CapsFor(const std::string& term) {
@@ -88,24 +90,43 @@ std::vector<PtySegment> RunOnPty(const BenchContext& context,
 struct FrameBytes {
   std::string stage;
   std::size_t presenter = 0;
+  std::size_t presenterNoBce = 0;  // the same caps, less erasing in colour (tmux, screen)
   std::size_t presenterTrueColor = 0;
   std::size_t ncurses = 0;
-  std::size_t lowerBound = 0;
+  std::size_t glyphs = 0;  // the changed cells' glyphs alone
+  std::size_t glyphsWithRepeats = 0;
   bool changed = false;  // the frame differs from the one before
+
+  void Add(const FrameBytes& other) {
+    presenter += other.presenter;
+    presenterNoBce += other.presenterNoBce;
+    presenterTrueColor += other.presenterTrueColor;
+    ncurses += other.ncurses;
+    glyphs += other.glyphs;
+    glyphsWithRepeats += other.glyphsWithRepeats;
+  }
 };
 
 std::vector<FrameBytes> CountFrames(const std::vector<Frame>& frames, const TerminalCaps& caps,
-                                    NcursesReference& reference) {
+                                    const TerminalCaps& noBceCaps, NcursesReference& reference) {
   TerminalCaps trueColor = caps;
   trueColor.colorMode = ColorMode::TrueColor;
   Presenter sixteen(caps);
+  Presenter noBce(noBceCaps);
   Presenter full(trueColor);
   Screen shown;  // a cleared terminal
   std::vector<FrameBytes> counted;
   for (const Frame& frame : frames) {
-    counted.push_back({frame.stage, sixteen.Frame(frame.screen).size(),
-                       full.Frame(frame.screen).size(), reference.Present(frame.screen),
-                       LowerBoundBytes(shown, frame.screen), !(frame.screen == shown)});
+    FrameBytes bytes;
+    bytes.stage = frame.stage;
+    bytes.presenter = sixteen.Frame(frame.screen).size();
+    bytes.presenterNoBce = noBce.Frame(frame.screen).size();
+    bytes.presenterTrueColor = full.Frame(frame.screen).size();
+    bytes.ncurses = reference.Present(frame.screen);
+    bytes.glyphs = ChangedGlyphBytes(shown, frame.screen);
+    bytes.glyphsWithRepeats = ChangedGlyphBytesWithRepeats(shown, frame.screen);
+    bytes.changed = !(frame.screen == shown);
+    counted.push_back(bytes);
     shown = frame.screen;
   }
   return counted;
@@ -133,34 +154,30 @@ void PrintPty(const std::vector<PtySegment>& segments) {
   std::printf("%-36s %8s %8zu\n", "total", "", total);
 }
 
+void PrintRow(const char* name, std::size_t frames, const FrameBytes& sum) {
+  std::printf("%-16s %7zu %10zu %8zu %8zu %8zu %8zu %11zu\n", name, frames, sum.presenter,
+              sum.presenterNoBce, sum.ncurses, sum.glyphs, sum.glyphsWithRepeats,
+              sum.presenterTrueColor);
+}
+
 void PrintStages(const std::vector<FrameBytes>& counted, std::size_t ncursesSetup,
-                 std::size_t ncursesEnd) {
-  std::printf("\n%-16s %7s %10s %10s %10s %11s\n", "model frames", "frames", "presenter", "ncurses",
-              "lower bnd", "24-bit col");
+                 std::size_t ncursesEnd, const std::string& noBceTerm) {
+  std::printf("\n%-16s %7s %10s %8s %8s %8s %8s %11s\n", "model frames", "frames", "presenter",
+              "no bce", "ncurses", "glyphs", "+rep", "24-bit col");
   std::vector<std::string> order;
   std::map<std::string, FrameBytes> sums;
-  std::map<std::string, int> counts;
+  std::map<std::string, std::size_t> counts;
   FrameBytes total;
   for (const FrameBytes& frame : counted) {
     if (!sums.count(frame.stage)) order.push_back(frame.stage);
-    FrameBytes& sum = sums[frame.stage];
-    sum.presenter += frame.presenter;
-    sum.presenterTrueColor += frame.presenterTrueColor;
-    sum.ncurses += frame.ncurses;
-    sum.lowerBound += frame.lowerBound;
+    sums[frame.stage].Add(frame);
     ++counts[frame.stage];
-    total.presenter += frame.presenter;
-    total.presenterTrueColor += frame.presenterTrueColor;
-    total.ncurses += frame.ncurses;
-    total.lowerBound += frame.lowerBound;
+    total.Add(frame);
   }
-  for (const std::string& stage : order) {
-    const FrameBytes& sum = sums[stage];
-    std::printf("%-16s %7d %10zu %10zu %10zu %11zu\n", stage.c_str(), counts[stage], sum.presenter,
-                sum.ncurses, sum.lowerBound, sum.presenterTrueColor);
-  }
-  std::printf("%-16s %7zu %10zu %10zu %10zu %11zu\n", "frames total", counted.size(),
-              total.presenter, total.ncurses, total.lowerBound, total.presenterTrueColor);
+  for (const std::string& stage : order) PrintRow(stage.c_str(), counts[stage], sums[stage]);
+  PrintRow("frames total", counted.size(), total);
+  std::printf("no bce (%s caps): %.2f x the presenter's bytes\n", noBceTerm.c_str(),
+              static_cast<double>(total.presenterNoBce) / static_cast<double>(total.presenter));
   int worse = 0;
   for (const FrameBytes& frame : counted) worse += frame.presenter > frame.ncurses ? 1 : 0;
   std::printf("frames where the presenter sends more than ncurses: %d of %zu\n", worse,
@@ -213,7 +230,7 @@ PtyCycle SecondCycleOnPty(const std::vector<PtySegment>& segments) {
 void PrintBanner(const std::vector<FrameBytes>& banner, PtyCycle onPty) {
   double cycleSeconds = onPty.seconds;
   std::printf("\nbanner, bytes per frame (cycle 2)\n%-6s %10s %10s %10s %11s\n", "frame",
-              "presenter", "ncurses", "lower bnd", "24-bit col");
+              "presenter", "ncurses", "glyphs", "24-bit col");
   if (banner.size() < 2 * BannerFrames) {
     std::printf("  only %zu banner frames recorded\n", banner.size());
     return;
@@ -226,11 +243,11 @@ void PrintBanner(const std::vector<FrameBytes>& banner, PtyCycle onPty) {
   for (int k = 0; k < BannerFrames; ++k) {
     const FrameBytes& frame = banner[BannerFrames + k];
     std::printf("%-6d %10zu %10zu %10zu %11zu\n", k + 1, frame.presenter, frame.ncurses,
-                frame.lowerBound, frame.presenterTrueColor);
+                frame.glyphs, frame.presenterTrueColor);
     cycle += frame.presenter;
     cycleNcurses += frame.ncurses;
     cycleTrue += frame.presenterTrueColor;
-    cycleLower += frame.lowerBound;
+    cycleLower += frame.glyphs;
     if (frame.presenter <= frame.ncurses) ++presenterWins;
   }
   std::printf("%-6s %10zu %10zu %10zu %11zu\n", "cycle", cycle, cycleNcurses, cycleLower,
@@ -258,10 +275,11 @@ void RunOutputEconomy(const BenchContext& context) {
 
   std::vector<Frame> frames = RecordSession(session, context.scratch);
   TerminalCaps caps = CapsFor(context.term);
+  TerminalCaps noBce = CapsFor(NoBceTerm);
   NcursesReference reference(context.term);
-  std::vector<FrameBytes> counted = CountFrames(frames, caps, reference);
+  std::vector<FrameBytes> counted = CountFrames(frames, caps, noBce, reference);
   std::size_t ncursesEnd = reference.End();
-  PrintStages(counted, reference.SetupBytes(), ncursesEnd);
+  PrintStages(counted, reference.SetupBytes(), ncursesEnd, NoBceTerm);
   PrintBanner(BannerFramesOf(counted), SecondCycleOnPty(segments));
 }
 

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "console/cp437.h"
 
@@ -99,7 +101,7 @@ std::size_t NcursesReference::End() {
   return Written() - before;
 }
 
-std::size_t LowerBoundBytes(const Screen& before, const Screen& after) {
+std::size_t ChangedGlyphBytes(const Screen& before, const Screen& after) {
   std::size_t bytes = 0;
   std::string glyph;
   for (std::size_t i = 0; i < after.cells.size(); ++i) {
@@ -107,6 +109,32 @@ std::size_t LowerBoundBytes(const Screen& before, const Screen& after) {
     glyph.clear();
     AppendUtf8(glyph, GlyphOf(after.cells[i].ch));
     bytes += glyph.size();
+  }
+  return bytes;
+}
+
+std::size_t ChangedGlyphBytesWithRepeats(const Screen& before, const Screen& after) {
+  std::size_t bytes = 0;
+  std::string glyph;
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (int column = 1; column <= ScreenColumns;) {
+      const Cell& cell = after.At(row, column);
+      if (before.At(row, column) == cell || ShowsNothing(cell)) {
+        ++column;
+        continue;
+      }
+      int run = 1;
+      // REP repeats the glyph in the colours it was written in.
+      while (column + run <= ScreenColumns && after.At(row, column + run) == cell &&
+             !(before.At(row, column + run) == after.At(row, column + run))) {
+        ++run;
+      }
+      glyph.clear();
+      AppendUtf8(glyph, GlyphOf(cell.ch));
+      std::size_t repeat = 3 + std::to_string(run - 1).size();  // ESC [ n b
+      bytes += glyph.size() + (run == 1 ? 0 : std::min(glyph.size() * (run - 1), repeat));
+      column += run;
+    }
   }
   return bytes;
 }

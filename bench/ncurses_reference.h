@@ -36,9 +36,12 @@ class NcursesReference {
   bool ended_ = false;
 };
 
-// The bytes of the changed cells' glyphs alone, in UTF-8: what any presenter must
-// send at least to turn `before` into `after`. Blanks count nothing (an erase can
-// make them), nor do colours and cursor motions.
-std::size_t LowerBoundBytes(const Screen& before, const Screen& after);
+// The bytes of the changed cells' glyphs alone, in UTF-8, blanks, colours and cursor
+// motions free: what a presenter must send at least on a terminal that cannot repeat
+// a glyph. It is no bound where the terminal has REP (terminfo "rep", xterm has it).
+std::size_t ChangedGlyphBytes(const Screen& before, const Screen& after);
+// The same, a run of one glyph in changed cells of a row counted as the glyph and,
+// where shorter, a REP ("ESC [ n b") for the rest.
+std::size_t ChangedGlyphBytesWithRepeats(const Screen& before, const Screen& after);
 
 }  // namespace vrx::bench

@@ -31,7 +31,8 @@ std::vector<Frame> RecordSession(const std::vector<SessionStep>& session,
                                  const std::filesystem::path& directory) {
   RecordingDevice device;
   for (const SessionStep& step : session) {
-    for (const Key& key : step.keys) device.TypeKey(key);
+    // Each key typed once the screen before it stands, as a person types.
+    for (const Key& key : step.keys) device.TypeAfterFrame(key);
   }
   Console console(device);
   auto home = std::filesystem::current_path();

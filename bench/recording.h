@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/scripted_device.h"
 #include "session_script.h"
+#include "support/scripted_device.h"
 
 namespace vrx::bench {
 

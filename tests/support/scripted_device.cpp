@@ -23,7 +23,7 @@ void ScriptedDevice::TypeAfterPause(int pauses, const Key& key) {
 }
 
 void ScriptedDevice::TypeAfterFrame(const Key& key) {
-  queue_.push_back({key, 0, presentCount_ + 1});
+  queue_.push_back({key, 0, true, false});
 }
 
 void ScriptedDevice::Present(const Screen& screen) {
@@ -34,15 +34,21 @@ void ScriptedDevice::Present(const Screen& screen) {
 
 bool ScriptedDevice::KeyReady() const {
   return !queue_.empty() && queue_.front().afterPauses <= pauses_.size() &&
-         queue_.front().afterPresents <= presentCount_;
+         (!queue_.front().afterFrame || queue_.front().asked);
+}
+
+bool ScriptedDevice::KeyWaiting() {
+  if (!queue_.empty() && queue_.front().afterFrame && !queue_.front().asked) {
+    queue_.front().asked = true;
+    return false;
+  }
+  return KeyReady();
 }
 
 Key ScriptedDevice::PollKey() {
   ++keyReads_;
   if (!KeyReady()) return {};
-  Key key = queue_.front().key;
-  queue_.pop_front();
-  return key;
+  return Take();
 }
 
 // A blocking read waits as long as it takes, so it gets the next key even when the
@@ -50,6 +56,10 @@ Key ScriptedDevice::PollKey() {
 Key ScriptedDevice::WaitKey() {
   ++keyReads_;
   if (queue_.empty()) throw ScriptExhausted{lastPresented_};
+  return Take();
+}
+
+Key ScriptedDevice::Take() {
   Key key = queue_.front().key;
   queue_.pop_front();
   return key;

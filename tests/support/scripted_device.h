@@ -27,7 +27,9 @@ class ScriptedDevice : public Device {
   void TypeKey(const Key& key);
   // Queues a key that becomes readable once `pauses` pauses have been recorded.
   void TypeAfterPause(int pauses, const Key& key);
-  // Queues a key typed only once the next frame stands: the read before it presents.
+  // Queues a key typed only once the screen of the read that wants it stands, as a
+  // person types who waits for the screen: that read finds no key waiting and
+  // presents; the key is there right after.
   void TypeAfterFrame(const Key& key);
   // Keeps every presented screen from now on (a long run keeps many).
   void KeepFrames() { keepFrames_ = true; }
@@ -36,7 +38,7 @@ class ScriptedDevice : public Device {
   void SetPauseLimit(std::size_t limit) { pauseLimit_ = limit; }
 
   void Present(const Screen& screen) override;
-  bool KeyWaiting() override { return KeyReady(); }
+  bool KeyWaiting() override;
   Key PollKey() override;
   Key WaitKey() override;
   void Pause(long count) override;
@@ -54,9 +56,11 @@ class ScriptedDevice : public Device {
   struct ScriptedKey {
     Key key;
     std::size_t afterPauses;
-    int afterPresents = 0;
+    bool afterFrame = false;
+    bool asked = false;  // a read has found it not yet typed
   };
   bool KeyReady() const;
+  Key Take();
 
   std::deque<ScriptedKey> queue_;
   std::vector<long> pauses_;
