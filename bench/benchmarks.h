@@ -16,6 +16,7 @@ struct BenchContext {
 void RunOutputEconomy(const BenchContext& context);
 void RunWaitingCost(const BenchContext& context);
 void RunLatency(const BenchContext& context);
+void RunTypedAhead(const BenchContext& context);
 void RunStartUp(const BenchContext& context);
 
 }  // namespace vrx::bench

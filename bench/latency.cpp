@@ -1,6 +1,7 @@
 // Latency: from a key written to the pty to the first byte of the screen's change
 // read back, over 1,000 keys typed into a field (a letter and Backspace in turn, so
-// that every key changes the screen); and how soon a bare Esc is acted on.
+// that every key changes the screen); and how soon an Esc is acted on, alone and with
+// a key right behind it.
 #include <cstdio>
 
 #include "benchmarks.h"
@@ -38,20 +39,29 @@ void TypedIntoField(const BenchContext& context) {
 }
 
 // Esc in the first field: AbortToDos clears the screen; the first byte of that is the
-// moment the key was acted on.
-void BareEscape(const BenchContext& context) {
+// moment the key was acted on. Alone, Esc waits for the quiet gap; with a letter right
+// behind it, it is known at once.
+std::vector<double> EscapeInAField(const BenchContext& context, const char* bytes) {
   std::vector<double> samples;
   for (int run = 0; run < EscapeRuns; ++run) {
     PtySession pty(context.program, context.scratch, context.term);
     WaitForMenu(pty);
     GoToFirstField(pty);
-    auto sent = pty.Write("\x1b");
+    auto sent = pty.Write(bytes);
     Chunk cleared = pty.ReadChunk(milliseconds(2000));
     if (!cleared.bytes.empty()) samples.push_back(Milliseconds(cleared.at - sent));
     pty.Wait(milliseconds(5000));
   }
+  return samples;
+}
+
+void Escape(const BenchContext& context) {
+  std::vector<double> bare = EscapeInAField(context, "\x1b");
   std::printf("bare Esc in a field, %d runs: median %.1f ms, max %.1f ms (goal: within 50 ms)\n",
-              EscapeRuns, Percentile(samples, 50), Percentile(samples, 100));
+              EscapeRuns, Percentile(bare, 50), Percentile(bare, 100));
+  std::vector<double> withKey = EscapeInAField(context, "\x1bx");
+  std::printf("Esc and a letter in one write, %d runs: median %.2f ms, max %.2f ms\n", EscapeRuns,
+              Percentile(withKey, 50), Percentile(withKey, 100));
 }
 
 }  // namespace
@@ -59,7 +69,7 @@ void BareEscape(const BenchContext& context) {
 void RunLatency(const BenchContext& context) {
   Heading("latency: key to screen change");
   TypedIntoField(context);
-  BareEscape(context);
+  Escape(context);
 }
 
 }  // namespace vrx::bench

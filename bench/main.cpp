@@ -1,8 +1,10 @@
 // run_benchmarks [name...]: runs the benchmarks (all, or those named: economy,
-// waiting, latency, startup) against the built program and prints their figures.
+// waiting, latency, burst, startup) against the built program and prints their
+// figures. VRXAPP_BENCH_PROGRAM names another build of the program to measure.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -24,6 +26,7 @@ bool Wanted(int argc, char** argv, const char* name) {
 int main(int argc, char** argv) {
   vrx::bench::BenchContext context;
   context.program = VRXAPP_BINARY;
+  if (const char* other = std::getenv("VRXAPP_BENCH_PROGRAM")) context.program = other;
   std::string scratchTemplate =
       (std::filesystem::temp_directory_path() / "vrxapp-bench-XXXXXX").string();
   if (!mkdtemp(scratchTemplate.data())) {
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
   if (Wanted(argc, argv, "economy")) vrx::bench::RunOutputEconomy(context);
   if (Wanted(argc, argv, "waiting")) vrx::bench::RunWaitingCost(context);
   if (Wanted(argc, argv, "latency")) vrx::bench::RunLatency(context);
+  if (Wanted(argc, argv, "burst")) vrx::bench::RunTypedAhead(context);
   if (Wanted(argc, argv, "startup")) vrx::bench::RunStartUp(context);
 
   std::filesystem::remove_all(context.scratch);

@@ -1,6 +1,7 @@
 // Start-up: from fork to the first frame read back (the title's first step), and the
 // peak resident memory of a whole courier run.
 #include <cstdio>
+#include <string>
 
 #include "benchmarks.h"
 #include "figures.h"
@@ -12,6 +13,8 @@ namespace vrx::bench {
 namespace {
 
 constexpr int Runs = 20;
+// xterm's erase of the whole screen, which the first frame begins with.
+constexpr const char* FirstFrameMarker = "\x1b[2J";
 
 }  // namespace
 
@@ -21,8 +24,15 @@ void RunStartUp(const BenchContext& context) {
   std::vector<double> peakKilobytes;
   for (int run = 0; run < Runs; ++run) {
     PtySession pty(context.program, context.scratch, context.term);
-    Chunk first = pty.ReadChunk(milliseconds(5000));
-    if (!first.bytes.empty()) firstFrame.push_back(Milliseconds(first.at - pty.Started()));
+    // The first frame clears the screen; the bytes before it switch the paste mode on.
+    std::string seen;
+    for (Chunk chunk = pty.ReadChunk(milliseconds(5000)); !chunk.bytes.empty();
+         chunk = pty.ReadChunk(milliseconds(5000))) {
+      seen += chunk.bytes;
+      if (seen.find(FirstFrameMarker) == std::string::npos) continue;
+      firstFrame.push_back(Milliseconds(chunk.at - pty.Started()));
+      break;
+    }
   }
   std::printf("time to the first frame, %d runs: median %.2f ms, max %.2f ms (goal < 10 ms)\n",
               Runs, Percentile(firstFrame, 50), Percentile(firstFrame, 100));

@@ -1,7 +1,7 @@
 // The terminal device. Keys are decoded as they are read and wait in a queue; the
-// newest model goes out whenever the terminal can take it, never holding up a key. Signals arrive
-// as bytes in the signal pipe and are acted on inside the waits: an interrupt unwinds with
-// ProgramInterrupted from there.
+// newest model goes out whenever the terminal can take it, never holding up a key.
+// Signals arrive as bytes in the signal pipe and are acted on inside the waits: an
+// interrupt unwinds with ProgramInterrupted from there.
 #include "terminal/terminal_device.h"
 
 #include <fcntl.h>
