@@ -307,13 +307,5 @@ TEST(PresenterReplay, WithoutColoursGlyphsAndBrightnessStand) {
   }
 }
 
-TEST(TerminalCapsTest, TerminalsWithoutColoursGetNoneWhateverColortermSays) {
-  EXPECT_EQ(ChooseColorMode(-1, nullptr), ColorMode::Monochrome);  // vt100, xterm-mono
-  EXPECT_EQ(ChooseColorMode(2, "truecolor"), ColorMode::Monochrome);
-  EXPECT_EQ(ChooseColorMode(8, nullptr), ColorMode::Eight);
-  EXPECT_EQ(ChooseColorMode(256, nullptr), ColorMode::Sixteen);
-  EXPECT_EQ(ChooseColorMode(256, "truecolor"), ColorMode::TrueColor);
-}
-
 }  // namespace
 }  // namespace vrx

@@ -1,5 +1,6 @@
 // Which terminal types the program takes: one that cannot place the cursor, or that
-// prints on paper (terminfo "hc"), is refused like TERM=dumb. The entries are
+// prints on paper (terminfo "hc"), is refused like TERM=dumb; and the colour mode each
+// gets. The entries are
 // compiled with tic into a terminfo directory of the test's own.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -44,6 +45,14 @@ TEST(TerminalCapsTest, TerminalsThatCannotPlaceTheCursorOrPrintOnPaperAreRefused
     EXPECT_EQ(ReadTerminalCaps(STDOUT_FILENO).has_value(), c.taken) << c.term;
   }
   unsetenv("TERMINFO");
+}
+
+TEST(TerminalCapsTest, ColourModeFollowsTheColoursTerminfoNamesAndColorterm) {
+  EXPECT_EQ(ChooseColorMode(-1, nullptr), ColorMode::Monochrome);  // vt100, xterm-mono
+  EXPECT_EQ(ChooseColorMode(2, "truecolor"), ColorMode::Monochrome);
+  EXPECT_EQ(ChooseColorMode(8, nullptr), ColorMode::Eight);
+  EXPECT_EQ(ChooseColorMode(256, nullptr), ColorMode::Sixteen);
+  EXPECT_EQ(ChooseColorMode(256, "truecolor"), ColorMode::TrueColor);
 }
 
 }  // namespace
