@@ -4,14 +4,15 @@
 // and a caller's connection both send through it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <sys/types.h>
+#include <utility>
 
 #include "console/screen.h"
 #include "terminal/presenter.h"
