@@ -99,6 +99,17 @@ std::string SgrChange(ColorMode mode, int fromForeground, int fromBackground, in
       case ColorMode::TrueColor:
         AddParameter(parameters, RgbParameters(38, foreground));
         break;
+      case ColorMode::AnsiBbs:
+        if (fromForeground >= 8 && foreground < 8) {
+          // Bold ends only with everything else: both colours are set again.
+          return "\x1b[0;" + Number(30 + AnsiColorOf[foreground]) + ";" +
+                 Number(40 + AnsiColorOf[background & 7]) + "m";
+        }
+        if (foreground >= 8 && fromForeground < 8) AddParameter(parameters, "1");
+        if (fromForeground < 0 || (fromForeground & 7) != (foreground & 7)) {
+          AddParameter(parameters, Number(30 + AnsiColorOf[foreground & 7]));
+        }
+        break;
       case ColorMode::Monochrome:
         break;
     }
@@ -167,9 +178,12 @@ std::string Presenter::Park(int terminalRows) {
 }
 
 std::string Presenter::SizeNotice(int terminalColumns) {
-  static constexpr char32_t Notice[] = U"Please make the terminal at least 80×24.";
+  // Code page 437 has no multiplication sign.
+  const char32_t* notice = caps_.cellEncoding == CellEncoding::Cp437
+                               ? U"Please make the terminal at least 80x24."
+                               : U"Please make the terminal at least 80×24.";
   std::string out = caps_.resetAttributes + caps_.clearScreen;
-  for (int i = 0; Notice[i] != U'\0' && i < terminalColumns; ++i) AppendUtf8(out, Notice[i]);
+  for (int i = 0; notice[i] != U'\0' && i < terminalColumns; ++i) AppendUtf8(out, notice[i]);
   out += caps_.hideCursor;
   valid_ = false;
   noticeShown_ = true;
@@ -238,7 +252,7 @@ void Presenter::PutCell(View& view, std::string& out, int row, int column, const
   bool keepForeground = IsBlank(cell.ch) && view.background == cell.bg && view.foreground >= 0;
   int foreground = keepForeground ? view.foreground : cell.fg;
   SetColors(view, out, foreground, cell.bg);
-  AppendUtf8(out, GlyphOf(cell.ch));
+  AppendGlyph(out, cell.ch);
   view.At(row, column) = Cell{cell.ch, static_cast<std::uint8_t>(foreground), cell.bg};
   view.column = column + 1;  // ColumnBehindRow after column 80
 }
@@ -273,7 +287,7 @@ std::string Presenter::Motion(const View& view, int row, int column) const {
   if (view.column > ScreenColumns) return best;
   std::string along = RowMotion(view, row, view.column, column);
   if (down > 0) {
-    consider(Repeat("\n", down) + along);  // a line feed keeps the column in raw mode
+    if (caps_.lineFeedKeepsColumn) consider(Repeat("\n", down) + along);
     consider("\x1b[" + Number(down) + "B" + along);
   } else {
     consider((down == -1 ? std::string("\x1b[A") : "\x1b[" + Number(-down) + "A") + along);
@@ -312,9 +326,21 @@ std::optional<std::string> Presenter::Rewrite(const View& view, int row, int fro
     const Cell& cell = view.At(row, column);
     if (cell.bg != view.background) return std::nullopt;
     if (!IsBlank(cell.ch) && cell.fg != view.foreground) return std::nullopt;
-    AppendUtf8(out, GlyphOf(cell.ch));
+    AppendGlyph(out, cell.ch);
   }
   return out;
+}
+
+void Presenter::AppendGlyph(std::string& out, std::uint8_t ch) const {
+  if (caps_.cellEncoding == CellEncoding::Utf8) return AppendUtf8(out, GlyphOf(ch));
+  // The control bytes would act instead of showing; none of them is typed or on a screen.
+  if (ch == 0) {
+    out += ' ';
+  } else if (ch < 0x20 || ch == 0x7F) {
+    out += '?';
+  } else {
+    out += static_cast<char>(ch);
+  }
 }
 
 void Presenter::SetColors(View& view, std::string& out, int foreground, int background) const {

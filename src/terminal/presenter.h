@@ -1,6 +1,7 @@
 // The presenter keeps a copy of what the terminal shows and turns each new screen
 // model into the bytes that bring the terminal there: motions only where a run of
-// changes starts, colours only where they change, glyphs as UTF-8. It does no I/O.
+// changes starts, colours only where they change, glyphs as UTF-8 or code page 437
+// bytes. It does no I/O.
 #pragma once
 
 #include <array>
@@ -63,6 +64,7 @@ class Presenter {
   std::string RowMotion(const View& view, int row, int from, int to) const;
   std::optional<std::string> Rewrite(const View& view, int row, int from, int to) const;
   void SetColors(View& view, std::string& out, int foreground, int background) const;
+  void AppendGlyph(std::string& out, std::uint8_t ch) const;
 
   TerminalCaps caps_;
   View view_{};

@@ -88,6 +88,21 @@ TerminalCaps AnsiCaps(ColorMode mode) {
   return caps;
 }
 
+TerminalCaps AnsiBbsCaps(CellEncoding cells) {
+  TerminalCaps caps;
+  caps.colorMode = ColorMode::AnsiBbs;
+  caps.columnAddress = false;  // CHA and VPA came after the terminals callers use
+  caps.rowAddress = false;
+  caps.resetAttributes = "\x1b[0m";
+  caps.underlineCursor.clear();
+  caps.resetCursorShape.clear();
+  caps.pasteOn.clear();
+  caps.pasteOff.clear();
+  caps.cellEncoding = cells;
+  caps.lineFeedKeepsColumn = false;
+  return caps;
+}
+
 ColorMode ChooseColorMode(int colors, const char* colorTerm) {
   if (colors < 8) return ColorMode::Monochrome;
   std::string_view announced = colorTerm == nullptr ? "" : colorTerm;

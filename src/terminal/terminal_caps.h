@@ -14,6 +14,13 @@ enum class ColorMode {
   Eight,       // SGR 30-37/40-47, bold for the bright foregrounds (the Linux console)
   Sixteen,     // SGR 30-37/40-47 and 90-97 for the bright foregrounds
   TrueColor,   // the PC's own RGB values with SGR 38;2 and 48;2
+  AnsiBbs,     // SGR 30-37/40-47, bold for the bright foregrounds; only a reset (SGR 0) ends bold
+};
+
+// How a cell's glyph goes to the terminal.
+enum class CellEncoding {
+  Utf8,   // the glyph's UTF-8 form
+  Cp437,  // the cell's own byte, for a terminal that shows code page 437
 };
 
 struct TerminalCaps {
@@ -34,10 +41,18 @@ struct TerminalCaps {
   std::string resetCursorShape = "\x1b[0 q";
   std::string pasteOn = "\x1b[?2004h";
   std::string pasteOff = "\x1b[?2004l";
+  CellEncoding cellEncoding = CellEncoding::Utf8;
+  // A line feed moves straight down, keeping the column (a tty in raw mode); false where
+  // it may also return the carriage, as on a caller's terminal behind a telnet client.
+  bool lineFeedKeepsColumn = true;
 };
 
 // The caps of an xterm-compatible terminal in the given colour mode: the fallback.
 TerminalCaps AnsiCaps(ColorMode mode);
+
+// The caps of a caller's ANSI-BBS terminal, which needs no terminfo: ECMA-48 colours,
+// cursor position and relative motions, erasing in the background colour, nothing else.
+TerminalCaps AnsiBbsCaps(CellEncoding cells);
 
 // The colour mode for a terminal with `colors` colours (terminfo; negative when it
 // names none), given COLORTERM. A terminal without colours gets none, whatever

@@ -198,7 +198,8 @@ class TerminalEmulator {
   // Without colours a foreground is only bright (8, bold) or not (0).
   int ShownForeground() const {
     if (mode_ == ColorMode::Monochrome) return pen_.bold ? 8 : 0;
-    return mode_ == ColorMode::Eight ? pen_.ShownForeground() : pen_.fg;
+    bool boldBright = mode_ == ColorMode::Eight || mode_ == ColorMode::AnsiBbs;
+    return boldBright ? pen_.ShownForeground() : pen_.fg;
   }
 
   // Only the SGR the presenter sends in this colour mode; any other is a fault.
@@ -223,6 +224,8 @@ class TerminalEmulator {
         return p == 0 || basic || (p >= 90 && p <= 97);
       case ColorMode::TrueColor:
         return p == 0 || ((p == 38 || p == 48) && k + 4 < n.size() && n[k + 1] == 2);
+      case ColorMode::AnsiBbs:
+        return p == 0 || p == 1 || basic;
     }
     return false;
   }

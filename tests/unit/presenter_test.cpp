@@ -22,13 +22,36 @@ bool IsBlankGlyph(char32_t glyph) {
   return glyph == U' ';
 }
 
+// What a terminal shows for a cell's byte: a control byte would act on a code page 437
+// terminal, so it goes out as a question mark.
+char32_t ShownGlyph(std::uint8_t ch, CellEncoding cells) {
+  if (cells == CellEncoding::Cp437 && ch != 0 && (ch < 0x20 || ch == 0x7F)) return U'?';
+  return GlyphOf(ch);
+}
+
+// What a code page 437 terminal shows for the bytes, in UTF-8 for the emulator; the
+// escape sequences are ASCII and stay as they are.
+std::string ShownAsUtf8(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      AppendUtf8(out, GlyphOf(b));
+    }
+  }
+  return out;
+}
+
 // Rows 1 to 24 and the cursor as the model holds them; fg is not compared under blanks.
-void ExpectShows(const Emulator& terminal, const Screen& screen, const std::string& where) {
+void ExpectShows(const Emulator& terminal, const Screen& screen, const std::string& where,
+                 CellEncoding cells = CellEncoding::Utf8) {
   for (int row = 1; row <= WindowRows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
       const Cell& want = screen.At(row, column);
       const Emulator::Shown& got = terminal.At(row, column);
-      char32_t glyph = GlyphOf(want.ch);
+      char32_t glyph = ShownGlyph(want.ch, cells);
       ASSERT_EQ(got.glyph, glyph) << where << " at " << row << "," << column;
       ASSERT_EQ(got.bg, want.bg) << where << " at " << row << "," << column;
       if (!IsBlankGlyph(glyph)) {
@@ -164,6 +187,12 @@ TEST(PresenterColours, SgrInEachColourMode) {
     {ColorMode::TrueColor, LightGrey,  Black, DarkGrey,   Black, "\x1b[38;2;85;85;85m"},
     {ColorMode::TrueColor, LightGrey,  Black, LightGreen, Brown, "\x1b[38;2;85;255;85;48;2;170;85;0m"},
     {ColorMode::TrueColor, -1,         -1,    Green,      LightGrey, "\x1b[38;2;0;170;0;48;2;170;170;170m"},
+    {ColorMode::AnsiBbs,   LightGrey,  Black, LightGreen, Black, "\x1b[1;32m"},
+    {ColorMode::AnsiBbs,   LightGreen, Blue,  Green,      Blue,  "\x1b[0;32;44m"},  // no SGR 22
+    {ColorMode::AnsiBbs,   White,      Black, Brown,      Red,   "\x1b[0;33;41m"},
+    {ColorMode::AnsiBbs,   Green,      Black, DarkGrey,   Black, "\x1b[1;30m"},
+    {ColorMode::AnsiBbs,   DarkGrey,   Black, White,      Cyan,  "\x1b[37;46m"},
+    {ColorMode::AnsiBbs,   -1,         -1,    Yellow,     Black, "\x1b[1;33;40m"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -202,6 +231,26 @@ TEST(PresenterNotice, OneLineCutToTheTerminalsWidth) {
   EXPECT_EQ(presenter.Frame(BlankScreen()).substr(0, 3), "\x1b[m");
 }
 
+TEST(PresenterAnsiBbs, CellsAreTheirBytesAndMotionsAreTheOldestOnes) {
+  Presenter presenter(AnsiBbsCaps(CellEncoding::Cp437));
+  Screen screen = BlankScreen();
+  EXPECT_EQ(presenter.Frame(screen), "\x1b[0m\x1b[37;40m\x1b[H\x1b[J\x1b[?25l");
+  Write(screen, 1, 1, "\xDB\xB0\x84\xC9\x01\x7F\xFF", LightGrey);
+  EXPECT_EQ(presenter.Frame(screen), "\xDB\xB0\x84\xC9??\xFF");
+  // Down in the same column: no bare line feed, which a telnet client may turn into CR LF;
+  // no CHA or VPA either.
+  Write(screen, 3, 8, "x", LightGrey);
+  Write(screen, 3, 40, "y", LightGrey);
+  EXPECT_EQ(presenter.Frame(screen), "\x1b[2Bx\x1b[31Cy");
+  Write(screen, 4, 1, "z", LightGrey);
+  EXPECT_EQ(presenter.Frame(screen), "\r\nz");
+  screen.cursorVisible = true;  // shown, with no cursor shape
+  screen.cursorRow = screen.cursorColumn = 1;
+  EXPECT_EQ(presenter.Frame(screen), "\x1b[H\x1b[?25h");
+  EXPECT_EQ(presenter.SizeNotice(80),
+            "\x1b[0m\x1b[H\x1b[JPlease make the terminal at least 80x24.\x1b[?25l");
+}
+
 // Random sequences of screens, each drawn over the last, replayed through the emulator
 // on each kind of terminal.
 struct Terminal {
@@ -226,6 +275,8 @@ std::vector<Terminal> Terminals() {
   cupOnly.clearToLineEnd.clear();
   cupOnly.columnAddress = cupOnly.rowAddress = false;
   terminals.push_back({"cup only", cupOnly, 80});
+  terminals.push_back({"ANSI-BBS, code page 437", AnsiBbsCaps(CellEncoding::Cp437), 80});
+  terminals.push_back({"ANSI-BBS, UTF-8", AnsiBbsCaps(CellEncoding::Utf8), 80});
   return terminals;
 }
 
@@ -275,8 +326,11 @@ TEST(PresenterReplay, RandomScreensAreShownExactlyOnEveryTerminal) {
     for (int frame = 0; frame < 300; ++frame) {
       Mutate(screen, random);
       if (frame % 97 == 50) presenter.Invalidate();
-      ASSERT_EQ(terminal.Feed(presenter.Frame(screen)), "") << kind.name << ", frame " << frame;
-      ExpectShows(terminal, screen, kind.name + ", frame " + std::to_string(frame));
+      std::string bytes = presenter.Frame(screen);
+      CellEncoding cells = kind.caps.cellEncoding;
+      if (cells == CellEncoding::Cp437) bytes = ShownAsUtf8(bytes);
+      ASSERT_EQ(terminal.Feed(bytes), "") << kind.name << ", frame " << frame;
+      ExpectShows(terminal, screen, kind.name + ", frame " + std::to_string(frame), cells);
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
