@@ -5,8 +5,10 @@
 #include <getopt.h>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace vrx {
 
@@ -14,34 +16,108 @@ namespace {
 
 struct OptionRow {
   const char* name;
-  char letter;
+  char letter;        // 0: a long option only
   int argument;       // no_argument or required_argument
   const char* value;  // the placeholder shown in the help text, or nullptr
   const char* help;
-  void (*apply)(Options&, const char* value);
+  // Takes the value; false when it is not one the option takes.
+  bool (*apply)(Options&, const char* value);
 };
+
+// A whole number from low to high, nothing else.
+std::optional<long> WholeNumber(std::string_view text, long low, long high) {
+  long number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (number < low || number > high) return std::nullopt;
+  return number;
+}
+
+// Whole minutes, or seconds with an "s" after them (for trying a limit out).
+std::optional<std::chrono::seconds> Minutes(std::string_view text) {
+  constexpr long Longest = 7 * 24 * 60;  // a week
+  if (!text.empty() && text.back() == 's') {
+    std::optional<long> seconds = WholeNumber(text.substr(0, text.size() - 1), 0, Longest * 60);
+    if (!seconds) return std::nullopt;
+    return std::chrono::seconds(*seconds);
+  }
+  std::optional<long> minutes = WholeNumber(text, 0, Longest);
+  if (!minutes) return std::nullopt;
+  return std::chrono::minutes(*minutes);
+}
+
+bool SetCharset(Options& o, const char* value) {
+  std::string_view name = value;
+  if (name == "cp437") {
+    o.charset = Charset::Cp437;
+  } else if (name == "utf8") {
+    o.charset = Charset::Utf8;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool SetBaud(Options& o, const char* value) {
+  o.baud = WholeNumber(value, 0, 100'000'000);
+  return o.baud.has_value();
+}
+
+bool SetIdle(Options& o, const char* value) {
+  o.idle = Minutes(value);
+  return o.idle.has_value();
+}
+
+bool SetTimeLimit(Options& o, const char* value) {
+  o.timeLimit = Minutes(value);
+  return o.timeLimit.has_value();
+}
 
 // clang-format off
 constexpr std::array OptionTable = {
-  OptionRow{"help",    'h', no_argument, nullptr, "show this help and exit",  [](Options& o, const char*) { o.help = true; }},
-  OptionRow{"version", 'V', no_argument, nullptr, "show the version and exit", [](Options& o, const char*) { o.version = true; }},
+  OptionRow{"help",       'h', no_argument,       nullptr,       "show this help and exit",                           [](Options& o, const char*) { return o.help = true; }},
+  OptionRow{"version",    'V', no_argument,       nullptr,       "show the version and exit",                         [](Options& o, const char*) { return o.version = true; }},
+  OptionRow{"dir",        0,   required_argument, "DIR",         "write the application file in DIR",                 [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
+  OptionRow{"telnet",     0,   no_argument,       nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
+  OptionRow{"door",       0,   required_argument, "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
+  OptionRow{"charset",    0,   required_argument, "cp437|utf8",  "what the caller's terminal shows (default cp437)",  SetCharset},
+  OptionRow{"baud",       0,   required_argument, "N",           "pace the output to a line of N bits/s",             SetBaud},
+  OptionRow{"idle",       0,   required_argument, "MINUTES",     "end after MINUTES with no key (default 5, 0: off)", SetIdle},
+  OptionRow{"time-limit", 0,   required_argument, "MINUTES",     "end after MINUTES (default: the drop file's time)", SetTimeLimit},
 };
 // clang-format on
+
+// The value getopt_long gives for a row: its letter, or a number past every letter.
+int CodeOf(std::size_t row) {
+  return OptionTable[row].letter != 0 ? OptionTable[row].letter : 256 + static_cast<int>(row);
+}
 
 std::string ShortOptions() {
   std::string letters = ":";  // a missing value is told apart from an unknown option
   for (const OptionRow& row : OptionTable) {
+    if (row.letter == 0) continue;
     letters += row.letter;
     if (row.argument == required_argument) letters += ':';
   }
   return letters;
 }
 
-const OptionRow* RowOf(int letter) {
-  for (const OptionRow& row : OptionTable) {
-    if (row.letter == letter) return &row;
+const OptionRow* RowOf(int code) {
+  for (std::size_t row = 0; row < OptionTable.size(); ++row) {
+    if (CodeOf(row) == code) return &OptionTable[row];
   }
   return nullptr;
+}
+
+// Options that make sense only together, or only apart.
+std::string Conflict(const Options& options) {
+  if (options.telnet && options.door) return "--telnet and --door cannot be given together";
+  if (options.telnet || options.door) return {};
+  if (options.charset) return "--charset is for a caller's connection (--telnet or --door)";
+  if (options.baud) return "--baud is for a caller's connection (--telnet or --door)";
+  if (options.idle) return "--idle is for a caller's connection (--telnet or --door)";
+  if (options.timeLimit) return "--time-limit is for a caller's connection (--telnet or --door)";
+  return {};
 }
 
 }  // namespace
@@ -49,7 +125,7 @@ const OptionRow* RowOf(int letter) {
 CommandLine ReadCommandLine(int argc, char** argv) {
   std::array<option, OptionTable.size() + 1> longOptions{};
   for (std::size_t i = 0; i < OptionTable.size(); ++i) {
-    longOptions[i] = {OptionTable[i].name, OptionTable[i].argument, nullptr, OptionTable[i].letter};
+    longOptions[i] = {OptionTable[i].name, OptionTable[i].argument, nullptr, CodeOf(i)};
   }
   std::string shortOptions = ShortOptions();
   CommandLine line;
@@ -67,9 +143,17 @@ CommandLine ReadCommandLine(int argc, char** argv) {
           std::string(letter == ':' ? "option needs a value: '" : "unknown option '") + word + "'";
       return line;
     }
-    RowOf(letter)->apply(line.options, optarg);
+    const OptionRow* row = RowOf(letter);
+    if (!row->apply(line.options, optarg)) {
+      line.error = std::string("bad value for --") + row->name + ": '" + optarg + "'";
+      return line;
+    }
   }
-  if (optind < argc) line.error = std::string("unexpected argument '") + argv[optind] + "'";
+  if (optind < argc) {
+    line.error = std::string("unexpected argument '") + argv[optind] + "'";
+    return line;
+  }
+  line.error = Conflict(line.options);
   return line;
 }
 
@@ -79,8 +163,8 @@ std::string HelpText() {
       "\n"
       "\n"
       "Apply to join VRX: pick what to apply as, read the group's information, fill in\n"
-      "the form and save it as XX-VRX.APP in the current directory, XX being the\n"
-      "abbreviation you give. Needs a colour terminal of at least 80x24.\n"
+      "the form and save it as XX-VRX.APP in the current directory (or DIR), XX being\n"
+      "the abbreviation you give. Needs a colour terminal of at least 80x24.\n"
       "\n"
       "Keys:\n"
       "  menu                Up and Down move the highlight, Enter picks,\n"
@@ -98,18 +182,22 @@ std::string HelpText() {
       "\n"
       "Options:\n";
   for (const OptionRow& row : OptionTable) {
-    std::string names = std::string("  -") + row.letter + ", --" + row.name;
+    std::string names = row.letter != 0 ? std::string("  -") + row.letter + ", --" + row.name
+                                        : std::string("      --") + row.name;
     if (row.value) names += std::string(" ") + row.value;
     char line[160];
-    std::snprintf(line, sizeof line, "%-24s %s\n", names.c_str(), row.help);
+    std::snprintf(line, sizeof line, "%-29s %s\n", names.c_str(), row.help);
     text += line;
   }
   text +=
       "\n"
+      "MINUTES may be given in seconds instead, with an s after them (30s).\n"
+      "\n"
       "Exit status: 0 for every ending you choose, a save included; 1 when the\n"
       "application could not be saved or another error stopped the program; 2 for a\n"
-      "wrong argument or a terminal that cannot be used; 128+N after signal N (130\n"
-      "for Ctrl+C).\n";
+      "wrong argument, or a terminal, drop file or connection that cannot be used; 3\n"
+      "and 4 when a caller's idle limit or time ends the call; 128+N after signal N\n"
+      "(130 for Ctrl+C, 129 also when a caller hangs up).\n";
   return text;
 }
 

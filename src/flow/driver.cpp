@@ -17,7 +17,7 @@ namespace vrx {
 
 namespace {
 
-[[noreturn]] void RunStages(Console& console, Outcome& outcome) {
+[[noreturn]] void RunStages(Console& console, Outcome& outcome, const std::string& directory) {
   TitleReveal(console);
   outcome.choice = MainMenu(console);
 
@@ -33,7 +33,7 @@ namespace {
 
   if (outcome.choice != MenuChoice::Site) {
     if (ConfirmSave(console, SaveVariant::Personal) == SaveAnswer::Yes) {
-      outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice);
+      outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice, directory);
     }
     CreditsScreen(console);
   }
@@ -42,7 +42,7 @@ namespace {
   if (ConfirmSave(console, SaveVariant::Site) == SaveAnswer::No) {
     console.EndProgram(Ending::SiteDeclined);
   }
-  outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice);
+  outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice, directory);
   CreditsScreen(console);
 }
 
@@ -55,14 +55,14 @@ namespace {
 
 }  // namespace
 
-Outcome RunProgram(Console& console) {
+Outcome RunProgram(Console& console, const std::string& applicationDirectory) {
   Outcome outcome;
   try {
     console.SetColor(LightGrey, Black);
     console.ClearScreen();
     try {
       console.SetCursorVisible(false);
-      RunStages(console, outcome);
+      RunStages(console, outcome, applicationDirectory);
     } catch (const std::exception& error) {
       ErrorTrap(console, outcome, error);
     }

@@ -22,7 +22,8 @@ struct Outcome {
   ApplicationRecord record;
 };
 
-// Runs the whole program on the console. ProgramInterrupted passes through.
-Outcome RunProgram(Console& console);
+// Runs the whole program on the console, saving in applicationDirectory.
+// ProgramInterrupted passes through.
+Outcome RunProgram(Console& console, const std::string& applicationDirectory = ".");
 
 }  // namespace vrx

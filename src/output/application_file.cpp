@@ -149,7 +149,7 @@ std::string ApplicationText(const ApplicationRecord& record, MenuChoice choice) 
                               std::to_string(static_cast<int>(choice)));
 }
 
-// The name in the current directory. A separator of any of the systems these files
+// The name in the applications directory. A separator of any of the systems these files
 // travel between would make it name another place: refused.
 std::string ApplicationFileName(const std::string& abbreviation) {
   std::string name = Cp437ToUtf8(abbreviation) + "-VRX.APP";
@@ -171,8 +171,8 @@ std::string FullPathOf(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
-std::string WriteApplicationFile(const ApplicationRecord& record, MenuChoice choice) {
-  const std::string directory = ".";
+std::string WriteApplicationFile(const ApplicationRecord& record, MenuChoice choice,
+                                 const std::string& directory) {
   std::string name = ApplicationFileName(record.Abbreviation);
   SaveFileSafely(directory, name, ApplicationText(record, choice), SystemFileOperations());
   return FullPathOf(directory, name);

@@ -1,4 +1,4 @@
-// The application file: the abbreviation + "-VRX.APP" in the current directory, in
+// The application file: the abbreviation + "-VRX.APP" in the applications directory, in
 // the personal or the site layout, CP437 lines each ended by CR LF.
 #pragma once
 
@@ -9,9 +9,10 @@
 
 namespace vrx {
 
-// Writes the file and returns its full path, for telling the applicant where it went;
-// throws std::system_error (what(): the name and the system's reason) when it cannot be
-// written. An older file of the name is then left as it was.
-std::string WriteApplicationFile(const ApplicationRecord& record, MenuChoice choice);
+// Writes the file in directory and returns its full path, for telling the applicant
+// where it went; throws std::system_error (what(): the name and the system's reason)
+// when it cannot be written. An older file of the name is then left as it was.
+std::string WriteApplicationFile(const ApplicationRecord& record, MenuChoice choice,
+                                 const std::string& directory = ".");
 
 }  // namespace vrx

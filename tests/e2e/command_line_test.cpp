@@ -39,6 +39,13 @@ TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
        {Case{{VRXAPP_BINARY, "--frobnicate"}, "'--frobnicate'"},
         Case{{VRXAPP_BINARY, "-x"}, "'-x'"}, Case{{VRXAPP_BINARY, "--help=yes"}, "'--help=yes'"},
         Case{{VRXAPP_BINARY, "now"}, "'now'"}, Case{{VRXAPP_BINARY, "--", "-h"}, "'-h'"},
+        Case{{VRXAPP_BINARY, "--telnet", "--baud", "fast"}, "--baud: 'fast'"},
+        Case{{VRXAPP_BINARY, "--telnet", "--idle", "-1"}, "--idle: '-1'"},
+        Case{{VRXAPP_BINARY, "--telnet", "--time-limit", "2m"}, "'2m'"},
+        Case{{VRXAPP_BINARY, "--telnet", "--charset", "latin1"}, "'latin1'"},
+        Case{{VRXAPP_BINARY, "--dir="}, "--dir: ''"},
+        Case{{VRXAPP_BINARY, "--telnet", "--door", "d"}, "together"},
+        Case{{VRXAPP_BINARY, "--idle", "5"}, "--idle is for a caller"},
         Case{{VRXAPP_BINARY, "--"}, "terminal"}, Case{{VRXAPP_BINARY}, "terminal"}}) {
     CommandResult result = RunCommand(c.argv);  // stdin is /dev/null: no terminal
     EXPECT_EQ(result.status, 2) << c.argv.back();

@@ -141,6 +141,16 @@ TEST_F(ApplicationFileTest, CourierAndMemberFilesHoldThePersonalLayout) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"DL-VRX.APP"});
 }
 
+TEST_F(ApplicationFileTest, TheFileGoesIntoTheDirectoryGivenAndNowhereElse) {
+  fs::create_directory("applications");
+  WriteApplicationFile(FilledApplication(), MenuChoice::Courier, "applications");
+  EXPECT_EQ(Read("applications/DL-VRX.APP"),
+            "                     VRX Courier Application\r\n" + PersonalBody);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"applications"});
+  EXPECT_THROW(WriteApplicationFile(FilledApplication(), MenuChoice::Courier, "missing"),
+               std::system_error);
+}
+
 TEST_F(ApplicationFileTest, SiteFileHoldsTheSiteLayout) {
   WriteApplicationFile(FilledApplication(), MenuChoice::Site);
   EXPECT_EQ(Read("DL-VRX.APP"),
