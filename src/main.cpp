@@ -1,5 +1,10 @@
-// vrxapp: opens the terminal, runs the program on it, puts the terminal back and
-// exits with the status of the ending.
+// vrxapp: opens the device (the local terminal, or a caller's connection as a door),
+// runs the program on it, puts it back and exits with the status of the ending.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,10 +12,19 @@
 
 #include "command_line.h"
 #include "console/console.h"
+#include "door/connection_device.h"
+#include "door/drop_file.h"
 #include "flow/driver.h"
 #include "terminal/terminal_device.h"
 
 namespace {
+
+// The idle limit on a caller's connection when none is given.
+constexpr std::chrono::minutes DefaultIdleLimit{5};
+
+// What a caller whose terminal cannot show these screens is told.
+constexpr const char* NeedsAnsi =
+    "Sorry, this door needs an ANSI terminal; please call again with ANSI on.";
 
 // Writes the help or version text; a standard output that cannot take it is an error.
 int Answer(const std::string& text) {
@@ -21,21 +35,108 @@ int Answer(const std::string& text) {
   return 0;
 }
 
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "vrxapp: %s\n", why.c_str());
+  return 2;
+}
+
 struct Result {
   int status = 0;
   std::string failure;
   std::string savedFile;
 };
 
-Result Run(vrx::TerminalDevice& terminal) {
+template <class OpenDevice>
+Result Run(OpenDevice& device, const std::string& directory) {
   try {
-    if (!terminal.WaitForRoom()) return {};
-    vrx::Console console(terminal);
-    vrx::Outcome outcome = vrx::RunProgram(console);
+    if (!device.WaitForRoom()) return {};
+    vrx::Console console(device);
+    vrx::Outcome outcome = vrx::RunProgram(console, directory);
     return {outcome.exitStatus, outcome.failure, outcome.savedFile};
   } catch (const vrx::ProgramInterrupted& interrupted) {
     return {128 + interrupted.signal, {}, {}};
+  } catch (const vrx::CallLimitReached& reached) {
+    return {static_cast<int>(reached.limit), {}, {}};
   }
+}
+
+int Finish(const Result& result) {
+  if (!result.failure.empty()) std::fprintf(stderr, "vrxapp: %s\n", result.failure.c_str());
+  return result.status;
+}
+
+int RunLocal(const vrx::Options& options) {
+  Result result;
+  try {
+    vrx::TerminalDevice terminal;
+    result = Run(terminal, options.directory);
+    terminal.Close();
+  } catch (const vrx::TerminalUnavailable& refused) {
+    return Refuse(refused.what());
+  } catch (const vrx::ProgramInterrupted& interrupted) {
+    return 128 + interrupted.signal;  // ended before it took the terminal
+  }
+  // Below the last screen, now that the terminal is back: where the application went.
+  // A caller's connection has no such place: a super-server may hand it standard error.
+  if (!result.savedFile.empty()) {
+    std::fprintf(stderr, "vrxapp: saved %s\n", result.savedFile.c_str());
+  }
+  return Finish(result);
+}
+
+bool IsOpen(int fd) {
+  return fcntl(fd, F_GETFL) >= 0;
+}
+
+std::optional<std::chrono::seconds> Limit(std::chrono::seconds limit) {
+  if (limit.count() == 0) return std::nullopt;  // 0: off
+  return limit;
+}
+
+int RunConnection(const vrx::Options& options) {
+  vrx::ConnectionSettings settings;
+  settings.cells =
+      options.charset == vrx::Charset::Utf8 ? vrx::CellEncoding::Utf8 : vrx::CellEncoding::Cp437;
+  settings.baud = options.baud.value_or(0);
+  settings.idleLimit = Limit(options.idle.value_or(DefaultIdleLimit));
+  if (options.timeLimit) settings.timeLimit = Limit(*options.timeLimit);
+  bool ansi = true;
+  if (options.door) {
+    vrx::DropFile drop;
+    try {
+      drop = vrx::LoadDropFile(*options.door);
+    } catch (const vrx::DropFileError& bad) {
+      return Refuse(bad.what());
+    }
+    if (drop.commType == vrx::CommType::Local) return RunLocal(options);
+    if (drop.handle) settings.input = settings.output = *drop.handle;
+    settings.telnet = drop.commType == vrx::CommType::Telnet;
+    if (!options.baud) settings.baud = drop.baud;
+    // The caller's time on the board, or the door's own limit where that comes first.
+    if (drop.timeLeft) {
+      settings.timeLimit = std::min(settings.timeLimit.value_or(*drop.timeLeft), *drop.timeLeft);
+    }
+    ansi = drop.ansi;
+  }
+  for (int fd : {settings.input, settings.output}) {
+    if (!IsOpen(fd))
+      return Refuse("the caller's connection, descriptor " + std::to_string(fd) + ", is not open");
+  }
+  Result result;
+  try {
+    vrx::ConnectionDevice connection(settings);
+    if (!ansi) {
+      connection.Refuse(NeedsAnsi);
+      return 2;
+    }
+    result = Run(connection, options.directory);
+    connection.Close();
+  } catch (const vrx::ProgramInterrupted& interrupted) {
+    return 128 + interrupted.signal;  // hung up at once
+  } catch (const std::system_error& failed) {
+    return Refuse(failed.what());
+  }
+  return Finish(result);
 }
 
 }  // namespace
@@ -46,22 +147,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vrxapp: %s; %s\n", line.error.c_str(), vrx::UsageLine);
     return 2;
   }
-  if (line.options.help) return Answer(vrx::HelpText());
-  if (line.options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");
-  Result result;
-  try {
-    vrx::TerminalDevice terminal;
-    result = Run(terminal);
-    terminal.Close();
-  } catch (const vrx::TerminalUnavailable& refused) {
-    std::fprintf(stderr, "vrxapp: %s\n", refused.what());
-    return 2;
-  } catch (const vrx::ProgramInterrupted& interrupted) {
-    return 128 + interrupted.signal;  // ended before it took the terminal
+  const vrx::Options& options = line.options;
+  if (options.help) return Answer(vrx::HelpText());
+  if (options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");
+  struct stat directory {};
+  if (stat(options.directory.c_str(), &directory) != 0) {
+    return Refuse("--dir " + options.directory + ": " + std::strerror(errno));
   }
-  // Below the last screen, now that the terminal is back: where the application went.
-  if (!result.savedFile.empty())
-    std::fprintf(stderr, "vrxapp: saved %s\n", result.savedFile.c_str());
-  if (!result.failure.empty()) std::fprintf(stderr, "vrxapp: %s\n", result.failure.c_str());
-  return result.status;
+  if (!S_ISDIR(directory.st_mode)) {
+    return Refuse("--dir " + options.directory + ": " + std::strerror(ENOTDIR));
+  }
+  if (options.telnet || options.door) return RunConnection(options);
+  return RunLocal(options);
 }

@@ -18,6 +18,18 @@ struct ProgramEnd {
   Ending ending;
 };
 
+// The limits a board sets on a caller's connection; the values are the exit statuses.
+enum class CallLimit {
+  Idle = 3,  // nothing was typed for the idle limit
+  Time = 4,  // the caller's time ran out
+};
+
+// Thrown by a caller's connection when one of its limits ends the call. Like
+// ProgramInterrupted it passes through the error trap; main exits with the limit's status.
+struct CallLimitReached {
+  CallLimit limit;
+};
+
 // Thrown by the terminal when a signal asks the program to stop (SIGINT, SIGTERM,
 // SIGHUP). It passes through the error trap; main exits with 128 + signal.
 struct ProgramInterrupted {

@@ -2,7 +2,12 @@
 // CR LF or LF; blanks around a value are ignored; numbers must be whole and in range.
 #include "door/drop_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace vrx {
@@ -124,6 +129,31 @@ DropFile ReadDropFile(std::string_view text) {
   if (text.size() > DropFileLimit) throw DropFileError("drop file is too large");
   std::string_view first = text.substr(0, text.find('\n'));
   return IsDoorSys(first) ? ReadDoorSys(text) : ReadDoor32(text);
+}
+
+DropFile LoadDropFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw DropFileError(path + ": " + std::strerror(errno));
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      int error = errno;
+      close(fd);
+      throw DropFileError(path + ": " + std::strerror(error));
+    }
+    if (count == 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+    if (text.size() > DropFileLimit) break;  // too large: said so below, unread
+  }
+  close(fd);
+  try {
+    return ReadDropFile(text);
+  } catch (const DropFileError& error) {
+    throw DropFileError(path + ": " + error.what());
+  }
 }
 
 }  // namespace vrx

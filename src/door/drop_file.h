@@ -39,4 +39,7 @@ inline constexpr std::size_t DropFileLimit = 64 * 1024;
 // Throws DropFileError.
 DropFile ReadDropFile(std::string_view text);
 
+// Reads the drop file at path; throws DropFileError naming the path and what is wrong.
+DropFile LoadDropFile(const std::string& path);
+
 }  // namespace vrx

@@ -42,8 +42,8 @@ void TelnetLayer::Feed(std::string_view bytes, std::string& data, std::string& r
           state_ = State::Command;
           break;
         }
-        // A CR the caller meant alone arrives as CR NUL; the NUL is the protocol's.
-        if (!(afterCr_ && byte == 0)) data += c;
+        // The end of a line arrives as CR LF, a CR meant alone as CR NUL: both are one CR.
+        if (!(afterCr_ && (byte == 0 || byte == '\n'))) data += c;
         afterCr_ = byte == '\r';
         break;
       case State::Command:

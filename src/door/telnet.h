@@ -39,8 +39,8 @@ class TelnetLayer {
   static std::string EscapeOutput(std::string_view data);
 
   // Reads the next bytes from the caller: the data bytes are appended to data, the
-  // answers to the caller's requests to replies. Commands and subnegotiations are removed,
-  // and a CR NUL pair becomes CR. Bytes may be split anywhere between calls.
+  // answers to the caller's requests to replies. Commands and subnegotiations are
+  // removed; CR LF and CR NUL become CR. Bytes may be split anywhere between calls.
   void Feed(std::string_view bytes, std::string& data, std::string& replies);
 
   // The window size the caller last reported, if it did.

@@ -38,7 +38,7 @@ const Case Cases[] = {
   {"plain data",               "abc\x1B[A",                                             "abc\x1B[A",  ""},
   {"doubled 255 is data",      "a" IAC IAC "b",                                         "a\xFF" "b",  ""},
   {"CR NUL is CR",             "x\r\0y"s,                                               "x\ry",       ""},
-  {"CR LF stays for decoder",  "x\r\ny",                                                "x\r\ny",     ""},
+  {"CR LF is CR",              "x\r\ny\r\r\n\n",                                        "x\ry\r\r\n",    ""},
   {"NUL alone is data",        "a\0"s,                                                  "a\0"s,       ""},
   {"commands stripped",        "a" IAC "\xF1" IAC "\xF6" IAC "\xF9" "b",                "ab",         ""},
   {"agreement not answered",   IAC DO ECHO IAC DO SGA IAC WILL NAWS,                    "",           ""},

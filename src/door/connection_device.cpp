@@ -1,0 +1,379 @@
+// The connection device. All waiting is one ppoll on the caller's input, the signal pipe
+// and, while bytes wait to go, the caller's output. A frame is made only when the one
+// before it has gone, from the newest model, so frames the caller had no time for are
+// never sent at all. Every buffer has a fixed bound.
+#include "door/connection_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <system_error>
+
+#include "console/cp437.h"
+#include "console/program_end.h"
+#include "terminal/signals.h"
+
+namespace vrx {
+
+namespace {
+
+// One pause count lasts this long, as on the local terminal.
+constexpr std::chrono::microseconds PauseCountLength{10};
+// Keys typed ahead beyond this many are dropped: more than any form takes.
+constexpr std::size_t KeyQueueLimit = 16 * 1024;
+// Answers to the caller's option requests beyond this many bytes waiting are dropped: a
+// client that asks without reading gets no more.
+constexpr std::size_t BacklogLimit = 64 * 1024;
+// How long the last screen, or a farewell line, may take to reach a slow caller
+// beyond the time its bytes need at the line's rate.
+constexpr std::chrono::seconds FarewellGrace{5};
+constexpr std::size_t ReadSize = 4096;
+
+// What the caller is told when a limit ends the call.
+const char* FarewellOf(CallLimit limit) {
+  switch (limit) {
+    case CallLimit::Idle:
+      return "Nothing was typed for too long; goodbye.";
+    case CallLimit::Time:
+      return "Your time is up; goodbye.";
+  }
+  return "";
+}
+
+timespec ToTimespec(std::chrono::nanoseconds duration) {
+  duration = std::max(duration, std::chrono::nanoseconds::zero());
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+  return timespec{static_cast<time_t>(seconds.count()),
+                  static_cast<long>((duration - seconds).count())};
+}
+
+int MakeNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) throw std::system_error(errno, std::generic_category(), "the connection");
+  if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return flags;
+}
+
+std::optional<std::chrono::steady_clock::time_point> Earliest(
+    std::optional<std::chrono::steady_clock::time_point> a,
+    std::optional<std::chrono::steady_clock::time_point> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+}  // namespace
+
+ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
+    : settings_(settings),
+      caps_(AnsiBbsCaps(settings.cells)),
+      presenter_(caps_),
+      bucket_(settings.baud / 10, Clock::now()),
+      lastTyped_(Clock::now()) {
+  inputFlags_ = MakeNonBlocking(settings_.input);
+  outputFlags_ =
+      settings_.output == settings_.input ? inputFlags_ : MakeNonBlocking(settings_.output);
+  // A caller who hung up reads as such from write(), not as a signal that kills.
+  std::signal(SIGPIPE, SIG_IGN);
+  pipeIgnored_ = true;
+  InstallSignalHandlers();
+  signalsInstalled_ = true;
+  if (settings_.timeLimit) timeUp_ = Clock::now() + *settings_.timeLimit;
+  if (settings_.telnet) QueueCommands(TelnetLayer::Greeting());
+  SendOrHangUp();
+}
+
+ConnectionDevice::~ConnectionDevice() {
+  Restore();
+}
+
+bool ConnectionDevice::LargeEnough() const {
+  return window_.rows >= WindowRows && window_.columns >= ScreenColumns;
+}
+
+bool ConnectionDevice::WaitForRoom() {
+  SendNewest();
+  SendOrHangUp();
+  while (!LargeEnough()) {
+    Pump(std::nullopt);
+    for (; !keys_.empty(); keys_.pop_front()) {
+      if (keys_.front() == CharKey(Escape)) return false;
+    }
+  }
+  keys_.clear();  // typed at the notice, not at the program
+  return true;
+}
+
+void ConnectionDevice::Present(const Screen& screen) {
+  model_ = screen;
+  presented_ = true;
+  fresh_ = true;
+  SendNewest();
+  SendOrHangUp();
+}
+
+// While the notice stands in place of the screen, keys wait in the queue.
+Key ConnectionDevice::PollKey() {
+  Pump(Clock::now());
+  if (keys_.empty() || !LargeEnough()) return {};
+  Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+Key ConnectionDevice::WaitKey() {
+  while (keys_.empty() || !LargeEnough()) Pump(std::nullopt);
+  Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void ConnectionDevice::Pause(long count) {
+  Clock::time_point end = Clock::now() + count * PauseCountLength;
+  do {
+    Pump(end);
+  } while (Clock::now() < end);
+}
+
+void ConnectionDevice::Close() {
+  if (closed_) return;
+  closed_ = true;
+  if (!hungUp_ && (presented_ || noticeShown_)) {
+    // The frame on its way, the newest one, then the cursor below it.
+    Drain(Clock::now() + FarewellGrace);
+    if (sent_ == backlog_.size()) SendNewest();
+    Queue(presenter_.Park(window_.rows));
+    Drain(Clock::now() + FarewellGrace);
+  }
+  Restore();
+}
+
+void ConnectionDevice::Refuse(std::string_view line) {
+  Queue(std::string(line) + "\r\n");
+  Drain(Clock::now() + FarewellGrace);
+  closed_ = true;
+  Restore();
+}
+
+void ConnectionDevice::Restore() {
+  if (inputFlags_ >= 0) fcntl(settings_.input, F_SETFL, inputFlags_);
+  if (outputFlags_ >= 0 && settings_.output != settings_.input) {
+    fcntl(settings_.output, F_SETFL, outputFlags_);
+  }
+  inputFlags_ = outputFlags_ = -1;
+  if (signalsInstalled_) UninstallSignalHandlers();
+  signalsInstalled_ = false;
+  if (pipeIgnored_) std::signal(SIGPIPE, SIG_DFL);
+  pipeIgnored_ = false;
+}
+
+std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
+    std::optional<Clock::time_point> until, bool paced) const {
+  if (std::optional<std::chrono::milliseconds> gap = decoder_.PendingDeadline(); gap) {
+    until = Earliest(until, lastInput_.value_or(Clock::now()) + *gap);
+  }
+  if (settings_.idleLimit) until = Earliest(until, lastTyped_ + *settings_.idleLimit);
+  until = Earliest(until, timeUp_);
+  // Bytes held back by the pace go when the bucket has filled for them.
+  if (paced) {
+    until = Earliest(until, bucket_.ReadyFor(backlog_.size() - sent_));
+  }
+  return until;
+}
+
+void ConnectionDevice::Pump(std::optional<Clock::time_point> until) {
+  bool waiting = sent_ < backlog_.size();
+  bool paced = waiting && bucket_.Available(Clock::now()) == 0;
+  until = NextWake(until, paced);
+  timespec timeout{};
+  if (until) timeout = ToTimespec(*until - Clock::now());
+  pollfd fds[3] = {{settings_.input, POLLIN, 0},
+                   {SignalPipeFd(), POLLIN, 0},
+                   {settings_.output, static_cast<short>(waiting && !paced ? POLLOUT : 0), 0}};
+  int ready = ppoll(fds, 3, until ? &timeout : nullptr, nullptr);
+  if (ready < 0 && errno != EINTR) {
+    throw std::system_error(errno, std::generic_category(), "waiting for the caller");
+  }
+  if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals();
+  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadInput();
+  if (ready > 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) HangUp();
+  Send();
+  SendNewest();
+  SendOrHangUp();
+  FlushQuietInput();
+  CheckLimits();
+}
+
+void ConnectionDevice::ReadInput() {
+  char bytes[ReadSize];
+  ssize_t count = read(settings_.input, bytes, sizeof bytes);
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (count <= 0) HangUp();  // end of input, or the connection was reset
+  lastInput_ = Clock::now();
+  std::string_view arrived(bytes, static_cast<std::size_t>(count));
+  if (!settings_.telnet) return TakeData(arrived);
+  std::string data;
+  std::string replies;
+  telnet_.Feed(arrived, data, replies);
+  if (backlog_.size() - sent_ + replies.size() <= BacklogLimit) QueueCommands(replies);
+  if (std::optional<WindowSize> window = telnet_.Window();
+      window && (window->rows != window_.rows || window->columns != window_.columns)) {
+    window_ = *window;
+    presenter_.Invalidate();
+    fresh_ = true;
+    noticeShown_ = false;
+  }
+  TakeData(data);
+}
+
+// The caller's bytes as keys. A code page 437 terminal sends its own bytes above 127;
+// the decoder reads UTF-8, so they go in as the glyphs they stand for.
+void ConnectionDevice::TakeData(std::string_view data) {
+  if (data.empty()) return;
+  lastTyped_ = Clock::now();
+  if (settings_.cells == CellEncoding::Utf8) {
+    decoder_.Feed(data, decoded_);
+  } else {
+    std::string utf8;
+    for (char c : data) {
+      auto byte = static_cast<std::uint8_t>(c);
+      if (byte < 0x80) {
+        utf8 += c;
+      } else {
+        AppendUtf8(utf8, GlyphOf(byte));
+      }
+    }
+    decoder_.Feed(utf8, decoded_);
+  }
+  QueueDecoded();
+}
+
+void ConnectionDevice::FlushQuietInput() {
+  std::optional<std::chrono::milliseconds> gap = decoder_.PendingDeadline();
+  if (!gap || Clock::now() < lastInput_.value_or(Clock::now()) + *gap) return;
+  decoder_.Flush(decoded_);
+  QueueDecoded();
+}
+
+void ConnectionDevice::QueueDecoded() {
+  for (const Key& key : decoded_) {
+    if (keys_.size() < KeyQueueLimit) keys_.push_back(key);
+  }
+  decoded_.clear();
+}
+
+// Interrupt, terminate and hang-up end the run; a caller's connection has no window
+// to resize and no terminal to give back on a stop, so the others are let go.
+void ConnectionDevice::HandleSignals() {
+  int interrupt = 0;
+  for (std::vector<int> signals = TakeNotedSignals(); !signals.empty();
+       signals = TakeNotedSignals()) {
+    for (int signal : signals) {
+      if (interrupt == 0 && (signal == SIGINT || signal == SIGTERM || signal == SIGHUP)) {
+        interrupt = signal;
+      }
+    }
+  }
+  if (interrupt != 0) throw ProgramInterrupted{interrupt};
+}
+
+void ConnectionDevice::CheckLimits() {
+  Clock::time_point now = Clock::now();
+  if (timeUp_ && now >= *timeUp_) EndCall(CallLimit::Time);
+  if (settings_.idleLimit && now >= lastTyped_ + *settings_.idleLimit) EndCall(CallLimit::Idle);
+}
+
+// The frame on its way is finished, the cursor goes below the screen, and one line says
+// why the call ends.
+void ConnectionDevice::EndCall(CallLimit limit) {
+  closed_ = true;
+  Queue(presenter_.Park(window_.rows) + FarewellOf(limit) + "\r\n");
+  Drain(Clock::now() + FarewellGrace);
+  Restore();
+  throw CallLimitReached{limit};
+}
+
+void ConnectionDevice::HangUp() {
+  hungUp_ = true;
+  closed_ = true;
+  backlog_.clear();
+  sent_ = 0;
+  Restore();
+  throw ProgramInterrupted{SIGHUP};
+}
+
+// The next frame goes into the backlog only once the one before it has left, and is
+// made from the newest model then.
+void ConnectionDevice::SendNewest() {
+  if (sent_ < backlog_.size()) return;
+  if (!LargeEnough()) {
+    if (!noticeShown_) Queue(presenter_.SizeNotice(window_.columns));
+    noticeShown_ = true;
+  } else if (presented_ && fresh_) {
+    Queue(presenter_.Frame(model_));
+    fresh_ = false;
+    noticeShown_ = false;
+  }
+}
+
+void ConnectionDevice::Queue(std::string_view bytes) {
+  QueueCommands(settings_.telnet ? TelnetLayer::EscapeOutput(bytes) : std::string(bytes));
+}
+
+void ConnectionDevice::QueueCommands(std::string_view bytes) {
+  if (sent_ == backlog_.size()) {
+    backlog_.clear();
+    sent_ = 0;
+  }
+  backlog_ += bytes;
+}
+
+void ConnectionDevice::SendOrHangUp() {
+  Send();
+  if (hungUp_) HangUp();
+}
+
+// Writes what the line takes now and the pace allows; never waits. A line that is gone
+// is noted, not thrown: the last screen and the farewells go out through here too.
+void ConnectionDevice::Send() {
+  while (sent_ < backlog_.size() && !hungUp_) {
+    std::size_t allowed = std::min(backlog_.size() - sent_, bucket_.Available(Clock::now()));
+    if (allowed == 0) return;
+    ssize_t written = write(settings_.output, backlog_.data() + sent_, allowed);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) return;
+    if (written <= 0) {  // broken pipe, reset, or a descriptor gone
+      hungUp_ = true;
+      return;
+    }
+    bucket_.Spend(static_cast<std::size_t>(written));
+    sent_ += static_cast<std::size_t>(written);
+  }
+  backlog_.clear();
+  sent_ = 0;
+}
+
+// Sends the backlog, waiting for the caller's line until `until` at the latest; keys
+// that arrive meanwhile are dropped, the input is only watched for a hang-up.
+void ConnectionDevice::Drain(Clock::time_point until) {
+  if (bucket_.Limited()) {
+    until += std::chrono::seconds((backlog_.size() - sent_) * 10 / settings_.baud + 1);
+  }
+  Send();
+  while (sent_ < backlog_.size() && !hungUp_ && Clock::now() < until) {
+    Clock::time_point wake = std::min(until, bucket_.ReadyFor(backlog_.size() - sent_));
+    timespec timeout = ToTimespec(wake - Clock::now());
+    bool paced = bucket_.Available(Clock::now()) == 0;
+    pollfd out{settings_.output, static_cast<short>(paced ? 0 : POLLOUT), 0};
+    int ready = ppoll(&out, 1, &timeout, nullptr);
+    if (ready < 0 && errno != EINTR) return;
+    if (ready > 0 && (out.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
+    Send();
+  }
+}
+
+}  // namespace vrx

@@ -1,0 +1,112 @@
+// The device over a caller's connection: a telnet socket or a line of raw bytes, handed
+// over by a board or a super-server. Keys come through the telnet layer and the key
+// decoder; the screen goes out as ANSI-BBS, at most one frame in flight, paced to the
+// caller's line, so that a slow or stalled caller only ever gets the newest screen. A
+// hang-up, the idle limit and the caller's time end the run. Nothing in it grows with
+// what the caller sends.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/device.h"
+#include "console/program_end.h"
+#include "door/telnet.h"
+#include "door/token_bucket.h"
+#include "terminal/key_decoder.h"
+#include "terminal/presenter.h"
+#include "terminal/terminal_caps.h"
+
+namespace vrx {
+
+struct ConnectionSettings {
+  int input = 0;       // the descriptor read
+  int output = 1;      // the descriptor written; may be the same
+  bool telnet = true;  // false: the bytes go as they are (a serial line)
+  CellEncoding cells = CellEncoding::Cp437;
+  long baud = 0;  // the line's rate in bits per second; 0: not paced
+  std::optional<std::chrono::seconds> idleLimit;  // none: no limit
+  std::optional<std::chrono::seconds> timeLimit;  // the caller's time from now; none: no limit
+};
+
+// A window of this size is assumed until the caller reports its own.
+inline constexpr WindowSize AssumedCallerWindow{80, 25};
+
+class ConnectionDevice : public Device {
+ public:
+  // Takes over the descriptors (non-blocking while in use) and sends the telnet greeting.
+  explicit ConnectionDevice(const ConnectionSettings& settings);
+  ~ConnectionDevice() override;
+  ConnectionDevice(const ConnectionDevice&) = delete;
+  ConnectionDevice& operator=(const ConnectionDevice&) = delete;
+
+  // While the caller's window is smaller than 80×24, shows a notice and waits for it to
+  // grow. Returns false when Esc was typed to leave instead.
+  bool WaitForRoom();
+
+  void Present(const Screen& screen) override;
+  Key PollKey() override;
+  Key WaitKey() override;
+  void Pause(long count) override;
+
+  // Sends the last screen in full, puts the cursor below it and gives the descriptors
+  // back as they were. Waits a bounded time for a slow caller. Safe to call twice.
+  void Close();
+  // Sends one line to the caller in place of the program and closes.
+  void Refuse(std::string_view line);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Pump(std::optional<Clock::time_point> until);
+  std::optional<Clock::time_point> NextWake(std::optional<Clock::time_point> until,
+                                            bool paced) const;
+  void ReadInput();
+  void TakeData(std::string_view data);
+  void FlushQuietInput();
+  void QueueDecoded();
+  void HandleSignals();
+  void CheckLimits();
+  [[noreturn]] void EndCall(CallLimit limit);
+  [[noreturn]] void HangUp();
+  void SendNewest();
+  // Screen bytes, escaped for telnet, and the protocol's own bytes, as they are.
+  void Queue(std::string_view bytes);
+  void QueueCommands(std::string_view bytes);
+  void Send();
+  void SendOrHangUp();
+  void Drain(Clock::time_point until);
+  bool LargeEnough() const;
+  void Restore();
+
+  ConnectionSettings settings_;
+  int inputFlags_ = -1;
+  int outputFlags_ = -1;
+  bool signalsInstalled_ = false;
+  bool pipeIgnored_ = false;
+  TerminalCaps caps_;
+  Presenter presenter_;
+  TelnetLayer telnet_;
+  KeyDecoder decoder_;
+  TokenBucket bucket_;
+  std::deque<Key> keys_;
+  std::vector<Key> decoded_;
+  std::string backlog_;   // bytes on their way, at most one frame and a few answers
+  std::size_t sent_ = 0;  // how much of the backlog went already
+  std::optional<Clock::time_point> lastInput_;
+  Clock::time_point lastTyped_;
+  std::optional<Clock::time_point> timeUp_;
+  Screen model_;
+  bool presented_ = false;
+  bool fresh_ = false;  // the model changed since the last frame went into the backlog
+  bool noticeShown_ = false;
+  bool hungUp_ = false;
+  bool closed_ = false;
+  WindowSize window_ = AssumedCallerWindow;
+};
+
+}  // namespace vrx
