@@ -10,10 +10,26 @@
 #include <vector>
 
 #include "ansi_sequences.h"
+#include "console/cp437.h"
 #include "console/utf8.h"
 #include "terminal/presenter.h"
 
 namespace vrx::testing {
+
+// What a code page 437 terminal shows for the bytes, in the UTF-8 the emulator reads;
+// the escape sequences are ASCII and stay as they are.
+inline std::string Cp437AsUtf8(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      AppendUtf8(out, GlyphOf(b));
+    }
+  }
+  return out;
+}
 
 // What the emulator does at the edges, where terminals differ: after a glyph in the last
 // column one waits to wrap and another stands in the column past it of a wider row; a

@@ -15,8 +15,8 @@ using std::chrono::minutes;
 std::string Door32(const char* comm, const char* handle, const char* baud, const char* left,
                    const char* emulation, const char* end = "\r\n") {
   std::string text;
-  for (const char* line : {comm, handle, baud, "Some Board", "7", "Ann Caller", "ann", "30", left,
-                           emulation, "1"}) {
+  for (const char* line :
+       {comm, handle, baud, "Some Board", "7", "Ann Caller", "ann", "30", left, emulation, "1"}) {
     text += std::string(line) + end;
   }
   return text;

@@ -29,21 +29,6 @@ char32_t ShownGlyph(std::uint8_t ch, CellEncoding cells) {
   return GlyphOf(ch);
 }
 
-// What a code page 437 terminal shows for the bytes, in UTF-8 for the emulator; the
-// escape sequences are ASCII and stay as they are.
-std::string ShownAsUtf8(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    auto b = static_cast<std::uint8_t>(c);
-    if (b < 0x80) {
-      out += c;
-    } else {
-      AppendUtf8(out, GlyphOf(b));
-    }
-  }
-  return out;
-}
-
 // Rows 1 to 24 and the cursor as the model holds them; fg is not compared under blanks.
 void ExpectShows(const Emulator& terminal, const Screen& screen, const std::string& where,
                  CellEncoding cells = CellEncoding::Utf8) {
@@ -328,7 +313,7 @@ TEST(PresenterReplay, RandomScreensAreShownExactlyOnEveryTerminal) {
       if (frame % 97 == 50) presenter.Invalidate();
       std::string bytes = presenter.Frame(screen);
       CellEncoding cells = kind.caps.cellEncoding;
-      if (cells == CellEncoding::Cp437) bytes = ShownAsUtf8(bytes);
+      if (cells == CellEncoding::Cp437) bytes = testing::Cp437AsUtf8(bytes);
       ASSERT_EQ(terminal.Feed(bytes), "") << kind.name << ", frame " << frame;
       ExpectShows(terminal, screen, kind.name + ", frame " + std::to_string(frame), cells);
       if (::testing::Test::HasFatalFailure()) return;

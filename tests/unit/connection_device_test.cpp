@@ -1,0 +1,179 @@
+// The connection device over a socket pair, the test holding the caller's end: the
+// greeting, the newest screen reaching a caller who stalls, keys, the hang-up and the two
+// limits. No test waits for a clock: a stalled caller is a full socket buffer, and the
+// limits are set to zero.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/program_end.h"
+#include "door/connection_device.h"
+#include "door/token_bucket.h"
+#include "support/terminal_emulator.h"
+
+namespace vrx {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Connection {
+ public:
+  Connection() {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair");
+    program_ = fds[0];
+    caller_ = fds[1];
+    fcntl(caller_, F_SETFL, O_NONBLOCK);
+  }
+  ~Connection() {
+    close(program_);
+    if (caller_ >= 0) close(caller_);
+  }
+
+  ConnectionSettings Settings(bool telnet) const {
+    ConnectionSettings settings;
+    settings.input = settings.output = program_;
+    settings.telnet = telnet;
+    return settings;
+  }
+  // Shrinks the program's send buffer, so that a caller who does not read stalls it soon.
+  void Narrow() {
+    int size = 4096;
+    setsockopt(program_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    setsockopt(caller_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
+  // Everything the program sent that has arrived.
+  std::string Read() {
+    std::string got;
+    char buffer[65536];
+    for (ssize_t n; (n = read(caller_, buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+    return got;
+  }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(caller_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  void HangUp() {
+    close(caller_);
+    caller_ = -1;
+  }
+
+ private:
+  int program_ = -1;
+  int caller_ = -1;
+};
+
+Screen Numbered(int n) {
+  Screen screen;
+  screen.cursorVisible = false;
+  std::string text = "frame " + std::to_string(n) + " \xDB\xB1";
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      screen.At(row, 1 + static_cast<int>(i) + (n % 7)) =
+          Cell{static_cast<std::uint8_t>(text[i]), static_cast<std::uint8_t>(1 + n % 15), Black};
+    }
+  }
+  return screen;
+}
+
+TEST(ConnectionDevice, TelnetGreetingGoesFirstAndTypedBytesAreKeys) {
+  Connection connection;
+  ConnectionDevice device(connection.Settings(true));
+  EXPECT_EQ(connection.Read(), TelnetLayer::Greeting());
+  // CR NUL is one Enter, a doubled 255 one key; the option answer comes back.
+  connection.Type(std::string("a\r\0\xFF\xFF", 5) + "\xFF\xFD\x18");
+  std::vector<Key> keys;
+  while (keys.size() < 3) keys.push_back(device.WaitKey());
+  EXPECT_EQ(keys, (std::vector<Key>{CharKey('a'), CharKey(Enter), CharKey('\xFF')}));
+  device.PollKey();
+  EXPECT_EQ(connection.Read(), "\xFF\xFC\x18");
+}
+
+TEST(ConnectionDevice, ACallerWhoStallsGetsOnlyTheNewestScreenOnceReading) {
+  Connection connection;
+  connection.Narrow();
+  ConnectionDevice device(connection.Settings(false));
+  testing::TerminalEmulator terminal(testing::Strictness::LikeXterm, ColorMode::AnsiBbs, true);
+  const int frames = 2000;
+  for (int n = 0; n < frames; ++n) device.Present(Numbered(n));  // never blocks
+  // The caller reads again: what arrives is at most the frame in flight and the newest.
+  std::string arrived;
+  for (int round = 0; round < 1000; ++round) {
+    std::string got = connection.Read();
+    arrived += got;
+    if (got.empty() && round > 10) break;
+    device.PollKey();
+  }
+  ASSERT_EQ(terminal.Feed(testing::Cp437AsUtf8(arrived)), "");
+  const Screen newest = Numbered(frames - 1);
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    ASSERT_EQ(terminal.At(5, column).glyph, GlyphOf(newest.At(5, column).ch)) << column;
+  }
+  std::size_t oneFrame = 0;
+  {
+    Presenter presenter(AnsiBbsCaps(CellEncoding::Cp437));
+    oneFrame = presenter.Frame(Numbered(0)).size();
+  }
+  EXPECT_LT(arrived.size(), 4096 * 3 + 2 * oneFrame) << "frames queued up behind the stall";
+}
+
+TEST(ConnectionDevice, AHangUpEndsTheWaitAsSighup) {
+  Connection connection;
+  ConnectionDevice device(connection.Settings(true));
+  connection.HangUp();
+  try {
+    device.WaitKey();
+    FAIL() << "a key came from a closed connection";
+  } catch (const ProgramInterrupted& interrupted) {
+    EXPECT_EQ(interrupted.signal, SIGHUP);
+  }
+}
+
+TEST(ConnectionDevice, EachLimitEndsTheCallWithOneLineToTheCaller) {
+  struct Case {
+    bool idle;
+    CallLimit limit;
+    const char* line;
+  };
+  for (const Case& c : {Case{true, CallLimit::Idle, "Nothing was typed for too long; goodbye.\r\n"},
+                        Case{false, CallLimit::Time, "Your time is up; goodbye.\r\n"}}) {
+    Connection connection;
+    ConnectionSettings settings = connection.Settings(false);
+    (c.idle ? settings.idleLimit : settings.timeLimit) = 0s;
+    ConnectionDevice device(settings);
+    device.Present(Numbered(1));
+    try {
+      device.WaitKey();
+      ADD_FAILURE() << "the wait outlived the limit";
+    } catch (const CallLimitReached& reached) {
+      EXPECT_EQ(reached.limit, c.limit);
+    }
+    std::string arrived = connection.Read();
+    ASSERT_GE(arrived.size(), std::string(c.line).size());
+    EXPECT_EQ(arrived.substr(arrived.size() - std::string(c.line).size()), c.line);
+  }
+}
+
+TEST(TokenBucket, FillsAtItsRateUpToATwentiethOfASecond) {
+  using Clock = TokenBucket::Clock;
+  Clock::time_point start{};
+  TokenBucket bucket(2400, start);           // a 24,000-baud line
+  EXPECT_EQ(bucket.Available(start), 120u);  // full at the start: 50 ms worth
+  bucket.Spend(120);
+  EXPECT_EQ(bucket.Available(start + 10ms), 24u);
+  EXPECT_EQ(bucket.Available(start + 10s), 120u);  // never more than the burst
+  bucket.Spend(120);
+  EXPECT_GE(bucket.ReadyFor(1000), start + 10s + 50ms);  // a full burst, not a byte
+  EXPECT_LE(bucket.ReadyFor(1000), start + 10s + 52ms);
+  TokenBucket unlimited(0, start);
+  EXPECT_FALSE(unlimited.Limited());
+  EXPECT_GT(unlimited.Available(start), std::size_t{1} << 40);
+}
+
+}  // namespace
+}  // namespace vrx
