@@ -74,14 +74,21 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
       presenter_(caps_),
       bucket_(settings.baud / 10, Clock::now()),
       lastTyped_(Clock::now()) {
-  inputFlags_ = MakeNonBlocking(settings_.input);
-  outputFlags_ =
-      settings_.output == settings_.input ? inputFlags_ : MakeNonBlocking(settings_.output);
+  if (!InstallSignalHandlers()) {
+    throw std::system_error(errno, std::generic_category(), "cannot make the signal pipe");
+  }
+  signalsInstalled_ = true;
+  try {
+    inputFlags_ = MakeNonBlocking(settings_.input);
+    outputFlags_ =
+        settings_.output == settings_.input ? inputFlags_ : MakeNonBlocking(settings_.output);
+  } catch (...) {
+    Restore();
+    throw;
+  }
   // A caller who hung up reads as such from write(), not as a signal that kills.
   std::signal(SIGPIPE, SIG_IGN);
   pipeIgnored_ = true;
-  InstallSignalHandlers();
-  signalsInstalled_ = true;
   if (settings_.timeLimit) timeUp_ = Clock::now() + *settings_.timeLimit;
   if (settings_.telnet) QueueCommands(TelnetLayer::Greeting());
   SendOrHangUp();
