@@ -19,12 +19,17 @@ using vrx::testing::TerminalEmulator;
 enum class Op : std::uint8_t { Cell, Run, Clear, Cursor, Present, Invalidate };
 constexpr int OpCount = 6;
 
-// One byte picks the colour mode and which of the terminal's abilities it has.
+// One byte picks the colour mode and which of the terminal's abilities it has; a
+// caller's ANSI-BBS terminal has its own fixed set.
 TerminalCaps CapsFrom(std::uint8_t bits) {
   constexpr vrx::ColorMode Modes[] = {vrx::ColorMode::Sixteen, vrx::ColorMode::Eight,
-                                      vrx::ColorMode::TrueColor};
-  TerminalCaps caps = vrx::AnsiCaps(Modes[bits % 3]);
-  bits /= 3;
+                                      vrx::ColorMode::TrueColor, vrx::ColorMode::AnsiBbs};
+  vrx::ColorMode mode = Modes[bits % 4];
+  bits /= 4;
+  if (mode == vrx::ColorMode::AnsiBbs) {
+    return vrx::AnsiBbsCaps(bits & 1 ? vrx::CellEncoding::Cp437 : vrx::CellEncoding::Utf8);
+  }
+  TerminalCaps caps = vrx::AnsiCaps(mode);
   caps.backgroundColorErase = bits & 1;
   if (bits & 2) caps.clearToLineEnd.clear();
   caps.columnAddress = !(bits & 4);
@@ -77,12 +82,20 @@ void Edit(Screen& screen, Op op, FuzzInput& input) {
   }
 }
 
-void CheckShows(const TerminalEmulator& terminal, const Screen& screen, bool underlineWanted) {
+// A control byte would act on a code page 437 terminal instead of showing: it goes out as
+// a question mark.
+char32_t ShownGlyph(std::uint8_t ch, vrx::CellEncoding cells) {
+  if (cells == vrx::CellEncoding::Cp437 && ch != 0 && (ch < 0x20 || ch == 0x7F)) return U'?';
+  return vrx::GlyphOf(ch);
+}
+
+void CheckShows(const TerminalEmulator& terminal, const Screen& screen, bool underlineWanted,
+                vrx::CellEncoding cells) {
   for (int row = 1; row <= vrx::WindowRows; ++row) {
     for (int column = 1; column <= vrx::ScreenColumns; ++column) {
       const vrx::Cell& want = screen.At(row, column);
       const TerminalEmulator::Shown& got = terminal.At(row, column);
-      char32_t glyph = vrx::GlyphOf(want.ch);
+      char32_t glyph = ShownGlyph(want.ch, cells);
       FUZZ_CHECK(got.glyph == glyph);
       FUZZ_CHECK(got.bg == want.bg);
       if (glyph != U' ') FUZZ_CHECK(got.fg == want.fg);
@@ -97,11 +110,13 @@ void CheckShows(const TerminalEmulator& terminal, const Screen& screen, bool und
 }
 
 void Present(vrx::Presenter& presenter, TerminalEmulator& terminal, const Screen& screen,
-             bool underlineWanted) {
-  std::string fault = terminal.Feed(presenter.Frame(screen));
+             bool underlineWanted, vrx::CellEncoding cells) {
+  std::string bytes = presenter.Frame(screen);
+  if (cells == vrx::CellEncoding::Cp437) bytes = vrx::testing::Cp437AsUtf8(bytes);
+  std::string fault = terminal.Feed(bytes);
   if (!fault.empty()) std::fprintf(stderr, "the terminal refused: %s\n", fault.c_str());
   FUZZ_CHECK(fault.empty());
-  CheckShows(terminal, screen, underlineWanted);
+  CheckShows(terminal, screen, underlineWanted, cells);
   FUZZ_CHECK(presenter.Frame(screen).empty());
 }
 
@@ -117,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!input.Empty()) {
     Op op = static_cast<Op>(input.Byte() % OpCount);
     if (op == Op::Present) {
-      Present(presenter, terminal, screen, underlineWanted);
+      Present(presenter, terminal, screen, underlineWanted, caps.cellEncoding);
     } else if (op == Op::Invalidate) {
       presenter.Invalidate();
       terminal.Scramble();
@@ -125,6 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Edit(screen, op, input);
     }
   }
-  Present(presenter, terminal, screen, underlineWanted);
+  Present(presenter, terminal, screen, underlineWanted, caps.cellEncoding);
   return 0;
 }
