@@ -87,7 +87,10 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
     throw;
   }
   // A caller who hung up reads as such from write(), not as a signal that kills.
-  std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &pipeAction_);
   pipeIgnored_ = true;
   if (settings_.timeLimit) timeUp_ = Clock::now() + *settings_.timeLimit;
   if (settings_.telnet) QueueCommands(TelnetLayer::Greeting());
@@ -174,7 +177,7 @@ void ConnectionDevice::Restore() {
   inputFlags_ = outputFlags_ = -1;
   if (signalsInstalled_) UninstallSignalHandlers();
   signalsInstalled_ = false;
-  if (pipeIgnored_) std::signal(SIGPIPE, SIG_DFL);
+  if (pipeIgnored_) sigaction(SIGPIPE, &pipeAction_, nullptr);
   pipeIgnored_ = false;
 }
 

@@ -6,6 +6,8 @@
 // what the caller sends.
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -88,6 +90,7 @@ class ConnectionDevice : public Device {
   int outputFlags_ = -1;
   bool signalsInstalled_ = false;
   bool pipeIgnored_ = false;
+  struct sigaction pipeAction_ {};  // what SIGPIPE did before
   TerminalCaps caps_;
   Presenter presenter_;
   TelnetLayer telnet_;
