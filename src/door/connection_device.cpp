@@ -5,7 +5,9 @@
 #include "door/connection_device.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +34,9 @@ constexpr std::size_t BacklogLimit = 64 * 1024;
 // beyond the time its bytes need at the line's rate.
 constexpr std::chrono::seconds FarewellGrace{5};
 constexpr std::size_t ReadSize = 4096;
+// While the caller has not taken the last frame out of the kernel's socket buffer, the
+// next one waits; this often the device looks again.
+constexpr std::chrono::milliseconds HeldFrameCheck{25};
 
 // What the caller is told when a limit ends the call.
 const char* FarewellOf(CallLimit limit) {
@@ -49,6 +54,14 @@ timespec ToTimespec(std::chrono::nanoseconds duration) {
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
   return timespec{static_cast<time_t>(seconds.count()),
                   static_cast<long>((duration - seconds).count())};
+}
+
+// The bytes sent on a socket that the far end has not taken yet; 0 where the descriptor
+// cannot tell (a pipe).
+std::size_t NotYetTaken(int fd) {
+  int count = 0;
+  if (ioctl(fd, SIOCOUTQ, &count) != 0 || count < 0) return 0;
+  return static_cast<std::size_t>(count);
 }
 
 int MakeNonBlocking(int fd) {
@@ -155,7 +168,7 @@ void ConnectionDevice::Close() {
   if (!hungUp_ && (presented_ || noticeShown_)) {
     // The frame on its way, the newest one, then the cursor below it.
     Drain(Clock::now() + FarewellGrace);
-    if (sent_ == backlog_.size()) SendNewest();
+    if (sent_ == backlog_.size()) QueueNewest();
     Queue(presenter_.Park(window_.rows));
     Drain(Clock::now() + FarewellGrace);
   }
@@ -192,6 +205,7 @@ std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
   if (paced) {
     until = Earliest(until, bucket_.ReadyFor(backlog_.size() - sent_));
   }
+  if (frameHeld_ && fresh_) until = Earliest(until, Clock::now() + HeldFrameCheck);
   return until;
 }
 
@@ -318,8 +332,15 @@ void ConnectionDevice::HangUp() {
 
 // The next frame goes into the backlog only once the one before it has left, and is
 // made from the newest model then.
+// Frames queued in the kernel would reach a slow caller long after newer ones were
+// made: a frame waits until the caller has taken the one before it.
 void ConnectionDevice::SendNewest() {
   if (sent_ < backlog_.size()) return;
+  frameHeld_ = LargeEnough() && presented_ && fresh_ && NotYetTaken(settings_.output) > 0;
+  if (!frameHeld_) QueueNewest();
+}
+
+void ConnectionDevice::QueueNewest() {
   if (!LargeEnough()) {
     if (!noticeShown_) Queue(presenter_.SizeNotice(window_.columns));
     noticeShown_ = true;

@@ -76,6 +76,7 @@ class ConnectionDevice : public Device {
   [[noreturn]] void EndCall(CallLimit limit);
   [[noreturn]] void HangUp();
   void SendNewest();
+  void QueueNewest();
   // Screen bytes, escaped for telnet, and the protocol's own bytes, as they are.
   void Queue(std::string_view bytes);
   void QueueCommands(std::string_view bytes);
@@ -107,6 +108,7 @@ class ConnectionDevice : public Device {
   bool presented_ = false;
   bool fresh_ = false;  // the model changed since the last frame went into the backlog
   bool noticeShown_ = false;
+  bool frameHeld_ = false;  // a frame waits for the caller to take the one before it
   bool hungUp_ = false;
   bool closed_ = false;
   WindowSize window_ = AssumedCallerWindow;
