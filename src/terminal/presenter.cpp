@@ -334,9 +334,7 @@ std::optional<std::string> Presenter::Rewrite(const View& view, int row, int fro
 void Presenter::AppendGlyph(std::string& out, std::uint8_t ch) const {
   if (caps_.cellEncoding == CellEncoding::Utf8) return AppendUtf8(out, GlyphOf(ch));
   // The control bytes would act instead of showing; none of them is typed or on a screen.
-  // The non-breaking space (255) looks like a space, and as a space it cannot be taken
-  // for the command byte of a telnet connection.
-  if (ch == 0 || ch == 0xFF) {
+  if (ch == 0) {
     out += ' ';
   } else if (ch < 0x20 || ch == 0x7F) {
     out += '?';

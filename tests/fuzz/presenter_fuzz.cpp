@@ -83,10 +83,9 @@ void Edit(Screen& screen, Op op, FuzzInput& input) {
 }
 
 // A control byte would act on a code page 437 terminal instead of showing: it goes out as
-// a question mark; 255 goes as the space it looks like.
+// a question mark.
 char32_t ShownGlyph(std::uint8_t ch, vrx::CellEncoding cells) {
   if (cells == vrx::CellEncoding::Cp437 && ch != 0 && (ch < 0x20 || ch == 0x7F)) return U'?';
-  if (cells == vrx::CellEncoding::Cp437 && ch == 0xFF) return U' ';
   return vrx::GlyphOf(ch);
 }
 

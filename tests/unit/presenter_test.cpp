@@ -23,10 +23,9 @@ bool IsBlankGlyph(char32_t glyph) {
 }
 
 // What a terminal shows for a cell's byte: a control byte would act on a code page 437
-// terminal, so it goes out as a question mark; 255 goes as the space it looks like.
+// terminal, so it goes out as a question mark.
 char32_t ShownGlyph(std::uint8_t ch, CellEncoding cells) {
   if (cells == CellEncoding::Cp437 && ch != 0 && (ch < 0x20 || ch == 0x7F)) return U'?';
-  if (cells == CellEncoding::Cp437 && ch == 0xFF) return U' ';
   return GlyphOf(ch);
 }
 
@@ -222,7 +221,7 @@ TEST(PresenterAnsiBbs, CellsAreTheirBytesAndMotionsAreTheOldestOnes) {
   Screen screen = BlankScreen();
   EXPECT_EQ(presenter.Frame(screen), "\x1b[0m\x1b[37;40m\x1b[H\x1b[J\x1b[?25l");
   Write(screen, 1, 1, "\xDB\xB0\x84\xC9\x01\x7F\xFF", LightGrey);
-  EXPECT_EQ(presenter.Frame(screen), "\xDB\xB0\x84\xC9?? ");  // 255 as a space
+  EXPECT_EQ(presenter.Frame(screen), "\xDB\xB0\x84\xC9??\xFF");
   // Down in the same column: no bare line feed, which a telnet client may turn into CR LF;
   // no CHA or VPA either.
   Write(screen, 3, 8, "x", LightGrey);
