@@ -32,6 +32,6 @@ CommandLine ReadCommandLine(int argc, char** argv);
 // The help text, from the same table.
 std::string HelpText();
 inline constexpr const char* UsageLine =
-    "usage: vrxapp [-h | --help] [-V | --version] [--telnet | --door FILE] [OPTION]...";
+    "usage: vrxapp [-h | -V] [--telnet | --door FILE] [OPTION]...";
 
 }  // namespace vrx
