@@ -23,6 +23,8 @@ namespace vrx {
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // One pause count lasts this long, as on the local terminal.
 constexpr std::chrono::microseconds PauseCountLength{10};
 // Keys typed ahead beyond this many are dropped: more than any form takes.
@@ -166,18 +168,20 @@ void ConnectionDevice::Close() {
   if (closed_) return;
   closed_ = true;
   if (!hungUp_ && (presented_ || noticeShown_)) {
-    // The frame on its way, the newest one, then the cursor below it.
-    Drain(Clock::now() + FarewellGrace);
+    // The frame on its way, the newest one, then the cursor below it; a run that a
+    // signal ends sends what the line takes at once and waits for nothing.
+    std::chrono::seconds grace = EndingSignalNoted() != 0 ? 0s : FarewellGrace;
+    Drain(grace);
     if (sent_ == backlog_.size()) QueueNewest();
     Queue(presenter_.Park(window_.rows));
-    Drain(Clock::now() + FarewellGrace);
+    Drain(grace);
   }
   Restore();
 }
 
 void ConnectionDevice::Refuse(std::string_view line) {
   Queue(std::string(line) + "\r\n");
-  Drain(Clock::now() + FarewellGrace);
+  Drain(FarewellGrace);
   closed_ = true;
   Restore();
 }
@@ -316,7 +320,7 @@ void ConnectionDevice::CheckLimits() {
 void ConnectionDevice::EndCall(CallLimit limit) {
   closed_ = true;
   Queue(presenter_.Park(window_.rows) + FarewellOf(limit) + "\r\n");
-  Drain(Clock::now() + FarewellGrace);
+  Drain(FarewellGrace);
   Restore();
   throw CallLimitReached{limit};
 }
@@ -388,10 +392,12 @@ void ConnectionDevice::Send() {
   sent_ = 0;
 }
 
-// Sends the backlog, waiting for the caller's line until `until` at the latest; keys
-// that arrive meanwhile are dropped, the input is only watched for a hang-up.
-void ConnectionDevice::Drain(Clock::time_point until) {
-  if (bucket_.Limited()) {
+// Sends the backlog, waiting for the caller's line for `grace` at most, more by the time
+// the bytes need at the line's rate; no grace: what the line takes at once. Keys that
+// arrive meanwhile are not read.
+void ConnectionDevice::Drain(std::chrono::seconds grace) {
+  Clock::time_point until = Clock::now() + grace;
+  if (grace > 0s && bucket_.Limited()) {
     until += std::chrono::seconds((backlog_.size() - sent_) * 10 / settings_.baud + 1);
   }
   Send();

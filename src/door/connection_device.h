@@ -82,7 +82,7 @@ class ConnectionDevice : public Device {
   void QueueCommands(std::string_view bytes);
   void Send();
   void SendOrHangUp();
-  void Drain(Clock::time_point until);
+  void Drain(std::chrono::seconds grace);
   bool LargeEnough() const;
   void Restore();
 
