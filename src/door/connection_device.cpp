@@ -36,6 +36,10 @@ constexpr std::size_t BacklogLimit = 64 * 1024;
 // beyond the time its bytes need at the line's rate.
 constexpr std::chrono::seconds FarewellGrace{5};
 constexpr std::size_t ReadSize = 4096;
+// The bytes of one key cross a network in pieces: a terminal program may write an escape
+// sequence a byte at a time, and any hop may split it. A lone ESC is Esc only after this
+// much silence, not after the local terminal's short gap.
+constexpr std::chrono::milliseconds CallerEscapeGap{400};
 // While the caller has not taken the last frame out of the kernel's socket buffer, the
 // next one waits; this often the device looks again.
 constexpr std::chrono::milliseconds HeldFrameCheck{25};
@@ -200,7 +204,7 @@ void ConnectionDevice::Restore() {
 
 std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
     std::optional<Clock::time_point> until, bool paced) const {
-  if (std::optional<std::chrono::milliseconds> gap = decoder_.PendingDeadline(); gap) {
+  if (std::optional<std::chrono::milliseconds> gap = QuietGap(); gap) {
     until = Earliest(until, lastInput_.value_or(Clock::now()) + *gap);
   }
   if (settings_.idleLimit) until = Earliest(until, lastTyped_ + *settings_.idleLimit);
@@ -280,8 +284,14 @@ void ConnectionDevice::TakeData(std::string_view data) {
   QueueDecoded();
 }
 
-void ConnectionDevice::FlushQuietInput() {
+std::optional<std::chrono::milliseconds> ConnectionDevice::QuietGap() const {
   std::optional<std::chrono::milliseconds> gap = decoder_.PendingDeadline();
+  if (gap) gap = std::max(*gap, CallerEscapeGap);
+  return gap;
+}
+
+void ConnectionDevice::FlushQuietInput() {
+  std::optional<std::chrono::milliseconds> gap = QuietGap();
   if (!gap || Clock::now() < lastInput_.value_or(Clock::now()) + *gap) return;
   decoder_.Flush(decoded_);
   QueueDecoded();

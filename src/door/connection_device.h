@@ -69,6 +69,7 @@ class ConnectionDevice : public Device {
                                             bool paced) const;
   void ReadInput();
   void TakeData(std::string_view data);
+  std::optional<std::chrono::milliseconds> QuietGap() const;
   void FlushQuietInput();
   void QueueDecoded();
   void HandleSignals();
