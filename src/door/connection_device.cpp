@@ -18,6 +18,7 @@
 #include "console/cp437.h"
 #include "console/program_end.h"
 #include "terminal/signals.h"
+#include "terminal/terminal_device.h"
 
 namespace vrx {
 
@@ -27,8 +28,6 @@ using namespace std::chrono_literals;
 
 // One pause count lasts this long, as on the local terminal.
 constexpr std::chrono::microseconds PauseCountLength{10};
-// Keys typed ahead beyond this many are dropped: more than any form takes.
-constexpr std::size_t KeyQueueLimit = 16 * 1024;
 // Answers to the caller's option requests beyond this many bytes waiting are dropped: a
 // client that asks without reading gets no more.
 constexpr std::size_t BacklogLimit = 64 * 1024;
@@ -92,6 +91,7 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
       caps_(AnsiBbsCaps(settings.cells)),
       presenter_(caps_),
       bucket_(settings.baud / 10, Clock::now()),
+      keys_(KeyQueueCapacity),  // as many as the local terminal keeps
       lastTyped_(Clock::now()) {
   if (!InstallSignalHandlers()) {
     throw std::system_error(errno, std::generic_category(), "cannot make the signal pipe");
@@ -129,11 +129,11 @@ bool ConnectionDevice::WaitForRoom() {
   SendOrHangUp();
   while (!LargeEnough()) {
     Pump(std::nullopt);
-    for (; !keys_.empty(); keys_.pop_front()) {
-      if (keys_.front() == CharKey(Escape)) return false;
+    while (!keys_.Empty()) {
+      if (keys_.Pop() == CharKey(Escape)) return false;
     }
   }
-  keys_.clear();  // typed at the notice, not at the program
+  keys_.Clear();  // typed at the notice, not at the program
   return true;
 }
 
@@ -148,17 +148,13 @@ void ConnectionDevice::Present(const Screen& screen) {
 // While the notice stands in place of the screen, keys wait in the queue.
 Key ConnectionDevice::PollKey() {
   Pump(Clock::now());
-  if (keys_.empty() || !LargeEnough()) return {};
-  Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  if (keys_.Empty() || !LargeEnough()) return {};
+  return keys_.Pop();
 }
 
 Key ConnectionDevice::WaitKey() {
-  while (keys_.empty() || !LargeEnough()) Pump(std::nullopt);
-  Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  while (keys_.Empty() || !LargeEnough()) Pump(std::nullopt);
+  return keys_.Pop();
 }
 
 void ConnectionDevice::Pause(long count) {
@@ -299,7 +295,7 @@ void ConnectionDevice::FlushQuietInput() {
 
 void ConnectionDevice::QueueDecoded() {
   for (const Key& key : decoded_) {
-    if (keys_.size() < KeyQueueLimit) keys_.push_back(key);
+    keys_.Push(key);
   }
   decoded_.clear();
 }

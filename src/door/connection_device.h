@@ -9,7 +9,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +19,10 @@
 #include "door/telnet.h"
 #include "door/token_bucket.h"
 #include "terminal/key_decoder.h"
+#include "terminal/key_queue.h"
 #include "terminal/presenter.h"
 #include "terminal/terminal_caps.h"
+#include "terminal/terminal_device.h"
 
 namespace vrx {
 
@@ -98,7 +99,7 @@ class ConnectionDevice : public Device {
   TelnetLayer telnet_;
   KeyDecoder decoder_;
   TokenBucket bucket_;
-  std::deque<Key> keys_;
+  KeyQueue keys_;
   std::vector<Key> decoded_;
   std::string backlog_;   // bytes on their way, at most one frame and a few answers
   std::size_t sent_ = 0;  // how much of the backlog went already

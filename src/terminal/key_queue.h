@@ -1,0 +1,54 @@
+// The keys a device has read and the program has not yet taken, bounded: a flood of
+// input cannot grow it, and the two keys that must not be lost to a full queue (Esc, and
+// the end of a paste whose start waits) still get in.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+
+#include "console/keys.h"
+
+namespace vrx {
+
+class KeyQueue {
+ public:
+  explicit KeyQueue(std::size_t capacity) : capacity_(capacity) {}
+
+  // A full queue drops what comes, but for two keys: an Esc takes the place of all that
+  // waits (a flood that filled the queue has lost keys already, and Esc must act at
+  // once), and the end of a paste whose start waits takes the place of the last pasted
+  // key, so that a stage dropping the paste finds its end.
+  void Push(const Key& key) {
+    bool paste = key == PasteBegins || key == PasteEnds;
+    if (keys_.size() < capacity_) {
+      keys_.push_back(key);
+    } else if (key == CharKey(Escape)) {
+      keys_.assign(1, key);
+      pasteQueued_ = false;
+    } else if (key == PasteEnds && pasteQueued_) {
+      keys_.back() = key;
+    } else {
+      return;
+    }
+    if (paste) pasteQueued_ = key == PasteBegins;
+  }
+
+  bool Empty() const { return keys_.empty(); }
+  const Key& Front() const { return keys_.front(); }
+  Key Pop() {
+    Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  void Clear() {
+    keys_.clear();
+    pasteQueued_ = false;
+  }
+
+ private:
+  std::size_t capacity_;
+  std::deque<Key> keys_;
+  bool pasteQueued_ = false;
+};
+
+}  // namespace vrx
