@@ -1,7 +1,8 @@
 // The connection device. All waiting is one ppoll on the caller's input, the signal pipe
-// and, while bytes wait to go, the caller's output. A frame is made only when the one
-// before it has gone, from the newest model, so frames the caller had no time for are
-// never sent at all. Every buffer has a fixed bound.
+// and, while bytes wait to go, the caller's output. The frames go through FrameOutput,
+// which makes one only when the one before it has gone, from the newest model; the
+// device gives it a budget: what the line's pace allows, and nothing while the caller
+// has not yet taken what was sent before. Every buffer has a fixed bound.
 #include "door/connection_device.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 
 #include "console/cp437.h"
 #include "console/program_end.h"
+#include "door/telnet.h"
 #include "terminal/signals.h"
 #include "terminal/terminal_device.h"
 
@@ -30,7 +32,7 @@ using namespace std::chrono_literals;
 constexpr std::chrono::microseconds PauseCountLength{10};
 // Answers to the caller's option requests beyond this many bytes waiting are dropped: a
 // client that asks without reading gets no more.
-constexpr std::size_t BacklogLimit = 64 * 1024;
+constexpr std::size_t AnswersLimit = 64 * 1024;
 // How long the last screen, or a farewell line, may take to reach a slow caller
 // beyond the time its bytes need at the line's rate.
 constexpr std::chrono::seconds FarewellGrace{5};
@@ -39,9 +41,10 @@ constexpr std::size_t ReadSize = 4096;
 // sequence a byte at a time, and any hop may split it. A lone ESC is Esc only after this
 // much silence, not after the local terminal's short gap.
 constexpr std::chrono::milliseconds CallerEscapeGap{400};
-// While the caller has not taken the last frame out of the kernel's socket buffer, the
-// next one waits; this often the device looks again.
-constexpr std::chrono::milliseconds HeldFrameCheck{25};
+// Bytes sent to a socket that the caller has not taken yet would reach it long after
+// newer frames were made: nothing more goes until they are taken, and this often the
+// device looks again.
+constexpr std::chrono::milliseconds HeldOutputCheck{25};
 
 // What the caller is told when a limit ends the call.
 const char* FarewellOf(CallLimit limit) {
@@ -88,8 +91,7 @@ std::optional<std::chrono::steady_clock::time_point> Earliest(
 
 ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
     : settings_(settings),
-      caps_(AnsiBbsCaps(settings.cells)),
-      presenter_(caps_),
+      output_(settings.output, AnsiBbsCaps(settings.cells)),
       bucket_(settings.baud / 10, Clock::now()),
       keys_(KeyQueueCapacity),  // as many as the local terminal keeps
       lastTyped_(Clock::now()) {
@@ -112,7 +114,10 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
   sigaction(SIGPIPE, &ignore, &pipeAction_);
   pipeIgnored_ = true;
   if (settings_.timeLimit) timeUp_ = Clock::now() + *settings_.timeLimit;
-  if (settings_.telnet) QueueCommands(TelnetLayer::Greeting());
+  if (settings_.telnet) {
+    output_.EncodeFramesWith(TelnetLayer::EscapeOutput);
+    output_.Append(TelnetLayer::Greeting());
+  }
   SendOrHangUp();
 }
 
@@ -125,7 +130,7 @@ bool ConnectionDevice::LargeEnough() const {
 }
 
 bool ConnectionDevice::WaitForRoom() {
-  SendNewest();
+  ShowNewest();
   SendOrHangUp();
   while (!LargeEnough()) {
     Pump(std::nullopt);
@@ -140,12 +145,16 @@ bool ConnectionDevice::WaitForRoom() {
 void ConnectionDevice::Present(const Screen& screen) {
   model_ = screen;
   presented_ = true;
-  fresh_ = true;
-  SendNewest();
+  ShowNewest();
   SendOrHangUp();
 }
 
 // While the notice stands in place of the screen, keys wait in the queue.
+bool ConnectionDevice::KeyWaiting() {
+  Pump(Clock::now());
+  return !keys_.Empty() && LargeEnough();
+}
+
 Key ConnectionDevice::PollKey() {
   Pump(Clock::now());
   if (keys_.Empty() || !LargeEnough()) return {};
@@ -168,19 +177,17 @@ void ConnectionDevice::Close() {
   if (closed_) return;
   closed_ = true;
   if (!hungUp_ && (presented_ || noticeShown_)) {
-    // The frame on its way, the newest one, then the cursor below it; a run that a
-    // signal ends sends what the line takes at once and waits for nothing.
-    std::chrono::seconds grace = EndingSignalNoted() != 0 ? 0s : FarewellGrace;
-    Drain(grace);
-    if (sent_ == backlog_.size()) QueueNewest();
-    Queue(presenter_.Park(window_.rows));
-    Drain(grace);
+    // The newest screen, then the cursor below it; a run that a signal ends sends what
+    // the line takes at once and waits for nothing.
+    output_.DrawNewest();
+    output_.Append(output_.GetPresenter().Park(window_.rows));
+    Drain(EndingSignalNoted() != 0 ? 0s : FarewellGrace);
   }
   Restore();
 }
 
 void ConnectionDevice::Refuse(std::string_view line) {
-  Queue(std::string(line) + "\r\n");
+  output_.Append(std::string(line) + "\r\n");
   Drain(FarewellGrace);
   closed_ = true;
   Restore();
@@ -199,29 +206,30 @@ void ConnectionDevice::Restore() {
 }
 
 std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
-    std::optional<Clock::time_point> until, bool paced) const {
+    std::optional<Clock::time_point> until) const {
   if (std::optional<std::chrono::milliseconds> gap = QuietGap(); gap) {
     until = Earliest(until, lastInput_.value_or(Clock::now()) + *gap);
   }
   if (settings_.idleLimit) until = Earliest(until, lastTyped_ + *settings_.idleLimit);
   until = Earliest(until, timeUp_);
-  // Bytes held back by the pace go when the bucket has filled for them.
-  if (paced) {
-    until = Earliest(until, bucket_.ReadyFor(backlog_.size() - sent_));
+  if (!output_.WantsWrite()) return until;
+  if (held_) return Earliest(until, Clock::now() + HeldOutputCheck);
+  // Bytes held back by the pace go when the bucket has filled.
+  if (bucket_.Limited()) until = Earliest(until, bucket_.ReadyFor(FrameOutput::Unlimited));
+  if (std::optional<Clock::time_point> since = output_.WaitingSince(); since) {
+    until = Earliest(until, *since + OutputStallLimit);
   }
-  if (frameHeld_ && fresh_) until = Earliest(until, Clock::now() + HeldFrameCheck);
   return until;
 }
 
 void ConnectionDevice::Pump(std::optional<Clock::time_point> until) {
-  bool waiting = sent_ < backlog_.size();
-  bool paced = waiting && bucket_.Available(Clock::now()) == 0;
-  until = NextWake(until, paced);
+  bool writable = output_.WantsWrite() && Budget() > 0;
+  until = NextWake(until);
   timespec timeout{};
   if (until) timeout = ToTimespec(*until - Clock::now());
   pollfd fds[3] = {{settings_.input, POLLIN, 0},
                    {SignalPipeFd(), POLLIN, 0},
-                   {settings_.output, static_cast<short>(waiting && !paced ? POLLOUT : 0), 0}};
+                   {settings_.output, static_cast<short>(writable ? POLLOUT : 0), 0}};
   int ready = ppoll(fds, 3, until ? &timeout : nullptr, nullptr);
   if (ready < 0 && errno != EINTR) {
     throw std::system_error(errno, std::generic_category(), "waiting for the caller");
@@ -229,9 +237,9 @@ void ConnectionDevice::Pump(std::optional<Clock::time_point> until) {
   if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals();
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadInput();
   if (ready > 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) HangUp();
-  Send();
-  SendNewest();
   SendOrHangUp();
+  // A caller that takes nothing for that long is as gone as one that hung up.
+  if (output_.Stalled(Clock::now())) HangUp();
   FlushQuietInput();
   CheckLimits();
 }
@@ -247,15 +255,27 @@ void ConnectionDevice::ReadInput() {
   std::string data;
   std::string replies;
   telnet_.Feed(arrived, data, replies);
-  if (backlog_.size() - sent_ + replies.size() <= BacklogLimit) QueueCommands(replies);
-  if (std::optional<WindowSize> window = telnet_.Window();
-      window && (window->rows != window_.rows || window->columns != window_.columns)) {
-    window_ = *window;
-    presenter_.Invalidate();
-    fresh_ = true;
-    noticeShown_ = false;
-  }
+  TakeAnswers(replies);
+  if (std::optional<WindowSize> window = telnet_.Window(); window) TakeWindow(*window);
   TakeData(data);
+}
+
+void ConnectionDevice::TakeAnswers(const std::string& replies) {
+  if (replies.empty()) return;
+  if (!output_.WantsWrite()) answersWaiting_ = 0;
+  if (answersWaiting_ + replies.size() > AnswersLimit) return;
+  answersWaiting_ += replies.size();
+  output_.Append(replies);
+}
+
+// A new window size is taken like a local resize: the notice when it is too small, the
+// whole screen again when it has room.
+void ConnectionDevice::TakeWindow(WindowSize window) {
+  if (window.rows == window_.rows && window.columns == window_.columns) return;
+  window_ = window;
+  output_.GetPresenter().Invalidate();
+  noticeShown_ = false;
+  ShowNewest();
 }
 
 // The caller's bytes as keys. A code page 437 terminal sends its own bytes above 127;
@@ -321,11 +341,12 @@ void ConnectionDevice::CheckLimits() {
   if (settings_.idleLimit && now >= lastTyped_ + *settings_.idleLimit) EndCall(CallLimit::Idle);
 }
 
-// The frame on its way is finished, the cursor goes below the screen, and one line says
-// why the call ends.
+// The screen as it stands is finished, the cursor goes below it, and one line says why
+// the call ends.
 void ConnectionDevice::EndCall(CallLimit limit) {
   closed_ = true;
-  Queue(presenter_.Park(window_.rows) + FarewellOf(limit) + "\r\n");
+  if (LargeEnough()) output_.DrawNewest();
+  output_.Append(output_.GetPresenter().Park(window_.rows) + FarewellOf(limit) + "\r\n");
   Drain(FarewellGrace);
   Restore();
   throw CallLimitReached{limit};
@@ -334,43 +355,32 @@ void ConnectionDevice::EndCall(CallLimit limit) {
 void ConnectionDevice::HangUp() {
   hungUp_ = true;
   closed_ = true;
-  backlog_.clear();
-  sent_ = 0;
   Restore();
   throw ProgramInterrupted{SIGHUP};
 }
 
-// The next frame goes into the backlog only once the one before it has left, and is
-// made from the newest model then.
-// Frames queued in the kernel would reach a slow caller long after newer ones were
-// made: a frame waits until the caller has taken the one before it.
-void ConnectionDevice::SendNewest() {
-  if (sent_ < backlog_.size()) return;
-  frameHeld_ = LargeEnough() && presented_ && fresh_ && NotYetTaken(settings_.output) > 0;
-  if (!frameHeld_) QueueNewest();
-}
-
-void ConnectionDevice::QueueNewest() {
-  if (!LargeEnough()) {
-    if (!noticeShown_) Queue(presenter_.SizeNotice(window_.columns));
-    noticeShown_ = true;
-  } else if (presented_ && fresh_) {
-    Queue(presenter_.Frame(model_));
-    fresh_ = false;
+// The notice stands in place of the screen while the window is too small.
+void ConnectionDevice::ShowNewest() {
+  if (LargeEnough()) {
+    if (presented_) output_.Show(model_, 0);
     noticeShown_ = false;
+    return;
   }
+  output_.Withdraw();
+  if (!noticeShown_) output_.Append(output_.GetPresenter().SizeNotice(window_.columns));
+  noticeShown_ = true;
 }
 
-void ConnectionDevice::Queue(std::string_view bytes) {
-  QueueCommands(settings_.telnet ? TelnetLayer::EscapeOutput(bytes) : std::string(bytes));
+// What may go now: as much as the pace allows, and nothing while the caller has not
+// taken what was sent before (the kernel would hold frames older than the newest).
+std::size_t ConnectionDevice::Budget() {
+  held_ = NotYetTaken(settings_.output) > 0;
+  return held_ ? 0 : PaceBudget();
 }
 
-void ConnectionDevice::QueueCommands(std::string_view bytes) {
-  if (sent_ == backlog_.size()) {
-    backlog_.clear();
-    sent_ = 0;
-  }
-  backlog_ += bytes;
+// What the line's pace allows now.
+std::size_t ConnectionDevice::PaceBudget() {
+  return bucket_.Available(Clock::now());
 }
 
 void ConnectionDevice::SendOrHangUp() {
@@ -378,44 +388,36 @@ void ConnectionDevice::SendOrHangUp() {
   if (hungUp_) HangUp();
 }
 
-// Writes what the line takes now and the pace allows; never waits. A line that is gone
-// is noted, not thrown: the last screen and the farewells go out through here too.
+// Writes what the line takes now and the budget allows; never waits. A line that is
+// gone is noted, not thrown: the last screen and the farewells go out through here too.
 void ConnectionDevice::Send() {
-  while (sent_ < backlog_.size() && !hungUp_) {
-    std::size_t allowed = std::min(backlog_.size() - sent_, bucket_.Available(Clock::now()));
-    if (allowed == 0) return;
-    ssize_t written = write(settings_.output, backlog_.data() + sent_, allowed);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) return;
-    if (written <= 0) {  // broken pipe, reset, or a descriptor gone
-      hungUp_ = true;
-      return;
-    }
-    bucket_.Spend(static_cast<std::size_t>(written));
-    sent_ += static_cast<std::size_t>(written);
-  }
-  backlog_.clear();
-  sent_ = 0;
+  if (hungUp_ || !output_.WantsWrite()) return;
+  std::size_t budget = Budget();
+  if (budget > 0) bucket_.Spend(output_.Send(budget));
+  if (output_.Lost()) hungUp_ = true;
 }
 
-// Sends the backlog, waiting for the caller's line for `grace` at most, more by the time
-// the bytes need at the line's rate; no grace: what the line takes at once. Keys that
-// arrive meanwhile are not read.
+// Sends what waits, at the line's pace, waiting for the caller's line for `grace` at
+// most, more by the time the bytes need at the line's rate; no grace: what the line
+// takes at once. Keys that arrive meanwhile are not read. The last bytes of a call go
+// behind whatever the caller has not taken yet.
 void ConnectionDevice::Drain(std::chrono::seconds grace) {
   Clock::time_point until = Clock::now() + grace;
-  if (grace > 0s && bucket_.Limited()) {
-    until += std::chrono::seconds((backlog_.size() - sent_) * 10 / settings_.baud + 1);
+  if (bucket_.Limited() && grace > 0s) {
+    until += std::chrono::seconds(output_.PendingBytes() * 10 / settings_.baud + 1);
   }
-  Send();
-  while (sent_ < backlog_.size() && !hungUp_ && Clock::now() < until) {
-    Clock::time_point wake = std::min(until, bucket_.ReadyFor(backlog_.size() - sent_));
+  if (std::size_t budget = PaceBudget(); budget > 0) bucket_.Spend(output_.Send(budget));
+  while (output_.WantsWrite() && !output_.Lost() && Clock::now() < until) {
+    if (std::size_t budget = PaceBudget(); budget > 0) bucket_.Spend(output_.Send(budget));
+    if (!output_.WantsWrite() || output_.Lost()) return;
+    bool paced = PaceBudget() == 0;
+    Clock::time_point wake =
+        paced ? std::min(until, bucket_.ReadyFor(FrameOutput::Unlimited)) : until;
     timespec timeout = ToTimespec(wake - Clock::now());
-    bool paced = bucket_.Available(Clock::now()) == 0;
     pollfd out{settings_.output, static_cast<short>(paced ? 0 : POLLOUT), 0};
     int ready = ppoll(&out, 1, &timeout, nullptr);
     if (ready < 0 && errno != EINTR) return;
     if (ready > 0 && (out.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
-    Send();
   }
 }
 

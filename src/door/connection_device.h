@@ -18,11 +18,10 @@
 #include "console/program_end.h"
 #include "door/telnet.h"
 #include "door/token_bucket.h"
+#include "terminal/frame_output.h"
 #include "terminal/key_decoder.h"
 #include "terminal/key_queue.h"
-#include "terminal/presenter.h"
 #include "terminal/terminal_caps.h"
-#include "terminal/terminal_device.h"
 
 namespace vrx {
 
@@ -52,6 +51,7 @@ class ConnectionDevice : public Device {
   bool WaitForRoom();
 
   void Present(const Screen& screen) override;
+  bool KeyWaiting() override;
   Key PollKey() override;
   Key WaitKey() override;
   void Pause(long count) override;
@@ -66,9 +66,10 @@ class ConnectionDevice : public Device {
   using Clock = std::chrono::steady_clock;
 
   void Pump(std::optional<Clock::time_point> until);
-  std::optional<Clock::time_point> NextWake(std::optional<Clock::time_point> until,
-                                            bool paced) const;
+  std::optional<Clock::time_point> NextWake(std::optional<Clock::time_point> until) const;
   void ReadInput();
+  void TakeAnswers(const std::string& replies);
+  void TakeWindow(WindowSize window);
   void TakeData(std::string_view data);
   std::optional<std::chrono::milliseconds> QuietGap() const;
   void FlushQuietInput();
@@ -77,11 +78,9 @@ class ConnectionDevice : public Device {
   void CheckLimits();
   [[noreturn]] void EndCall(CallLimit limit);
   [[noreturn]] void HangUp();
-  void SendNewest();
-  void QueueNewest();
-  // Screen bytes, escaped for telnet, and the protocol's own bytes, as they are.
-  void Queue(std::string_view bytes);
-  void QueueCommands(std::string_view bytes);
+  void ShowNewest();
+  std::size_t Budget();
+  std::size_t PaceBudget();
   void Send();
   void SendOrHangUp();
   void Drain(std::chrono::seconds grace);
@@ -94,23 +93,20 @@ class ConnectionDevice : public Device {
   bool signalsInstalled_ = false;
   bool pipeIgnored_ = false;
   struct sigaction pipeAction_ {};  // what SIGPIPE did before
-  TerminalCaps caps_;
-  Presenter presenter_;
+  FrameOutput output_;
   TelnetLayer telnet_;
   KeyDecoder decoder_;
   TokenBucket bucket_;
   KeyQueue keys_;
   std::vector<Key> decoded_;
-  std::string backlog_;   // bytes on their way, at most one frame and a few answers
-  std::size_t sent_ = 0;  // how much of the backlog went already
+  std::size_t answersWaiting_ = 0;  // option answers queued since the output was last idle
   std::optional<Clock::time_point> lastInput_;
   Clock::time_point lastTyped_;
   std::optional<Clock::time_point> timeUp_;
   Screen model_;
   bool presented_ = false;
-  bool fresh_ = false;  // the model changed since the last frame went into the backlog
   bool noticeShown_ = false;
-  bool frameHeld_ = false;  // a frame waits for the caller to take the one before it
+  bool held_ = false;  // bytes wait for the caller to take the ones sent before them
   bool hungUp_ = false;
   bool closed_ = false;
   WindowSize window_ = AssumedCallerWindow;

@@ -11,18 +11,23 @@
 
 namespace vrx {
 
-void FrameOutput::Show(const Screen& screen) {
+void FrameOutput::Show(const Screen& screen, std::size_t budget) {
   NoteWaiting();
   model_ = screen;
   modelWaiting_ = true;
-  Send();
+  Send(budget);
 }
 
 void FrameOutput::DrawNewest() {
   if (!modelWaiting_ || lost_) return;
   NoteWaiting();
-  pending_ += presenter_.Frame(model_);
+  pending_ += NextFrame();
+}
+
+std::string FrameOutput::NextFrame() {
   modelWaiting_ = false;
+  std::string frame = presenter_.Frame(model_);
+  return encode_ ? encode_(frame) : frame;
 }
 
 void FrameOutput::Append(std::string_view bytes) {
@@ -39,10 +44,7 @@ void FrameOutput::NoteWaiting() {
 std::size_t FrameOutput::Send(std::size_t budget) {
   std::size_t sent = 0;
   while (sent < budget && !lost_) {
-    if (pending_.empty() && modelWaiting_) {
-      pending_ = presenter_.Frame(model_);
-      modelWaiting_ = false;
-    }
+    if (pending_.empty() && modelWaiting_) pending_ = NextFrame();
     if (pending_.empty()) break;
     std::size_t length = std::min(pending_.size(), budget - sent);
     ssize_t written = WriteSome(length);

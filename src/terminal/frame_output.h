@@ -32,10 +32,14 @@ class FrameOutput {
   // fd: a non-blocking descriptor, written to but never closed here.
   FrameOutput(int fd, TerminalCaps caps) : fd_(fd), presenter_(std::move(caps)) {}
 
-  // The screen to show from now on; sent at once as far as the output takes it. While
-  // an older frame is still going out it waits, and a newer model takes its place:
-  // what is drawn next is always the difference to the newest.
-  void Show(const Screen& screen);
+  // The screen to show from now on; sent at once as far as the output takes it, and at
+  // most `budget` bytes of it. While an older frame is still going out it waits, and a
+  // newer model takes its place: what is drawn next is always the difference to the
+  // newest.
+  void Show(const Screen& screen, std::size_t budget = Unlimited);
+  // The frames go through encode on their way out (a telnet connection doubles byte
+  // 255); what Append is given goes as it is.
+  void EncodeFramesWith(std::string (*encode)(std::string_view)) { encode_ = encode; }
   // Draws the model no more (a notice stands in its place) until the next Show.
   void Withdraw() { modelWaiting_ = false; }
   // Turns the newest model into bytes now, behind what is pending, so that what the
@@ -64,6 +68,7 @@ class FrameOutput {
 
  private:
   void NoteWaiting();
+  std::string NextFrame();
   ssize_t WriteSome(std::size_t length);
 
   int fd_;
@@ -74,6 +79,7 @@ class FrameOutput {
   Clock::time_point progress_{};
   bool lost_ = false;
   bool socket_ = true;  // until a send says otherwise
+  std::string (*encode_)(std::string_view) = nullptr;
 };
 
 }  // namespace vrx
