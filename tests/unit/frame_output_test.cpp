@@ -128,6 +128,24 @@ TEST_F(SlowFarEnd, BudgetCapsEachSendAndAppendedBytesKeepTheirPlace) {
   ExpectShows(terminal, Busy(2));
 }
 
+// A budget of nothing keeps the model waiting; the encoding applies to frames only.
+TEST_F(SlowFarEnd, ShowWithinABudgetAndFramesEncoded) {
+  FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
+  output.EncodeFramesWith([](std::string_view frame) { return "<" + std::string(frame) + ">"; });
+  output.Append("as is");
+  Screen screen = Busy(3);
+  output.Show(screen, 0);
+  EXPECT_EQ(ReadAll(), "");
+  EXPECT_TRUE(output.WantsWrite());
+  std::string received;
+  for (int rounds = 0; output.WantsWrite() && rounds < 100; ++rounds) {
+    output.Send();
+    received += ReadAll();
+  }
+  std::string frame = Presenter(AnsiCaps(ColorMode::Sixteen)).Frame(screen);
+  EXPECT_EQ(received, "as is<" + frame + ">");
+}
+
 TEST_F(SlowFarEnd, StallIsCountedFromTheLastProgress) {
   FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
   EXPECT_EQ(output.WaitingSince(), std::nullopt);
