@@ -160,11 +160,11 @@ bool TerminalDevice::WaitForRoom() {
   Show();
   while (!LargeEnough()) {
     Pump(std::nullopt);
-    for (; !keys_.empty(); keys_.pop_front()) {
-      if (keys_.front() == CharKey(Escape)) return false;
+    while (!keys_.Empty()) {
+      if (keys_.Pop() == CharKey(Escape)) return false;
     }
   }
-  keys_.clear();  // typed at the notice, not at the program
+  keys_.Clear();  // typed at the notice, not at the program
   return true;
 }
 
@@ -178,22 +178,18 @@ void TerminalDevice::Present(const Screen& screen) {
 // types blind into a screen they cannot see.
 bool TerminalDevice::KeyWaiting() {
   Pump(Clock::now());
-  return !keys_.empty() && LargeEnough();
+  return !keys_.Empty() && LargeEnough();
 }
 
 Key TerminalDevice::PollKey() {
-  if (keys_.empty()) Pump(Clock::now());
-  if (keys_.empty() || !LargeEnough()) return {};
-  Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  if (keys_.Empty()) Pump(Clock::now());
+  if (keys_.Empty() || !LargeEnough()) return {};
+  return keys_.Pop();
 }
 
 Key TerminalDevice::WaitKey() {
-  while (keys_.empty() || !LargeEnough()) Pump(std::nullopt);
-  Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  while (keys_.Empty() || !LargeEnough()) Pump(std::nullopt);
+  return keys_.Pop();
 }
 
 void TerminalDevice::Pause(long count) {
@@ -289,28 +285,9 @@ void TerminalDevice::QueueDecoded() {
     } else if (IsSignalCharacter(key, VSUSP)) {
       Suspend();
     } else {
-      Enqueue(key);
+      keys_.Push(key);
     }
   }
-}
-
-// A full queue drops what comes, but for two keys: an Esc takes the place of all that
-// waits (a flood that filled the queue has lost keys already, and Esc must act at
-// once), and the end of a paste whose start waits takes the place of the last pasted
-// key, so that a stage dropping the paste finds its end.
-void TerminalDevice::Enqueue(const Key& key) {
-  bool paste = key == PasteBegins || key == PasteEnds;
-  if (keys_.size() < KeyQueueCapacity) {
-    keys_.push_back(key);
-  } else if (key == CharKey(Escape)) {
-    keys_.assign(1, key);
-    pasteQueued_ = false;
-  } else if (key == PasteEnds && pasteQueued_) {
-    keys_.back() = key;
-  } else {
-    return;
-  }
-  if (paste) pasteQueued_ = key == PasteBegins;
 }
 
 bool TerminalDevice::IsSignalCharacter(const Key& key, int which) const {

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +18,7 @@
 #include "console/device.h"
 #include "terminal/frame_output.h"
 #include "terminal/key_decoder.h"
+#include "terminal/key_queue.h"
 #include "terminal/terminal_caps.h"
 
 namespace vrx {
@@ -96,7 +96,6 @@ class TerminalDevice : public Device {
   void ReadInput();
   void FlushQuietInput();
   void QueueDecoded();
-  void Enqueue(const Key& key);
   bool IsSignalCharacter(const Key& key, int which) const;
   void HandleSignals();
   void Suspend();
@@ -113,11 +112,10 @@ class TerminalDevice : public Device {
   TerminalWriter writer_{output_};
   FrameOutput frames_;
   KeyDecoder decoder_;
-  std::deque<Key> keys_;
+  KeyQueue keys_{KeyQueueCapacity};
   std::vector<Key> decoded_;
   std::optional<Clock::time_point> lastInput_;
   Screen model_;
-  bool pasteQueued_ = false;  // the last paste mark queued is a paste's start
   bool away_ = false;         // stopped, or in the background: the terminal is not ours
   bool presented_ = false;
   bool noticeShown_ = false;
