@@ -116,7 +116,7 @@ class TerminalDevice : public Device {
   std::vector<Key> decoded_;
   std::optional<Clock::time_point> lastInput_;
   Screen model_;
-  bool away_ = false;         // stopped, or in the background: the terminal is not ours
+  bool away_ = false;  // stopped, or in the background: the terminal is not ours
   bool presented_ = false;
   bool noticeShown_ = false;
   bool outputStalled_ = false;
