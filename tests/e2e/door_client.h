@@ -1,0 +1,494 @@
+// A caller on the loopback, for the door tests and benchmarks: it listens on 127.0.0.1
+// itself, connects to itself and starts the program on the accepted socket, as inetd
+// does (fd 0 and 1) or as a board does (the socket inherited, its number in DOOR32.SYS).
+// The caller's side speaks telnet as a BBS terminal program does, turns the CP437 bytes
+// it gets into glyphs for the test terminal emulator and keeps every byte with its time.
+#pragma once
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/keys.h"
+#include "support/terminal_emulator.h"
+
+namespace vrx::door {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The telnet codes the caller's side uses.
+enum TelnetCode : unsigned char {
+  Se = 240,
+  Sb = 250,
+  Will = 251,
+  Wont = 252,
+  Do = 253,
+  Dont = 254,
+  Iac = 255,
+  EchoOption = 1,
+  SuppressGoAheadOption = 3,
+  NawsOption = 31,
+};
+
+// The caller's half of telnet: it takes the program's offers of echo and no go-ahead,
+// reports its window when asked for it (if it has one to report) and refuses every other
+// option. Each option is answered once per change, so two sides cannot loop.
+class TelnetCaller {
+ public:
+  explicit TelnetCaller(std::optional<std::pair<int, int>> window) : window_(window) {}
+
+  // Splits what arrived into data bytes and the answers owed to the program.
+  void Feed(std::string_view bytes, std::string& data, std::string& replies) {
+    for (char c : bytes) Step(static_cast<unsigned char>(c), data, replies);
+  }
+
+  // Every negotiation the program sent, as "WILL 1", "DO 31", ...
+  const std::vector<std::string>& Negotiations() const { return negotiations_; }
+  bool SubnegotiationOpen() const { return state_ == State::Sub || state_ == State::SubIac; }
+
+  // The report of a window of columns × rows.
+  static std::string Naws(int columns, int rows) {
+    std::string out = {char(Iac), char(Sb), char(NawsOption)};
+    for (int value : {columns >> 8, columns & 0xFF, rows >> 8, rows & 0xFF}) {
+      out += char(value);
+      if (value == Iac) out += char(Iac);
+    }
+    return out + std::string{char(Iac), char(Se)};
+  }
+
+  // Sends a new window size, as a terminal does when its window changes.
+  std::string Resize(int columns, int rows) {
+    window_ = {columns, rows};
+    return nawsAgreed_ ? Naws(columns, rows) : std::string();
+  }
+
+ private:
+  enum class State { Data, Iac, Verb, Sub, SubIac };
+
+  void Step(unsigned char b, std::string& data, std::string& replies) {
+    switch (state_) {
+      case State::Data:
+        if (b == Iac) return void(state_ = State::Iac);
+        return void(data += char(b));
+      case State::Iac:
+        state_ = State::Data;
+        if (b == Iac) return void(data += char(Iac));
+        if (b == Sb) return void(state_ = State::Sub);
+        if (b >= Will && b <= Dont) return void((verb_ = b, state_ = State::Verb));
+        return;  // NOP, GA and the like
+      case State::Verb:
+        state_ = State::Data;
+        return Answer(verb_, b, replies);
+      case State::Sub:
+        if (b == Iac) state_ = State::SubIac;
+        return;
+      case State::SubIac:
+        state_ = b == Se ? State::Data : State::Sub;
+        return;
+    }
+  }
+
+  void Answer(unsigned char verb, unsigned char option, std::string& replies) {
+    static const char* names[] = {"WILL", "WONT", "DO", "DONT"};
+    negotiations_.push_back(std::string(names[verb - Will]) + " " + std::to_string(option));
+    auto send = [&](unsigned char answer) {
+      replies += std::string{char(Iac), char(answer), char(option)};
+    };
+    bool& theirs = his_[option];
+    bool& ours = mine_[option];
+    if (verb == Will) {
+      bool wanted = option == EchoOption || option == SuppressGoAheadOption;
+      if (wanted && !theirs) send(Do), theirs = true;
+      if (!wanted && !refusedHis_[option]) send(Dont), refusedHis_[option] = true;
+    } else if (verb == Wont) {
+      if (theirs) send(Dont), theirs = false;
+    } else if (verb == Do) {
+      bool able = option == NawsOption && window_.has_value();
+      if (able && !ours) {
+        send(Will), ours = true, nawsAgreed_ = true;
+        replies += Naws(window_->first, window_->second);
+      }
+      if (!able && !refusedMine_[option]) send(Wont), refusedMine_[option] = true;
+    } else if (verb == Dont) {
+      if (ours) send(Wont), ours = false;
+      if (option == NawsOption) nawsAgreed_ = false;
+    }
+  }
+
+  std::optional<std::pair<int, int>> window_;
+  State state_ = State::Data;
+  unsigned char verb_ = 0;
+  bool his_[256] = {}, mine_[256] = {}, refusedHis_[256] = {}, refusedMine_[256] = {};
+  bool nawsAgreed_ = false;
+  std::vector<std::string> negotiations_;
+};
+
+// How a BBS terminal sends the Enter key: telnet's CR NUL, or CR LF.
+enum class EnterBytes { CrNul, CrLf };
+
+// What a CP437 terminal on telnet sends for a key: the CP437 byte itself (255 doubled),
+// Enter as CR NUL or CR LF, the arrows and the keypad as ANSI sequences.
+inline std::string CallerBytes(const Key& key, EnterBytes enter = EnterBytes::CrNul) {
+  if (!IsExtended(key)) {
+    if (key[0] == Enter) return enter == EnterBytes::CrNul ? std::string("\r\0", 2) : "\r\n";
+    if (static_cast<unsigned char>(key[0]) == Iac) return std::string(2, char(Iac));
+    return key;
+  }
+  // clang-format off
+  switch (static_cast<std::uint8_t>(key[1])) {
+    case ScanUp:    return "\x1b[A";
+    case ScanDown:  return "\x1b[B";
+    case ScanRight: return "\x1b[C";
+    case ScanLeft:  return "\x1b[D";
+    case ScanHome:  return "\x1b[H";
+    case ScanEnd:   return "\x1b[K";
+  }
+  // clang-format on
+  throw std::invalid_argument("no caller bytes for this key");
+}
+
+// The character set the program speaks on the connection.
+enum class Charset { Cp437, Utf8 };
+
+struct Chunk {
+  Clock::time_point at;
+  std::size_t bytes = 0;  // as they came over the connection, telnet included
+};
+
+// How the program is started on the connection.
+struct DoorStart {
+  std::vector<std::string> arguments;  // after the program's name, e.g. {"--telnet"}
+  std::filesystem::path directory;     // the working directory of the program
+  std::filesystem::path stderrPath;    // where its standard error goes
+  // Where the caller's window is reported from (NAWS), or none: the caller's side then
+  // refuses NAWS.
+  std::optional<std::pair<int, int>> window = std::make_pair(80, 25);
+  Charset charset = Charset::Cp437;
+  // The socket is handed over on this descriptor instead of fd 0 and 1, with
+  // /dev/null as standard input and output (a board's door); -1: fd 0 and 1.
+  int inheritedDescriptor = -1;
+  // Words put before the program (valgrind, say).
+  std::vector<std::string> wrapper;
+  // A receive buffer this small on the caller's side (0: the system's), so that a slow
+  // reader holds the program back as a slow line would.
+  int receiveBuffer = 0;
+};
+
+struct DoorExit {
+  bool exited = false;
+  int status = -1;  // the exit status, or 128 + signal
+  rusage usage{};
+};
+
+// One caller and the program serving it.
+class DoorCall {
+ public:
+  explicit DoorCall(DoorStart start)
+      : start_(std::move(start)),
+        telnet_(start_.window),
+        rows_(start_.window ? start_.window->second : 25),
+        columns_(start_.window ? start_.window->first : 80),
+        terminal_(std::make_unique<testing::TerminalEmulator>(
+            testing::Strictness::LikeXterm, ColorMode::Eight, true, rows_, columns_)) {
+    Spawn();
+  }
+
+  ~DoorCall() {
+    if (fd_ >= 0) close(fd_);
+    if (!reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  DoorCall(const DoorCall&) = delete;
+  DoorCall& operator=(const DoorCall&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  std::string Stderr() const {
+    std::ifstream in(start_.stderrPath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  void Send(std::string_view bytes) {
+    while (!bytes.empty() && fd_ >= 0) {
+      ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+  }
+  void SendKeys(const std::vector<Key>& keys, EnterBytes enter = EnterBytes::CrNul) {
+    std::string bytes;
+    for (const Key& key : keys) bytes += CallerBytes(key, enter);
+    Send(bytes);
+  }
+  // A new window size, reported as NAWS; the emulator takes the new size, its contents
+  // unknown.
+  void Resize(int columns, int rows) {
+    Send(telnet_.Resize(columns, rows));
+    rows_ = rows, columns_ = columns;
+    terminal_ = std::make_unique<testing::TerminalEmulator>(
+        testing::Strictness::LikeXterm, ColorMode::Eight, true, rows, columns);
+  }
+
+  // Hangs up: the connection closed (a reset when `reset`, as a dropped line gives).
+  void HangUp(bool reset = false) {
+    if (fd_ < 0) return;
+    if (reset) {
+      linger abort{1, 0};
+      setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    close(fd_);
+    fd_ = -1;
+  }
+
+  // Reads what has arrived within `timeout` (at most `most` bytes); false once the
+  // program has closed the connection.
+  bool Pump(milliseconds timeout, std::size_t most = 65536) {
+    if (fd_ < 0 || closed_) return false;
+    pollfd ready{fd_, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return true;
+    std::string bytes(most, '\0');
+    ssize_t got = recv(fd_, bytes.data(), bytes.size(), 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (got <= 0) return !(closed_ = true);
+    bytes.resize(static_cast<std::size_t>(got));
+    Take(bytes);
+    return true;
+  }
+
+  // Reads until `done` holds after some read, or `timeout` has passed; whether it held.
+  bool PumpUntil(const std::function<bool()>& done, milliseconds timeout = milliseconds(10000)) {
+    auto end = Clock::now() + timeout;
+    while (!done()) {
+      auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
+      if (left.count() <= 0 || !Pump(std::min(left, milliseconds(50)))) return done();
+    }
+    return true;
+  }
+
+  // Reads until nothing came for `quiet` (or the connection closed, or `limit` passed).
+  void PumpUntilQuiet(milliseconds quiet, milliseconds limit = milliseconds(10000)) {
+    auto end = Clock::now() + limit;
+    while (Clock::now() < end && !closed_) {
+      std::size_t before = received_;
+      Pump(quiet);
+      if (received_ == before) return;
+    }
+  }
+
+  bool Closed() const { return closed_; }
+
+  // Waits for the program to end, reading what it still sends.
+  DoorExit WaitForExit(milliseconds timeout = milliseconds(15000)) {
+    DoorExit result;
+    auto end = Clock::now() + timeout;
+    while (!reaped_) {
+      int status = 0;
+      pid_t done = wait4(pid_, &status, WNOHANG, &usage_);
+      if (done == pid_) {
+        reaped_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (Clock::now() > end) return result;
+      if (fd_ < 0 || closed_ || !Pump(milliseconds(20))) usleep(10000);
+    }
+    while (fd_ >= 0 && !closed_ && Pump(milliseconds(200))) {
+    }
+    result.exited = true;
+    result.status = status_;
+    result.usage = usage_;
+    return result;
+  }
+
+  // The data the program sent (telnet removed), as it came: CP437 or UTF-8.
+  const std::string& Data() const { return data_; }
+  std::size_t BytesReceived() const { return received_; }
+  const std::vector<Chunk>& Chunks() const { return chunks_; }
+  const std::vector<std::string>& Negotiations() const { return telnet_.Negotiations(); }
+
+  // What the caller's terminal shows, and why it refused the program's output if it did.
+  const testing::TerminalEmulator& Terminal() const { return *terminal_; }
+  const std::string& TerminalFault() const { return fault_; }
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+
+  // The data as the text a person would read (glyphs as UTF-8, escapes left in).
+  std::string DataAsUtf8() const {
+    return start_.charset == Charset::Cp437 ? Cp437Shown(data_) : data_;
+  }
+
+  // What a CP437 terminal makes of the bytes: the control bytes and ASCII as they are,
+  // every byte from 127 up as its glyph, in UTF-8 for the emulator.
+  static std::string Cp437Shown(std::string_view bytes) {
+    std::string shown;
+    for (char c : bytes) {
+      auto b = static_cast<unsigned char>(c);
+      if (b < 0x7F) {
+        shown += c;
+      } else {
+        AppendUtf8(shown, GlyphOf(b));
+      }
+    }
+    return shown;
+  }
+
+ private:
+  void Spawn() {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("cannot listen on the loopback");
+    }
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (start_.receiveBuffer > 0) {
+      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &start_.receiveBuffer, sizeof start_.receiveBuffer);
+    }
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+      throw std::runtime_error("cannot connect on the loopback");
+    }
+    int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    if (accepted < 0) throw std::runtime_error("cannot accept on the loopback");
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+
+    // Everything the child needs is made before the fork: it only moves descriptors.
+    std::vector<std::string> words = start_.wrapper;
+    words.push_back(VRXAPP_BINARY);
+    words.insert(words.end(), start_.arguments.begin(), start_.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::string directory = start_.directory.string();
+    std::string stderrPath = start_.stderrPath.string();
+    int inherited = start_.inheritedDescriptor;
+
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("cannot fork");
+    if (pid_ == 0) {
+      int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+      if (err < 0 || chdir(directory.c_str()) != 0) _exit(126);
+      dup2(err, 2);
+      if (inherited >= 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0), dup2(null, 1), dup2(accepted, inherited);
+      } else {
+        dup2(accepted, 0), dup2(accepted, 1);
+      }
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    close(accepted);
+  }
+
+  void Take(const std::string& bytes) {
+    received_ += bytes.size();
+    chunks_.push_back({Clock::now(), bytes.size()});
+    std::string data, replies;
+    telnet_.Feed(bytes, data, replies);
+    if (!replies.empty()) Send(replies);
+    data_ += data;
+    pending_ += start_.charset == Charset::Cp437 ? Cp437Shown(data) : data;
+    FeedTerminal();
+  }
+
+  // The emulator takes whole sequences and glyphs; a piece cut off at the end of a read
+  // waits for the rest.
+  void FeedTerminal() {
+    std::size_t complete = CompletePrefix(pending_);
+    if (complete == 0) return;
+    std::string fault = terminal_->Feed(std::string_view(pending_).substr(0, complete));
+    if (fault_.empty()) fault_ = fault;
+    pending_.erase(0, complete);
+  }
+
+  static std::size_t CompletePrefix(const std::string& text) {
+    std::size_t escape = text.rfind('\x1b');
+    std::size_t end = text.size();
+    if (escape != std::string::npos) {
+      bool open = escape + 1 == text.size() ||
+                  (text[escape + 1] == '[' && testing::CsiFinal(text, escape + 2) == text.size());
+      if (open) end = escape;
+    }
+    // A UTF-8 glyph cut off at the end.
+    for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
+      auto b = static_cast<unsigned char>(text[end - back]);
+      if ((b & 0xC0) == 0x80) continue;
+      if (b >= 0xC0 && testing::Utf8Length(b) > back) end -= back;
+      break;
+    }
+    return end;
+  }
+
+  DoorStart start_;
+  TelnetCaller telnet_;
+  int rows_, columns_;
+  std::unique_ptr<testing::TerminalEmulator> terminal_;
+  int fd_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  bool closed_ = false;
+  int status_ = -1;
+  rusage usage_{};
+  std::size_t received_ = 0;
+  std::vector<Chunk> chunks_;
+  std::string data_;
+  std::string pending_;
+  std::string fault_;
+};
+
+// A DOOR32.SYS as a board writes it for a caller on a telnet socket.
+struct Door32 {
+  int commType = 2;
+  int descriptor = 5;
+  int baud = 38400;
+  int minutesLeft = 60;
+  int emulation = 1;  // 0 ASCII, 1 ANSI
+
+  std::string Text() const {
+    std::ostringstream out;
+    out << commType << "\r\n"
+        << descriptor << "\r\n"
+        << baud << "\r\n"
+        << "Test Board 1.0\r\n"
+        << "7\r\n"
+        << "Jane Caller\r\n"
+        << "Jane\r\n"
+        << "20\r\n"
+        << minutesLeft << "\r\n"
+        << emulation << "\r\n"
+        << "1\r\n";
+    return out.str();
+  }
+};
+
+}  // namespace vrx::door

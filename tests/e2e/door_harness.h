@@ -1,0 +1,145 @@
+// The door tests' side of a loopback caller: a scratch place per call (the program's
+// working directory, the applications folder given with --dir, its standard error),
+// the caller's screen read as the tmux tests read a pane, and the program under
+// valgrind when VRXAPP_E2E_VALGRIND=1.
+#pragma once
+
+#include <memory>
+
+#include "e2e/door_client.h"
+#include "e2e/tmux_harness.h"
+#include "support/golden.h"
+
+namespace vrx::e2e {
+
+using door::DoorCall;
+using door::DoorStart;
+using door::EnterBytes;
+
+class DoorPlace {
+ public:
+  DoorPlace() {
+    char pattern[] = "/tmp/vrxapp-door-XXXXXX";
+    base_ = mkdtemp(pattern);
+    std::filesystem::create_directory(RunDir());
+    std::filesystem::create_directory(AppsDir());
+  }
+  ~DoorPlace() {
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
+  }
+  DoorPlace(const DoorPlace&) = delete;
+  DoorPlace& operator=(const DoorPlace&) = delete;
+
+  // Where the program runs: nothing may appear here.
+  std::filesystem::path RunDir() const { return base_ / "run"; }
+  // The applications folder (--dir).
+  std::filesystem::path AppsDir() const { return base_ / "apps"; }
+  std::filesystem::path Base() const { return base_; }
+
+  DoorStart Start(std::vector<std::string> arguments) const {
+    DoorStart start;
+    start.arguments = std::move(arguments);
+    start.directory = RunDir();
+    start.stderrPath = base_ / "stderr";
+    if (UnderValgrind()) start.wrapper = ValgrindCommand(ValgrindLog());
+    return start;
+  }
+
+  // `vrxapp --telnet --dir APPS` and the arguments given.
+  DoorStart Telnet(const std::vector<std::string>& more = {}) const {
+    std::vector<std::string> arguments = {"--telnet", "--dir", AppsDir().string()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return Start(arguments);
+  }
+
+  std::filesystem::path ValgrindLog() const { return base_ / "valgrind.log"; }
+
+ private:
+  std::filesystem::path base_;
+};
+
+// A call with its place; under valgrind the log is checked once the program ended.
+struct DoorSession {
+  DoorPlace place;
+  std::unique_ptr<DoorCall> call;
+
+  explicit DoorSession(const std::function<DoorStart(const DoorPlace&)>& how)
+      : call(std::make_unique<DoorCall>(how(place))) {}
+  ~DoorSession() {
+    std::optional<door::DoorExit> exit = exit_;
+    call.reset();
+    if (UnderValgrind() && exit && exit->exited) ExpectCleanValgrindLog(place.ValgrindLog());
+  }
+
+  DoorCall& operator*() { return *call; }
+  DoorCall* operator->() { return call.get(); }
+
+  door::DoorExit WaitForExit() { return *(exit_ = call->WaitForExit()); }
+
+ private:
+  std::optional<door::DoorExit> exit_;
+};
+
+// The caller's screen in the tmux harness's terms. A BBS terminal's own colours are
+// light grey on black.
+inline ShownScreen ShownOn(const DoorCall& call) {
+  ShownScreen shown{call.Rows(), call.Columns(),
+                    std::vector<ShownCell>(call.Rows() * call.Columns())};
+  const testing::TerminalEmulator& terminal = call.Terminal();
+  for (int row = 1; row <= call.Rows(); ++row) {
+    for (int column = 1; column <= call.Columns(); ++column) {
+      const testing::TerminalEmulator::Shown& cell = terminal.At(row, column);
+      int fg = cell.fg == -1 ? LightGrey : cell.fg;
+      int bg = cell.bg == -1 ? Black : cell.bg;
+      shown.cells[(row - 1) * call.Columns() + column - 1] = {cell.glyph, fg, bg, true};
+    }
+  }
+  return shown;
+}
+
+// The caller's screen as plain text, rows joined by newlines.
+inline std::string PlainTextOn(const DoorCall& call) {
+  std::string text;
+  for (int row = 1; row <= call.Rows(); ++row) {
+    for (int column = 1; column <= call.Columns(); ++column) {
+      AppendUtf8(text, call.Terminal().At(row, column).glyph);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+// Reads until the caller's screen shows the model's rows 1 to 24; the differences left
+// when the time runs out.
+inline std::string WaitUntilShows(DoorCall& call, const Screen& model) {
+  std::string differences;
+  call.PumpUntil([&] {
+    differences = DifferencesFromModel(ShownOn(call), model);
+    return differences.empty();
+  });
+  return differences;
+}
+
+// Reads until the caller's screen is the golden screen `name` (after `mask`).
+inline void ExpectGolden(DoorCall& call, const std::string& name,
+                         void (*mask)(ShownScreen&) = nullptr) {
+  std::string golden = vrx::testing::ReadGolden(name);
+  ASSERT_FALSE(golden.empty()) << "missing golden file " << name;
+  std::string shown;
+  call.PumpUntil([&] {
+    ShownScreen screen = ShownOn(call);
+    if (mask) mask(screen);
+    shown = PaneText(screen);
+    return shown == golden;
+  });
+  EXPECT_EQ(shown, golden) << "the caller never saw " << name << "; terminal fault: \""
+                           << call.TerminalFault() << "\"";
+}
+
+// Reads until the caller's screen holds `text`.
+inline bool WaitUntilText(DoorCall& call, const std::string& text) {
+  return call.PumpUntil([&] { return PlainTextOn(call).find(text) != std::string::npos; });
+}
+
+}  // namespace vrx::e2e

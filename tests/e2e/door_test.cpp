@@ -1,0 +1,389 @@
+// The program as a door over a loopback telnet connection: every fixed screen as the
+// caller's CP437 terminal shows it, whole applications saved into the applications
+// folder byte for byte as the model saves them, and the endings only a connection has:
+// hang-up, idle limit, time limit, a small window, a board's DOOR32.SYS.
+#include "e2e/door_harness.h"
+
+namespace vrx::e2e {
+namespace {
+
+const Key EnterKey = CharKey(Enter);
+
+constexpr int PersonalFields = 23;
+constexpr int SiteFields = 22;
+
+const std::vector<Key> AsCourier = {EnterKey, EnterKey};
+const std::vector<Key> AsSite = {KeyDown, EnterKey, EnterKey};
+
+// The bytes a CP437 terminal sends for its own characters, one key each.
+std::vector<Key> Cp437Typed(std::string_view bytes) {
+  std::vector<Key> keys;
+  for (char c : bytes) keys.push_back(CharKey(c));
+  return keys;
+}
+
+// The banner window: all that moves on the information screen.
+void BlankBannerWindow(ShownScreen& shown) {
+  for (int column = 32; column <= 44; ++column) {
+    shown.cells[(20 - 1) * ScreenColumns + column - 1] = {U' ', -1, Black, true};
+  }
+}
+
+std::map<std::string, std::string> NoFiles() {
+  return {};
+}
+
+// The program offers echo and no go-aheads and asks for the window; the caller's side
+// saw nothing it could not show.
+void ExpectCleanTelnet(const DoorCall& call) {
+  std::vector<std::string> seen = call.Negotiations();
+  for (const char* wanted : {"WILL 1", "WILL 3", "DO 31"}) {
+    EXPECT_NE(std::find(seen.begin(), seen.end(), wanted), seen.end()) << wanted;
+  }
+  EXPECT_EQ(call.TerminalFault(), "");
+}
+
+TEST(DoorScreenTest, EveryFixedScreenReachesTheCallerAsItsGoldenFile) {
+  DoorSession session([](const DoorPlace& place) { return place.Telnet(); });
+  DoorCall& call = *session;
+  ExpectGolden(call, "title.txt");
+  ExpectGolden(call, "menu.txt");
+  EXPECT_FALSE(call.Terminal().CursorVisible());
+
+  call.SendKeys({KeyDown, EnterKey});
+  ScriptedRun banner = RunScripted({KeyDown, EnterKey}, 60);
+  std::vector<std::size_t> longPauses;
+  for (std::size_t i = 0; i < banner.pauses.size(); ++i) {
+    if (banner.pauses[i] == 50000) longPauses.push_back(i);
+  }
+  ASSERT_GE(longPauses.size(), 2u);
+  const Screen& filled = banner.screensAtPauses[longPauses[1]];
+  EXPECT_EQ(WaitUntilShows(call, filled), "") << "the banner never stood full";
+  ShownScreen shown = ShownOn(call);
+  BlankBannerWindow(shown);
+  EXPECT_EQ(PaneText(shown), vrx::testing::ReadGolden("info_screen.txt"));
+
+  call.SendKeys({EnterKey});
+  ExpectGolden(call, "personal_form.txt");
+  EXPECT_EQ(std::make_pair(call.Terminal().Row(), call.Terminal().Column()), std::make_pair(3, 9));
+  EXPECT_TRUE(call.Terminal().CursorVisible());
+
+  call.SendKeys(Repeated(EnterKey, PersonalFields));
+  ExpectGolden(call, "site_form.txt");
+
+  call.SendKeys(Keys({Repeated(EnterKey, SiteFields), Typed("y")}));
+  ExpectGolden(call, "credits.txt");
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0) << call.Stderr();
+  EXPECT_TRUE(call.Closed()) << "the program ended without closing the connection";
+  ExpectCleanTelnet(call);
+  EXPECT_EQ(FilesIn(session.place.AppsDir()).count("-VRX.APP"), 1u);
+  EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
+}
+
+// clang-format off
+// Typed on a CP437 terminal: its own bytes for ü and ä, byte 255 (doubled on the
+// wire), a Backspace, keys a field refuses, more than a field takes, Tab.
+const std::vector<Key> PersonalAnswers = Keys({
+    Typed("dark AVENGER of doom!\r"),
+    Typed("da\r"),
+    Cp437Typed("j\x81rgen b\x84" "cker\r"),
+    Typed("5559"), {CharKey(Backspace)}, Typed("1234567\r"),
+    Typed("2a3\r"),
+    Typed("male\t"),
+    Cp437Typed("USR\xFF" "Courier HST 14.4\r"),
+    Typed("4 hrs/day\r"),
+    Typed("20 megs\r"),
+    Typed("yes\r"),
+    Typed("none, ever\r"),
+    Typed("The Pit\r2125550001\r"),
+    Typed("Elite Lair\r310555000\t"),
+    Typed("\r\r"),
+    Typed("F\x81sion Bbs\r7185550004\r"),
+    Typed("\r\r"),
+    Typed("Last Stop\r12345678901\r"),
+});
+const std::vector<Key> SiteAnswers = Keys({
+    Typed("the pit\r"), Typed("telegard 2.7\r"), Typed("2x\r"), Typed("SeCrEt nUp\r"),
+    Typed("2125550001\r14400\r"), Typed("2125550002\r96a00\r"), Typed("\r\r\r\r\r\r"),
+    Typed("tarn\r\r"), Cp437Typed("zorro\r\x84x\r\r"), Typed("x\ryes\r\r"),
+});
+// clang-format on
+
+struct ApplicationCase {
+  const char* name;
+  std::vector<Key> keys;
+  EnterBytes enter;
+};
+
+void PrintTo(const ApplicationCase& application, std::ostream* out) {
+  *out << application.name;
+}
+
+class DoorApplicationTest : public ::testing::TestWithParam<ApplicationCase> {};
+
+// The filled form stands on the caller's screen as in the model, and the file in the
+// applications folder is the model's, byte for byte; nothing is written elsewhere.
+TEST_P(DoorApplicationTest, TypedInFullIsSavedIntoTheFolderByteForByte) {
+  const ApplicationCase& application = GetParam();
+  ScriptedRun asking = RunScripted(application.keys);
+  ASSERT_TRUE(asking.waiting) << "the model does not ask to save";
+  ScriptedRun saved = RunScripted(Keys({application.keys, Typed("y")}));
+  ASSERT_EQ(saved.files.size(), 1u);
+  ASSERT_EQ(saved.files.begin()->first, "DA-VRX.APP");
+  ASSERT_NE(saved.files.begin()->second.find("USR\xFF"), std::string::npos)
+      << "byte 255 is not in the model's file, so the test does not try it";
+
+  DoorSession session([](const DoorPlace& place) { return place.Telnet(); });
+  DoorCall& call = *session;
+  call.SendKeys(application.keys, application.enter);
+  EXPECT_EQ(WaitUntilShows(call, asking.screen), "") << "the filled form differs";
+  call.SendKeys(Typed("y"));
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited) << "still running";
+  EXPECT_EQ(exit.status, 0) << call.Stderr();
+  EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
+  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+  EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
+  EXPECT_EQ(call.Stderr(), "");
+  ExpectCleanTelnet(call);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Applications, DoorApplicationTest,
+    ::testing::Values(
+        ApplicationCase{"CourierEnterAsCrNul", Keys({AsCourier, PersonalAnswers}), EnterBytes::CrNul},
+        ApplicationCase{"SiteEnterAsCrLf", Keys({AsSite, PersonalAnswers, SiteAnswers}),
+                        EnterBytes::CrLf}),
+    [](const ::testing::TestParamInfo<ApplicationCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// An application saved before, which no ending of a later call may touch.
+const char* const OlderName = "DA-VRX.APP";
+const char* const OlderBytes = "an older application\r\n";
+
+void PutOlderApplication(const DoorPlace& place) {
+  std::ofstream(place.AppsDir() / OlderName, std::ios::binary) << OlderBytes;
+}
+
+std::map<std::string, std::string> OnlyTheOlderApplication() {
+  return {{OlderName, OlderBytes}};
+}
+
+// Where a call stands when it ends: the keys typed, and what the caller's screen shows
+// once the program has taken them.
+struct Stage {
+  const char* name;
+  std::vector<Key> keys;
+  const char* shows;  // a text on the screen, or nullptr for the model's screen
+};
+
+// clang-format off
+std::vector<Stage> Stages() {
+  return {
+    {"Menu",         {},                                              nullptr},
+    {"Banner",       {KeyDown, EnterKey},                             "Vorn"},
+    {"MidForm",      Keys({AsCourier, Typed("tarn\rda\rjo")}),        nullptr},
+    {"SaveQuestion", Keys({AsCourier, Typed("tarn\rda\r"),
+                           Repeated(EnterKey, PersonalFields - 2)}),  nullptr},
+  };
+}
+// clang-format on
+
+void ReachStage(DoorCall& call, const Stage& stage) {
+  call.SendKeys(stage.keys);
+  if (stage.shows) {
+    ASSERT_TRUE(WaitUntilText(call, stage.shows)) << PlainTextOn(call);
+    return;
+  }
+  ScriptedRun model = RunScripted(stage.keys);
+  ASSERT_TRUE(model.waiting);
+  ASSERT_EQ(WaitUntilShows(call, model.screen), "");
+}
+
+struct HangUpCase {
+  Stage stage;
+  bool reset;  // the line drops (a reset) rather than the caller closing it
+};
+
+void PrintTo(const HangUpCase& hangUp, std::ostream* out) {
+  *out << hangUp.stage.name << (hangUp.reset ? " reset" : " closed");
+}
+
+class HangUpTest : public ::testing::TestWithParam<HangUpCase> {};
+
+// The program ends at once as for SIGHUP, writes no file and leaves no temporary one,
+// and the older application stays as it was.
+TEST_P(HangUpTest, EndsWithStatus129AndNoFile) {
+  DoorSession session([](const DoorPlace& place) {
+    PutOlderApplication(place);
+    return place.Telnet();
+  });
+  DoorCall& call = *session;
+  ReachStage(call, GetParam().stage);
+  call.HangUp(GetParam().reset);
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited) << "the program did not notice the hang-up";
+  EXPECT_EQ(exit.status, 129) << call.Stderr();
+  EXPECT_EQ(FilesIn(session.place.AppsDir()), OnlyTheOlderApplication());
+  EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
+}
+
+std::vector<HangUpCase> HangUps() {
+  std::vector<HangUpCase> cases;
+  for (const Stage& stage : Stages()) cases.push_back({stage, false});
+  cases.push_back({Stages()[2], true});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, HangUpTest, ::testing::ValuesIn(HangUps()),
+                         [](const ::testing::TestParamInfo<HangUpCase>& info) {
+                           return std::string(info.param.stage.name) +
+                                  (info.param.reset ? "Reset" : "Closed");
+                         });
+
+struct LimitCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  Stage stage;
+  int status;
+};
+
+void PrintTo(const LimitCase& limit, std::ostream* out) {
+  *out << limit.name;
+}
+
+class LimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+// A limit reached: one line to the caller, the connection closed, the limit's status,
+// nothing saved and the older application as it was.
+TEST_P(LimitTest, EndsWithALineToTheCallerAndNoFile) {
+  const LimitCase& limit = GetParam();
+  DoorSession session([&](const DoorPlace& place) {
+    PutOlderApplication(place);
+    return place.Telnet(limit.arguments);
+  });
+  DoorCall& call = *session;
+  ReachStage(call, limit.stage);
+  std::size_t before = call.Data().size();
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited) << "the limit did not end the program";
+  EXPECT_EQ(exit.status, limit.status) << call.Stderr();
+  EXPECT_TRUE(call.Closed());
+  std::string told = call.Data().substr(std::min(before, call.Data().size()));
+  EXPECT_NE(told.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos)
+      << "the caller was not told why the call ended";
+  EXPECT_EQ(FilesIn(session.place.AppsDir()), OnlyTheOlderApplication());
+  EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Limits, LimitTest, ::testing::Values(
+    LimitCase{"IdleInTheMenu",    {"--idle", "2s"},       Stages()[0], 3},
+    LimitCase{"IdleMidForm",      {"--idle", "2s"},       Stages()[2], 3},
+    LimitCase{"TimeUpInTheForm",  {"--time-limit", "3s"}, Stages()[2], 4},
+    LimitCase{"TimeUpInTheBanner", {"--time-limit", "3s"}, Stages()[1], 4}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// A caller whose window is 70×20 is asked for a larger one in place of the screen; once
+// the window reports 80×25 the menu is drawn whole.
+TEST(DoorWindowTest, SmallWindowShowsTheNoticeUntilItGrows) {
+  DoorSession session([](const DoorPlace& place) {
+    DoorStart start = place.Telnet();
+    start.window = std::make_pair(70, 20);
+    return start;
+  });
+  DoorCall& call = *session;
+  ASSERT_TRUE(WaitUntilText(call, "Please make the terminal at least 80"))
+      << PlainTextOn(call) << call.TerminalFault();
+  call.PumpUntilQuiet(std::chrono::milliseconds(700));
+  std::string text = PlainTextOn(call);
+  EXPECT_EQ(text.find("Apply"), std::string::npos) << "the menu shows beside the notice:\n" << text;
+
+  call.Resize(80, 25);
+  ExpectGolden(call, "menu.txt");
+}
+
+// A board's door: DOOR32.SYS names the caller's telnet socket, inherited as fd 5.
+TEST(DoorDropFileTest, Door32SocketCarriesTheWholeCall) {
+  std::vector<Key> keys = Keys({AsCourier, Typed("tarn\rdd\r"), Repeated(EnterKey, PersonalFields - 2)});
+  ScriptedRun saved = RunScripted(Keys({keys, Typed("y")}));
+  ASSERT_EQ(saved.files.size(), 1u);
+
+  DoorSession session([](const DoorPlace& place) {
+    std::ofstream(place.Base() / "door32.sys", std::ios::binary) << door::Door32{}.Text();
+    DoorStart start =
+        place.Start({"--door", (place.Base() / "door32.sys").string(), "--dir", place.AppsDir().string()});
+    start.inheritedDescriptor = 5;
+    return start;
+  });
+  DoorCall& call = *session;
+  ExpectGolden(call, "menu.txt");
+  call.SendKeys(Keys({keys, Typed("y")}));
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0) << call.Stderr();
+  EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
+  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+  ExpectCleanTelnet(call);
+}
+
+struct BadDoorCase {
+  const char* name;
+  std::optional<door::Door32> file;  // none: the file is missing
+};
+
+void PrintTo(const BadDoorCase& bad, std::ostream* out) {
+  *out << bad.name;
+}
+
+class BadDropFileTest : public ::testing::TestWithParam<BadDoorCase> {};
+
+// One line on standard error, status 2, and not a byte to the caller.
+TEST_P(BadDropFileTest, RefusesOnStandardErrorAndSendsTheCallerNothing) {
+  DoorSession session([](const DoorPlace& place) {
+    if (GetParam().file) {
+      std::ofstream(place.Base() / "door32.sys", std::ios::binary) << GetParam().file->Text();
+    }
+    DoorStart start =
+        place.Start({"--door", (place.Base() / "door32.sys").string(), "--dir", place.AppsDir().string()});
+    start.inheritedDescriptor = 5;
+    return start;
+  });
+  DoorCall& call = *session;
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 2);
+  std::string err = call.Stderr();
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  call.HangUp();
+  EXPECT_EQ(call.BytesReceived(), 0u);
+  EXPECT_EQ(FilesIn(session.place.AppsDir()), NoFiles());
+}
+
+door::Door32 WithCommType(int commType) {
+  door::Door32 file;
+  file.commType = commType;
+  return file;
+}
+
+door::Door32 WithDescriptor(int descriptor) {
+  door::Door32 file;
+  file.descriptor = descriptor;
+  return file;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Refusals, BadDropFileTest, ::testing::Values(
+    BadDoorCase{"Missing",           std::nullopt},
+    BadDoorCase{"UnknownCommType",   WithCommType(7)},
+    BadDoorCase{"DescriptorNotOpen", WithDescriptor(9)}),
+    [](const ::testing::TestParamInfo<BadDoorCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+}  // namespace
+}  // namespace vrx::e2e
