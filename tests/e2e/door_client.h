@@ -249,8 +249,8 @@ class DoorCall {
   void Resize(int columns, int rows) {
     Send(telnet_.Resize(columns, rows));
     rows_ = rows, columns_ = columns;
-    terminal_ = std::make_unique<testing::TerminalEmulator>(
-        testing::Strictness::LikeXterm, ColorMode::Eight, true, rows, columns);
+    terminal_ = std::make_unique<testing::TerminalEmulator>(testing::Strictness::LikeXterm,
+                                                            ColorMode::Eight, true, rows, columns);
   }
 
   // Hangs up: the connection closed (a reset when `reset`, as a dropped line gives).

@@ -152,10 +152,11 @@ TEST_P(DoorApplicationTest, TypedInFullIsSavedIntoTheFolderByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Applications, DoorApplicationTest,
-    ::testing::Values(
-        ApplicationCase{"CourierEnterAsCrNul", Keys({AsCourier, PersonalAnswers}), EnterBytes::CrNul},
-        ApplicationCase{"SiteEnterAsCrLf", Keys({AsSite, PersonalAnswers, SiteAnswers}),
-                        EnterBytes::CrLf}),
+    ::testing::Values(ApplicationCase{"CourierEnterAsCrNul", Keys({AsCourier, PersonalAnswers}),
+                                      EnterBytes::CrNul},
+                      ApplicationCase{"SiteEnterAsCrLf",
+                                      Keys({AsSite, PersonalAnswers, SiteAnswers}),
+                                      EnterBytes::CrLf}),
     [](const ::testing::TestParamInfo<ApplicationCase>& info) {
       return std::string(info.param.name);
     });
@@ -309,14 +310,15 @@ TEST(DoorWindowTest, SmallWindowShowsTheNoticeUntilItGrows) {
 
 // A board's door: DOOR32.SYS names the caller's telnet socket, inherited as fd 5.
 TEST(DoorDropFileTest, Door32SocketCarriesTheWholeCall) {
-  std::vector<Key> keys = Keys({AsCourier, Typed("tarn\rdd\r"), Repeated(EnterKey, PersonalFields - 2)});
+  std::vector<Key> keys =
+      Keys({AsCourier, Typed("tarn\rdd\r"), Repeated(EnterKey, PersonalFields - 2)});
   ScriptedRun saved = RunScripted(Keys({keys, Typed("y")}));
   ASSERT_EQ(saved.files.size(), 1u);
 
   DoorSession session([](const DoorPlace& place) {
     std::ofstream(place.Base() / "door32.sys", std::ios::binary) << door::Door32{}.Text();
-    DoorStart start =
-        place.Start({"--door", (place.Base() / "door32.sys").string(), "--dir", place.AppsDir().string()});
+    DoorStart start = place.Start(
+        {"--door", (place.Base() / "door32.sys").string(), "--dir", place.AppsDir().string()});
     start.inheritedDescriptor = 5;
     return start;
   });
@@ -348,8 +350,8 @@ TEST_P(BadDropFileTest, RefusesOnStandardErrorAndSendsTheCallerNothing) {
     if (GetParam().file) {
       std::ofstream(place.Base() / "door32.sys", std::ios::binary) << GetParam().file->Text();
     }
-    DoorStart start =
-        place.Start({"--door", (place.Base() / "door32.sys").string(), "--dir", place.AppsDir().string()});
+    DoorStart start = place.Start(
+        {"--door", (place.Base() / "door32.sys").string(), "--dir", place.AppsDir().string()});
     start.inheritedDescriptor = 5;
     return start;
   });

@@ -1,0 +1,117 @@
+// A caller's bytes through the telnet layer and on into the key decoder, as the
+// connection reads them: fed whole, one byte at a time, or in pieces of fuzzed sizes,
+// they give the same data, answers, window and keys; the data is never longer than the
+// input and equals it when there is nothing for telnet in it; every answer is one option
+// verb; two programs answering each other fall silent; what the program sends escaped
+// comes back as the same data.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/telnet.h"
+#include "fuzz_check.h"
+#include "fuzz_input.h"
+#include "terminal/key_decoder.h"
+
+namespace {
+
+using vrx::Key;
+using vrx::KeyDecoder;
+using vrx::TelnetLayer;
+
+constexpr char EraseBytes[] = {0x7F, 0x08};
+
+struct Read {
+  std::string data;
+  std::string replies;
+  std::optional<vrx::WindowSize> window;
+  std::vector<Key> keys;
+
+  bool operator==(const Read& other) const {
+    bool sameWindow = window.has_value() == other.window.has_value() &&
+                      (!window || (window->columns == other.window->columns &&
+                                   window->rows == other.window->rows));
+    return data == other.data && replies == other.replies && sameWindow && keys == other.keys;
+  }
+};
+
+// The pieces go through the layer one by one, each piece's data straight on to the decoder.
+Read ReadInPieces(char erase, std::string_view bytes, const std::vector<std::size_t>& pieces) {
+  TelnetLayer telnet;
+  KeyDecoder decoder(erase);
+  Read read;
+  std::size_t next = 0;
+  for (std::size_t i = 0; next < bytes.size(); ++i) {
+    std::size_t length = pieces.empty() ? bytes.size() : pieces[i % pieces.size()];
+    std::string data;
+    telnet.Feed(bytes.substr(next, length), data, read.replies);
+    decoder.Feed(data, read.keys);
+    read.data += data;
+    next += length;
+  }
+  decoder.Flush(read.keys);
+  read.window = telnet.Window();
+  return read;
+}
+
+bool OptionVerbs(std::string_view replies) {
+  if (replies.size() % 3 != 0) return false;
+  for (std::size_t i = 0; i < replies.size(); i += 3) {
+    auto verb = static_cast<unsigned char>(replies[i + 1]);
+    if (static_cast<unsigned char>(replies[i]) != TelnetLayer::Iac) return false;
+    if (verb < TelnetLayer::Will || verb > TelnetLayer::Dont) return false;
+  }
+  return true;
+}
+
+// One layer has read the bytes; a second, freshly greeted the same way, talks back. Each
+// answers only a change or a refusal, so the talk ends within a few rounds.
+bool FallsSilent(std::string_view bytes) {
+  TelnetLayer first, second;
+  std::string data, toSecond, toFirst;
+  first.Feed(bytes, data, toSecond);
+  second.Feed(TelnetLayer::Greeting(), data, toFirst);
+  toSecond += TelnetLayer::Greeting();
+  for (int round = 0; round < 8; ++round) {
+    if (toFirst.empty() && toSecond.empty()) return true;
+    std::string nextToFirst, nextToSecond;
+    second.Feed(toSecond, data, nextToFirst);
+    first.Feed(toFirst, data, nextToSecond);
+    toFirst = nextToFirst;
+    toSecond = nextToSecond;
+  }
+  return toFirst.empty() && toSecond.empty();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vrx::fuzz::FuzzInput input(data, size);
+  char erase = EraseBytes[input.Byte() % std::size(EraseBytes)];
+  std::vector<std::size_t> pieces;
+  for (int i = input.Byte() % 8; i > 0; --i) pieces.push_back(1 + input.Byte() % 16);
+  std::string bytes;
+  while (!input.Empty()) bytes += static_cast<char>(input.Byte());
+
+  Read whole = ReadInPieces(erase, bytes, {});
+  FUZZ_CHECK(whole.data.size() <= bytes.size());
+  FUZZ_CHECK(OptionVerbs(whole.replies));
+  FUZZ_CHECK(whole.replies.size() <= bytes.size());
+  if (whole.window) FUZZ_CHECK(whole.window->columns > 0 && whole.window->rows > 0);
+  bool plain = bytes.find('\xFF') == std::string::npos &&
+               bytes.find(std::string_view("\r\0", 2)) == std::string::npos;
+  if (plain) FUZZ_CHECK(whole.data == bytes && whole.replies.empty());
+  FUZZ_CHECK(ReadInPieces(erase, bytes, {1}) == whole);
+  if (!pieces.empty()) FUZZ_CHECK(ReadInPieces(erase, bytes, pieces) == whole);
+  FUZZ_CHECK(FallsSilent(bytes));
+
+  // The program's own output, escaped, is the same data again (a CR NUL aside, which
+  // telnet reads as CR).
+  if (bytes.find(std::string_view("\r\0", 2)) == std::string::npos) {
+    TelnetLayer back;
+    std::string echoed, replies;
+    back.Feed(TelnetLayer::EscapeOutput(bytes), echoed, replies);
+    FUZZ_CHECK(echoed == bytes && replies.empty());
+  }
+  return 0;
+}
