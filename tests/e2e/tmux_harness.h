@@ -366,6 +366,15 @@ class TmuxSession {
     return WaitUntilRunning();
   }
 
+  // Starts a command line of the shell in the pane in place of the program (a client
+  // that reaches it, say), as Start does.
+  bool StartCommand(const std::string& commandLine) {
+    WriteTmuxConf();
+    WriteRunScript(commandLine);
+    if (!NewSession("sh " + (dir_ / "run.sh").string())) return false;
+    return WaitUntilRunning();
+  }
+
   // Starts the program as a job of an interactive shell in the pane, so that it can be
   // suspended and brought back with the shell's fg.
   bool StartInJobControlShell() {
@@ -572,10 +581,14 @@ class TmuxSession {
   static constexpr const char* Marker = "vrxapp-e2e-waiting";
   static constexpr auto TimeAllowed = std::chrono::seconds(10);
 
-  void WriteScripts(const std::vector<std::string>& arguments) {
+  void WriteTmuxConf() {
     std::ofstream(dir_ / "tmux.conf") << "set -g status off\n"
                                          "set -g default-terminal tmux-256color\n"
                                          "set -g remain-on-exit on\n";
+  }
+
+  void WriteScripts(const std::vector<std::string>& arguments) {
+    WriteTmuxConf();
     std::string command = "TERM='" + terminal_.term + "' ";
     if (!terminal_.colorTerm.empty()) command += "COLORTERM='" + terminal_.colorTerm + "' ";
     // The shell that notes its pid becomes the program, so the pid is the program's.
@@ -589,6 +602,10 @@ class TmuxSession {
     }
     command += "'" + std::string(VRXAPP_BINARY) + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
+    WriteRunScript(command);
+  }
+
+  void WriteRunScript(const std::string& command) {
     // The marker shows that the pane was not touched when the program refuses to start.
     std::ofstream(dir_ / "run.sh") << "cd '" << Dir().string() << "'\n"
                                    << "unset COLORTERM\n"

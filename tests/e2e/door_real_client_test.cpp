@@ -1,0 +1,146 @@
+// The program served by socat as inetd would serve it, reached by an unmodified telnet
+// client through luit -encoding CP437 in a tmux pane, as a person on a BBS terminal
+// would reach it: the fixed screens stand on the pane as their golden files say, and an
+// application typed through it is saved byte for byte.
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include "e2e/door_answers.h"
+#include "e2e/door_harness.h"
+
+namespace vrx::e2e {
+namespace {
+
+const Key EnterKey = CharKey(Enter);
+
+bool Installed(const std::string& tool) {
+  return RunCommand({"sh", "-c", "command -v " + tool}).status == 0;
+}
+
+// A port on 127.0.0.1 that nothing listens on just now.
+int FreePort() {
+  int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), length);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+bool Accepting(int port) {
+  int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool connected = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(probe);
+  return connected;
+}
+
+// socat listening on 127.0.0.1, starting `vrxapp --telnet --dir DIR` for each caller
+// on the connection it accepted.
+class SocatServer {
+ public:
+  SocatServer(const std::filesystem::path& applications, const std::filesystem::path& valgrindLog) {
+    std::string program;
+    if (UnderValgrind()) {
+      for (const std::string& word : ValgrindCommand(valgrindLog)) program += word + " ";
+    }
+    program += std::string(VRXAPP_BINARY) + " --telnet --dir " + applications.string();
+    for (int attempt = 0; attempt < 5 && port_ < 0; ++attempt) {
+      int port = FreePort();
+      std::string listen = "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork";
+      std::string exec = "EXEC:" + program;
+      pid_ = fork();
+      if (pid_ == 0) {
+        execlp("socat", "socat", listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (int wait = 0; wait < 100 && !Accepting(port); ++wait) usleep(20000);
+      if (Accepting(port)) {
+        port_ = port;
+      } else {
+        Stop();
+      }
+    }
+  }
+  ~SocatServer() { Stop(); }
+
+  int Port() const { return port_; }
+
+ private:
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  pid_t pid_ = -1;
+  int port_ = -1;
+};
+
+void BlankBannerWindow(ShownScreen& shown) {
+  for (int column = 32; column <= 44; ++column) {
+    shown.cells[(20 - 1) * ScreenColumns + column - 1] = {U' ', -1, Black, true};
+  }
+}
+
+void ExpectPaneGolden(TmuxSession& session, const std::string& name) {
+  std::string golden = vrx::testing::ReadGolden(name);
+  ASSERT_FALSE(golden.empty()) << "missing golden file " << name;
+  ShownScreen shown =
+      session.WaitUntilCapture([&](ShownScreen& capture) { return PaneText(capture) == golden; });
+  EXPECT_EQ(PaneText(shown), golden) << "the pane never showed " << name;
+}
+
+TEST(RealClientTest, TelnetThroughLuitShowsTheScreensAndSavesTheApplication) {
+  for (const char* tool : {"tmux", "socat", "telnet", "luit"}) {
+    if (!Installed(tool)) {
+      GTEST_SKIP() << tool << " is not installed (the packages: tmux, socat, telnet, luit)";
+    }
+  }
+  std::vector<Key> asking = Keys({{KeyDown, EnterKey, EnterKey}, PersonalAnswers, SiteAnswers});
+  ScriptedRun model = RunScripted(asking);
+  ASSERT_TRUE(model.waiting);
+  ScriptedRun saved = RunScripted(Keys({asking, Typed("y")}));
+  ASSERT_EQ(saved.files.size(), 1u);
+
+  DoorPlace place;
+  SocatServer server(place.AppsDir(), place.ValgrindLog());
+  ASSERT_GT(server.Port(), 0) << "socat did not listen";
+  {
+    TmuxSession session;
+    ASSERT_TRUE(session.StartCommand("luit -encoding CP437 telnet 127.0.0.1 " +
+                                     std::to_string(server.Port())));
+    ExpectPaneGolden(session, "title.txt");
+    ExpectPaneGolden(session, "menu.txt");
+
+    session.SendKeys({KeyDown, EnterKey});
+    std::string info = vrx::testing::ReadGolden("info_screen.txt");
+    ShownScreen shown = session.WaitUntilCapture([&](ShownScreen& capture) {
+      BlankBannerWindow(capture);
+      return PaneText(capture) == info;
+    });
+    EXPECT_EQ(PaneText(shown), info);
+
+    session.SendKeys({EnterKey});
+    ExpectPaneGolden(session, "personal_form.txt");
+    session.SendKeys(PersonalAnswers);
+    ExpectPaneGolden(session, "site_form.txt");
+    session.SendKeys(SiteAnswers);
+    EXPECT_EQ(session.WaitUntilShows(model.screen), "") << "the filled forms differ";
+    session.SendKeys(Typed("y"));
+    EXPECT_TRUE(session.WaitForExit().has_value()) << "telnet did not see the call end";
+  }
+  EXPECT_EQ(FilesIn(place.AppsDir()), saved.files);
+  if (UnderValgrind()) ExpectCleanValgrindLog(place.ValgrindLog());
+}
+
+}  // namespace
+}  // namespace vrx::e2e
