@@ -18,5 +18,7 @@ void RunWaitingCost(const BenchContext& context);
 void RunLatency(const BenchContext& context);
 void RunTypedAhead(const BenchContext& context);
 void RunStartUp(const BenchContext& context);
+void RunDoor(const BenchContext& context);
+void RunDoorLoad(const BenchContext& context);
 
 }  // namespace vrx::bench

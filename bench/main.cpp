@@ -1,6 +1,6 @@
 // run_benchmarks [name...]: runs the benchmarks (all, or those named: economy,
-// waiting, latency, burst, startup) against the built program and prints their
-// figures. VRXAPP_BENCH_PROGRAM names another build of the program to measure.
+// waiting, latency, burst, startup, door, load) against the built program and prints
+// their figures. VRXAPP_BENCH_PROGRAM names another build of the program to measure.
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
   if (Wanted(argc, argv, "latency")) vrx::bench::RunLatency(context);
   if (Wanted(argc, argv, "burst")) vrx::bench::RunTypedAhead(context);
   if (Wanted(argc, argv, "startup")) vrx::bench::RunStartUp(context);
+  if (Wanted(argc, argv, "door")) vrx::bench::RunDoor(context);
+  if (Wanted(argc, argv, "load")) vrx::bench::RunDoorLoad(context);
 
   std::filesystem::remove_all(context.scratch);
   return 0;

@@ -209,7 +209,7 @@ class DoorCall {
         rows_(start_.window ? start_.window->second : 25),
         columns_(start_.window ? start_.window->first : 80),
         terminal_(std::make_unique<testing::TerminalEmulator>(
-            testing::Strictness::LikeXterm, ColorMode::Eight, true, rows_, columns_)) {
+            testing::Strictness::LikeXterm, ColorMode::AnsiBbs, true, rows_, columns_)) {
     Spawn();
   }
 
@@ -249,8 +249,8 @@ class DoorCall {
   void Resize(int columns, int rows) {
     Send(telnet_.Resize(columns, rows));
     rows_ = rows, columns_ = columns;
-    terminal_ = std::make_unique<testing::TerminalEmulator>(testing::Strictness::LikeXterm,
-                                                            ColorMode::Eight, true, rows, columns);
+    terminal_ = std::make_unique<testing::TerminalEmulator>(
+        testing::Strictness::LikeXterm, ColorMode::AnsiBbs, true, rows, columns);
   }
 
   // Hangs up: the connection closed (a reset when `reset`, as a dropped line gives).
@@ -333,6 +333,13 @@ class DoorCall {
   // What the caller's terminal shows, and why it refused the program's output if it did.
   const testing::TerminalEmulator& Terminal() const { return *terminal_; }
   const std::string& TerminalFault() const { return fault_; }
+  // The glyphs of one row of the caller's screen, as UTF-8.
+  std::string RowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= columns_; ++column)
+      AppendUtf8(text, terminal_->At(row, column).glyph);
+    return text;
+  }
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
 
