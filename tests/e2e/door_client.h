@@ -316,8 +316,8 @@ class DoorCall {
       if (Clock::now() > end) return result;
       if (fd_ < 0 || closed_ || !Pump(milliseconds(20))) usleep(10000);
     }
-    while (fd_ >= 0 && !closed_ && Pump(milliseconds(200))) {
-    }
+    // What it sent last, up to the end of the connection.
+    if (fd_ >= 0 && !closed_) PumpUntilQuiet(milliseconds(200), milliseconds(5000));
     result.exited = true;
     result.status = status_;
     result.usage = usage_;

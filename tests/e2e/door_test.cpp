@@ -32,7 +32,7 @@ std::map<std::string, std::string> NoFiles() {
 void ExpectCleanTelnet(const DoorCall& call) {
   std::vector<std::string> seen = call.Negotiations();
   for (const char* wanted : {"WILL 1", "WILL 3", "DO 31"}) {
-    EXPECT_NE(std::find(seen.begin(), seen.end(), wanted), seen.end()) << wanted;
+    EXPECT_NE(std::count(seen.begin(), seen.end(), wanted), 0) << "never sent: " << wanted;
   }
   EXPECT_EQ(call.TerminalFault(), "");
 }
@@ -150,7 +150,7 @@ struct Stage {
 std::vector<Stage> Stages() {
   return {
     {"Menu",         {},                                              nullptr},
-    {"Banner",       {KeyDown, EnterKey},                             "Vorn"},
+    {"Banner",       {KeyDown, EnterKey},                             "Aplicati"},
     {"MidForm",      Keys({AsCourier, Typed("tarn\rda\rjo")}),        nullptr},
     {"SaveQuestion", Keys({AsCourier, Typed("tarn\rda\r"),
                            Repeated(EnterKey, PersonalFields - 2)}),  nullptr},
