@@ -345,22 +345,7 @@ class DoorCall {
 
   // The data as the text a person would read (glyphs as UTF-8, escapes left in).
   std::string DataAsUtf8() const {
-    return start_.charset == Charset::Cp437 ? Cp437Shown(data_) : data_;
-  }
-
-  // What a CP437 terminal makes of the bytes: the control bytes and ASCII as they are,
-  // every byte from 127 up as its glyph, in UTF-8 for the emulator.
-  static std::string Cp437Shown(std::string_view bytes) {
-    std::string shown;
-    for (char c : bytes) {
-      auto b = static_cast<unsigned char>(c);
-      if (b < 0x7F) {
-        shown += c;
-      } else {
-        AppendUtf8(shown, GlyphOf(b));
-      }
-    }
-    return shown;
+    return start_.charset == Charset::Cp437 ? testing::Cp437AsUtf8(data_) : data_;
   }
 
  private:
@@ -424,7 +409,7 @@ class DoorCall {
     telnet_.Feed(bytes, data, replies);
     if (!replies.empty()) Send(replies);
     data_ += data;
-    pending_ += start_.charset == Charset::Cp437 ? Cp437Shown(data) : data;
+    pending_ += start_.charset == Charset::Cp437 ? testing::Cp437AsUtf8(data) : data;
     FeedTerminal();
   }
 
@@ -450,7 +435,8 @@ class DoorCall {
     for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
       auto b = static_cast<unsigned char>(text[end - back]);
       if ((b & 0xC0) == 0x80) continue;
-      if (b >= 0xC0 && testing::Utf8Length(b) > back) end -= back;
+      std::string_view head(text.data(), end);
+      if (DecodeUtf8(head, end - back).status == Utf8Char::Status::CutOff) end -= back;
       break;
     }
     return end;

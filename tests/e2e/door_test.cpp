@@ -273,6 +273,15 @@ TEST(DoorWindowTest, SmallWindowShowsTheNoticeUntilItGrows) {
   ExpectGolden(call, "menu.txt");
 }
 
+// DOOR32.SYS with the given drop file written, the socket inherited as fd 5.
+DoorStart Door32Start(const DoorPlace& place, const door::Door32& file) {
+  std::ofstream(place.Base() / "door32.sys", std::ios::binary) << file.Text();
+  DoorStart start = place.Start(
+      {"--door", (place.Base() / "door32.sys").string(), "--dir", place.AppsDir().string()});
+  start.inheritedDescriptor = 5;
+  return start;
+}
+
 // A board's door: DOOR32.SYS names the caller's telnet socket, inherited as fd 5.
 TEST(DoorDropFileTest, Door32SocketCarriesTheWholeCall) {
   std::vector<Key> keys =
@@ -280,13 +289,7 @@ TEST(DoorDropFileTest, Door32SocketCarriesTheWholeCall) {
   ScriptedRun saved = RunScripted(Keys({keys, Typed("y")}));
   ASSERT_EQ(saved.files.size(), 1u);
 
-  DoorSession session([](const DoorPlace& place) {
-    std::ofstream(place.Base() / "door32.sys", std::ios::binary) << door::Door32{}.Text();
-    DoorStart start = place.Start(
-        {"--door", (place.Base() / "door32.sys").string(), "--dir", place.AppsDir().string()});
-    start.inheritedDescriptor = 5;
-    return start;
-  });
+  DoorSession session([](const DoorPlace& place) { return Door32Start(place, door::Door32{}); });
   DoorCall& call = *session;
   ExpectGolden(call, "menu.txt");
   call.SendKeys(Keys({keys, Typed("y")}));
@@ -296,6 +299,42 @@ TEST(DoorDropFileTest, Door32SocketCarriesTheWholeCall) {
   EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
   EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
   ExpectCleanTelnet(call);
+}
+
+// Comm type 1, a serial line: the same screens as raw bytes, without a word of telnet.
+TEST(DoorDropFileTest, SerialLineCarriesTheScreensWithoutTelnet) {
+  DoorSession session([](const DoorPlace& place) {
+    door::Door32 serial;
+    serial.commType = 1;
+    return Door32Start(place, serial);
+  });
+  DoorCall& call = *session;
+  ExpectGolden(call, "menu.txt");
+  call.SendKeys({CharKey(Escape)});
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0) << call.Stderr();
+  EXPECT_EQ(call.Negotiations(), std::vector<std::string>{});
+  EXPECT_EQ(call.TerminalFault(), "");
+}
+
+// Emulation 0, a plain ASCII terminal, cannot show the screens: one plain line to the
+// caller, status 2, nothing saved.
+TEST(DoorDropFileTest, PlainAsciiTerminalIsToldInOneLine) {
+  DoorSession session([](const DoorPlace& place) {
+    door::Door32 ascii;
+    ascii.emulation = 0;
+    return Door32Start(place, ascii);
+  });
+  DoorCall& call = *session;
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 2);
+  const std::string& told = call.Data();
+  EXPECT_EQ(told.find('\x1b'), std::string::npos) << "not plain: " << told;
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  EXPECT_EQ(FilesIn(session.place.AppsDir()), NoFiles());
 }
 
 struct BadDoorCase {
