@@ -49,7 +49,7 @@ void RunDoorLoad(const BenchContext& context) {
   double totalCpu = 0;
   for (const door::CallerResult& caller : load.callers) {
     rightStatus += caller.exit.exited && caller.exit.status == (caller.hangsUp ? 129 : 0);
-    peaks.push_back(static_cast<double>(caller.exit.usage.ru_maxrss) / 1024.0);
+    peaks.push_back(static_cast<double>(caller.peakResidentKb) / 1024.0);
     cpu.push_back(CpuSeconds(caller.exit.usage) * 1000.0);
     totalCpu += CpuSeconds(caller.exit.usage);
   }
@@ -59,7 +59,7 @@ void RunDoorLoad(const BenchContext& context) {
   std::printf("programs ending as their caller did (0 saved, 129 hung up): %d of %d\n", rightStatus,
               Saving + HangingUp);
   std::printf("wall time, first connection to last exit: %.1f s\n", load.seconds);
-  std::printf("peak resident memory per caller's program: median %.2f MB, max %.2f MB\n",
+  std::printf("peak resident memory (VmHWM) per caller's program: median %.2f MB, max %.2f MB\n",
               Percentile(peaks, 50), Percentile(peaks, 100));
   std::printf("CPU time of all %d programs: %.3f s (per program median %.1f ms, max %.1f ms)\n",
               Saving + HangingUp, totalCpu, Percentile(cpu, 50), Percentile(cpu, 100));

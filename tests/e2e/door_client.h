@@ -340,6 +340,22 @@ class DoorCall {
       AppendUtf8(text, terminal_->At(row, column).glyph);
     return text;
   }
+  // Whether some row of the caller's screen holds the text.
+  bool ScreenHolds(std::string_view text) const {
+    for (int row = 1; row <= rows_; ++row) {
+      if (RowText(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // The program's peak resident memory so far in kB (VmHWM), 0 once it has ended. The
+  // rusage of its end would count the test's own pages too, which it held before exec.
+  long PeakResidentKb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+  }
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
 

@@ -1,6 +1,7 @@
 // Many callers at once on the loopback, for the load test and the load benchmark: each
 // caller is a thread with a connection and a program of its own. Those that save type a
-// whole courier application with their own abbreviation and answer Y; those that hang
+// whole courier application with their own abbreviation and answer Y to the save
+// question once it shows; those that hang
 // up drop the line halfway through the personal form. The file each saving caller must
 // leave is the one the scripted model leaves for the same keys.
 #pragma once
@@ -35,8 +36,10 @@ inline std::vector<Key> CourierApplication(const std::string& abbreviation) {
   for (int board = 1; board <= 6; ++board) {
     answers += "Board " + std::to_string(board) + "\r555000000" + std::to_string(board) + "\r";
   }
-  return KeysOf(answers + "y");
+  return KeysOf(answers);
 }
+// What the screen shows when the program asks whether to save.
+inline constexpr const char* SaveQuestionShows = "application?";
 
 // The keys of a caller who hangs up: into the personal form and a little way through it.
 inline std::vector<Key> HalfApplication(const std::string& abbreviation) {
@@ -47,8 +50,9 @@ inline constexpr const char* HalfApplicationShows = "Ha";
 inline constexpr int RealNameRow = 5;
 
 // The files the scripted model leaves for the keys, by name.
-inline std::map<std::string, std::string> ModelFiles(const std::vector<Key>& keys) {
+inline std::map<std::string, std::string> ModelFiles(std::vector<Key> keys) {
   ScriptedDevice device;
+  keys.push_back(CharKey('y'));
   for (const Key& key : keys) device.TypeKey(key);
   Console console(device);
   testing::ScratchDirectory scratch("vrxapp-load-model");
@@ -66,7 +70,8 @@ inline std::map<std::string, std::string> ModelFiles(const std::vector<Key>& key
 struct CallerResult {
   std::string abbreviation;
   bool hangsUp = false;
-  bool reachedForm = true;  // a caller who hangs up saw its half answer first
+  bool reached = false;     // the caller saw the save question, or its half answer
+  long peakResidentKb = 0;  // the program's, just before the answer or the hang-up
   DoorExit exit;
   std::string terminalFault;
 };
@@ -97,16 +102,20 @@ inline LoadResult RunLoad(int saving, int hangingUp, const DoorStart& start,
       caller.abbreviation = Abbreviation(n);
       caller.hangsUp = n >= saving;
       DoorCall call(start);
-      if (!caller.hangsUp) {
-        call.SendKeys(CourierApplication(caller.abbreviation));
-      } else {
-        call.SendKeys(HalfApplication(caller.abbreviation));
-        caller.reachedForm = call.PumpUntil(
-            [&] {
-              return call.RowText(RealNameRow).find(HalfApplicationShows) != std::string::npos;
-            },
-            milliseconds(60000));
+      std::vector<Key> keys = caller.hangsUp ? HalfApplication(caller.abbreviation)
+                                             : CourierApplication(caller.abbreviation);
+      call.SendKeys(keys);
+      caller.reached = call.PumpUntil(
+          [&] {
+            if (!caller.hangsUp) return call.ScreenHolds(SaveQuestionShows);
+            return call.RowText(RealNameRow).find(HalfApplicationShows) != std::string::npos;
+          },
+          milliseconds(60000));
+      caller.peakResidentKb = call.PeakResidentKb();
+      if (caller.hangsUp) {
         call.HangUp();
+      } else {
+        call.SendKeys({CharKey('y')});
       }
       caller.exit = call.WaitForExit(milliseconds(60000));
       caller.terminalFault = call.TerminalFault();

@@ -14,7 +14,7 @@ TEST(DoorLoadTest, CallersAtOnceEachLeaveTheirOwnFileOrNone) {
   ASSERT_EQ(load.wanted.size(), static_cast<std::size_t>(callers));
   EXPECT_EQ(load.found, load.wanted);
   for (const door::CallerResult& caller : load.callers) {
-    EXPECT_TRUE(caller.reachedForm) << caller.abbreviation;
+    EXPECT_TRUE(caller.reached) << caller.abbreviation;
     EXPECT_TRUE(caller.exit.exited) << caller.abbreviation;
     EXPECT_EQ(caller.exit.status, caller.hangsUp ? 129 : 0) << caller.abbreviation;
     EXPECT_EQ(caller.terminalFault, "") << caller.abbreviation;
