@@ -94,16 +94,22 @@ void PrintCourier(const BenchContext& context) {
 }
 
 // Over five seconds of the banner, after the information screen is drawn.
-void PrintBannerRate(const BenchContext& context) {
-  DoorCall call(TelnetStart(context));
-  call.PumpUntilQuiet(milliseconds(800), milliseconds(20000));
+double BannerRate(const BenchContext& context, const std::vector<std::string>& more) {
+  DoorCall call(TelnetStart(context, more));
+  call.PumpUntil([&] { return DataShows(call, "Apply"); }, milliseconds(60000));
   call.SendKeys({CharKey(Enter)});
-  call.PumpUntil([&] { return DataShows(call, InfoMarker); }, milliseconds(20000));
-  call.PumpUntil([] { return false; }, milliseconds(1500));
+  call.PumpUntil([&] { return DataShows(call, InfoMarker); }, milliseconds(60000));
+  call.PumpUntil([] { return false; }, milliseconds(more.empty() ? 1500 : 15000));
   std::size_t before = call.BytesReceived();
   call.PumpUntil([] { return false; }, milliseconds(5000));
-  double rate = static_cast<double>(call.BytesReceived() - before) / 5.0;
-  std::printf("banner over telnet, CP437: %.0f bytes/s over 5 s (goal <= 240)\n", rate);
+  return static_cast<double>(call.BytesReceived() - before) / 5.0;
+}
+
+void PrintBannerRate(const BenchContext& context) {
+  std::printf("banner over telnet, CP437: %.0f bytes/s over 5 s (goal <= 240)\n",
+              BannerRate(context, {}));
+  std::printf("banner over telnet, CP437, --baud 2400: %.0f bytes/s over 5 s\n",
+              BannerRate(context, {"--baud", "2400"}));
 }
 
 // The model's screen after the keys, where the program waits for the next key (or the
@@ -195,33 +201,44 @@ void PrintLag(const BenchContext& context) {
   std::size_t formBytes = presenter.Frame(ModelScreen({CharKey(Enter), CharKey(Enter)})).size();
   double formSeconds = static_cast<double>(formBytes) / 240.0;
   std::printf("the form's own frame: %zu bytes, %.2f s at 240 bytes/s\n", formBytes, formSeconds);
-  std::printf("%-44s %8s %10s %8s %10s\n", "Enter on the info screen to the whole form", "delay",
+  std::printf("%-40s %6s %11s %7s %7s\n", "Enter on the info screen to the whole form", "delay",
               "Enter->form", "bytes", "lag");
   struct Case {
     const char* name;
     std::vector<std::string> more;
     int rate;
+    std::vector<int> delays;  // after the information screen stands whole, in ms
   };
+  // Enter at four moments of the banner's 1.36 s cycle: the banner takes a key only
+  // between cycles, so even the fast reader waits up to a cycle. What the line adds is
+  // the difference between the slow reader's lags and the fast one's.
+  const std::vector<int> cycle = {0, 340, 680, 1020};
   const Case cases[] = {
-      {"--baud 2400, reader at 240 bytes/s", {"--baud", "2400"}, 240},
-      {"no --baud, reader at 240 bytes/s", {}, 240},
-      {"no --baud, reader as fast as it comes", {}, 0},
+      {"no --baud, reader as fast as it comes", {}, 0, cycle},
+      {"--baud 2400, reader at 240 bytes/s", {"--baud", "2400"}, 240, cycle},
+      {"no --baud, reader at 240 bytes/s", {}, 240, {0}},
   };
   for (const Case& c : cases) {
-    for (int delay : {0, 700}) {
+    std::vector<double> lags;
+    for (int delay : c.delays) {
       Lag lag = LagToTheForm(context, c.more, c.rate, milliseconds(delay));
       if (!lag.reached) {
-        std::printf("%-44s %6d ms  the form never stood whole\n", c.name, delay);
+        std::printf("%-40s %4d ms  the form never stood whole\n", c.name, delay);
         continue;
       }
       double less = c.rate > 0 ? lag.seconds - formSeconds : lag.seconds;
-      std::printf("%-44s %6d ms %9.2f s %8zu %8.2f s\n", c.name, delay, lag.seconds, lag.bytes,
+      lags.push_back(less);
+      std::printf("%-40s %4d ms %9.2f s %7zu %5.2f s\n", c.name, delay, lag.seconds, lag.bytes,
                   less);
+    }
+    if (lags.size() > 1) {
+      std::printf("%-40s lag: median %.2f s, max %.2f s\n", c.name, Percentile(lags, 50),
+                  Percentile(lags, 100));
     }
   }
   std::printf(
-      "(goal: lag < 1 s with --baud 2400; the banner takes a key only between its\n"
-      " 1.36 s cycles, which the fast reader's figure shows alone)\n");
+      "(lag: Enter->form less the form's own frame at 240 bytes/s; goal < 1 s with\n"
+      " --baud 2400)\n");
 }
 
 }  // namespace
