@@ -43,19 +43,25 @@ bool Accepting(int port) {
 }
 
 // socat listening on 127.0.0.1, starting `vrxapp --telnet --dir DIR` for each caller
-// on the connection it accepted.
+// on the connection it accepted (as a socket pair of its own, which it relays).
 class SocatServer {
  public:
-  SocatServer(const std::filesystem::path& applications, const std::filesystem::path& valgrindLog) {
-    std::string program;
+  SocatServer(const DoorPlace& place) {
+    // socat reads commas in its EXEC words as its own options: the command goes in a script.
+    std::string command = "exec";
     if (UnderValgrind()) {
-      for (const std::string& word : ValgrindCommand(valgrindLog)) program += word + " ";
+      for (const std::string& word : ValgrindCommand(place.ValgrindLog()))
+        command += " '" + word + "'";
     }
-    program += std::string(VRXAPP_BINARY) + " --telnet --dir " + applications.string();
+    command +=
+        std::string(" '") + VRXAPP_BINARY + "' --telnet --dir '" + place.AppsDir().string() + "'";
+    std::filesystem::path script = place.Base() / "serve.sh";
+    std::ofstream(script) << "#!/bin/sh\n" << command << "\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::string exec = "EXEC:" + script.string();
     for (int attempt = 0; attempt < 5 && port_ < 0; ++attempt) {
       int port = FreePort();
       std::string listen = "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork";
-      std::string exec = "EXEC:" + program;
       pid_ = fork();
       if (pid_ == 0) {
         execlp("socat", "socat", listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
@@ -112,7 +118,7 @@ TEST(RealClientTest, TelnetThroughLuitShowsTheScreensAndSavesTheApplication) {
   ASSERT_EQ(saved.files.size(), 1u);
 
   DoorPlace place;
-  SocatServer server(place.AppsDir(), place.ValgrindLog());
+  SocatServer server(place);
   ASSERT_GT(server.Port(), 0) << "socat did not listen";
   {
     TmuxSession session;
