@@ -1,9 +1,9 @@
 // A caller's bytes through the telnet layer and on into the key decoder, as the
 // connection reads them: fed whole, one byte at a time, or in pieces of fuzzed sizes,
 // they give the same data, answers, window and keys; the data is never longer than the
-// input and equals it when there is nothing for telnet in it; every answer is one option
-// verb; two programs answering each other fall silent; what the program sends escaped
-// comes back as the same data.
+// input, and equals it when there is nothing for telnet in it (no 255, no CR NUL or
+// CR LF); every answer is one option verb; two programs answering each other fall
+// silent; what the program sends, escaped, comes back as the same data.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,16 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(OptionVerbs(whole.replies));
   FUZZ_CHECK(whole.replies.size() <= bytes.size());
   if (whole.window) FUZZ_CHECK(whole.window->columns > 0 && whole.window->rows > 0);
-  bool plain = bytes.find('\xFF') == std::string::npos &&
-               bytes.find(std::string_view("\r\0", 2)) == std::string::npos;
+  bool lineEnds = bytes.find(std::string_view("\r\0", 2)) != std::string::npos ||
+                  bytes.find("\r\n") != std::string::npos;
+  bool plain = bytes.find('\xFF') == std::string::npos && !lineEnds;
   if (plain) FUZZ_CHECK(whole.data == bytes && whole.replies.empty());
   FUZZ_CHECK(ReadInPieces(erase, bytes, {1}) == whole);
   if (!pieces.empty()) FUZZ_CHECK(ReadInPieces(erase, bytes, pieces) == whole);
   FUZZ_CHECK(FallsSilent(bytes));
 
-  // The program's own output, escaped, is the same data again (a CR NUL aside, which
-  // telnet reads as CR).
-  if (bytes.find(std::string_view("\r\0", 2)) == std::string::npos) {
+  // The program's own output, escaped, is the same data again (CR NUL and CR LF aside,
+  // which telnet reads as the one CR of Enter).
+  if (!lineEnds) {
     TelnetLayer back;
     std::string echoed, replies;
     back.Feed(TelnetLayer::EscapeOutput(bytes), echoed, replies);
