@@ -126,6 +126,36 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// A caller cannot make the program write outside its folder: an abbreviation with a
+// slash names no file there, the save fails as it does locally (the error trap, status
+// 1), and nothing is written anywhere.
+TEST(DoorSaveTest, AnAbbreviationWithASlashWritesNothing) {
+  std::vector<Key> keys =
+      Keys({AsCourier, Typed("tarn\ra/\r"), Repeated(EnterKey, PersonalFields - 2), Typed("y")});
+  ScriptedRun model = RunScripted(keys);
+  ASSERT_FALSE(model.waiting);
+  ASSERT_EQ(model.exitStatus, 1);
+
+  DoorSession session([](const DoorPlace& place) { return place.Telnet(); });
+  DoorCall& call = *session;
+  call.SendKeys(keys);
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 1);
+  EXPECT_NE(call.Stderr().find("A/-VRX.APP"), std::string::npos) << call.Stderr();
+  EXPECT_EQ(DifferencesFromModel(ShownOn(call), model.screen), "");
+  EXPECT_EQ(FilesIn(session.place.AppsDir()), NoFiles());
+  EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(session.place.Base())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = {"apps", "run", "stderr"};
+  if (UnderValgrind()) expected.push_back("valgrind.log");
+  EXPECT_EQ(names, expected);
+}
+
 // An application saved before, which no ending of a later call may touch.
 const char* const OlderName = "DA-VRX.APP";
 const char* const OlderBytes = "an older application\r\n";
@@ -233,14 +263,22 @@ TEST_P(LimitTest, EndsWithALineToTheCallerAndNoFile) {
   });
   DoorCall& call = *session;
   ReachStage(call, limit.stage);
-  std::size_t before = call.Data().size();
   door::DoorExit exit = session.WaitForExit();
   ASSERT_TRUE(exit.exited) << "the limit did not end the program";
   EXPECT_EQ(exit.status, limit.status) << call.Stderr();
   EXPECT_TRUE(call.Closed());
-  std::string told = call.Data().substr(std::min(before, call.Data().size()));
+  EXPECT_EQ(call.TerminalFault(), "");
+  // After the last escape sequence: one line of words.
+  const std::string& data = call.Data();
+  std::size_t escape = data.rfind('\x1b');
+  std::string told = data;
+  if (escape != std::string::npos) {
+    told = data.substr(std::min(vrx::testing::CsiFinal(data, escape + 2) + 1, data.size()));
+  }
+  ASSERT_FALSE(told.empty()) << "nothing after the last screen";
   EXPECT_NE(told.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos)
-      << "the caller was not told why the call ended";
+      << "the caller was not told why the call ended: " << told;
+  EXPECT_EQ(told.back(), '\n') << told;
   EXPECT_EQ(FilesIn(session.place.AppsDir()), OnlyTheOlderApplication());
   EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
 }
