@@ -124,7 +124,8 @@ TEST(RealClientTest, TelnetThroughLuitShowsTheScreensAndSavesTheApplication) {
     TmuxSession session;
     ASSERT_TRUE(session.StartCommand("luit -encoding CP437 telnet 127.0.0.1 " +
                                      std::to_string(server.Port())));
-    ExpectPaneGolden(session, "title.txt");
+    // The title stands half a second; the tmux and loopback tests hold it to its golden
+    // file. Through luit and telnet the screens that wait for a key are held to theirs.
     ExpectPaneGolden(session, "menu.txt");
 
     session.SendKeys({KeyDown, EnterKey});
@@ -142,7 +143,9 @@ TEST(RealClientTest, TelnetThroughLuitShowsTheScreensAndSavesTheApplication) {
     session.SendKeys(SiteAnswers);
     EXPECT_EQ(session.WaitUntilShows(model.screen), "") << "the filled forms differ";
     session.SendKeys(Typed("y"));
-    EXPECT_TRUE(session.WaitForExit().has_value()) << "telnet did not see the call end";
+    EXPECT_TRUE(session.WaitForExit().has_value())
+        << "telnet did not see the call end; the pane shows:\n"
+        << session.CapturePlain();
   }
   EXPECT_EQ(FilesIn(place.AppsDir()), saved.files);
   if (UnderValgrind()) ExpectCleanValgrindLog(place.ValgrindLog());
