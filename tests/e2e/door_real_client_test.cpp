@@ -31,15 +31,21 @@ int FreePort() {
   return ntohs(address.sin_port);
 }
 
-bool Accepting(int port) {
-  int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool connected = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(probe);
-  return connected;
+// Whether something listens on 127.0.0.1:port, as the kernel's table of TCP sockets
+// says; asking so starts no program, as a connection to socat would.
+bool Listening(int port) {
+  char wanted[32];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (local == wanted && state == "0A") return true;
+  }
+  return false;
 }
 
 // socat listening on 127.0.0.1, starting `vrxapp --telnet --dir DIR` for each caller
@@ -67,8 +73,8 @@ class SocatServer {
         execlp("socat", "socat", listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
         _exit(127);
       }
-      for (int wait = 0; wait < 100 && !Accepting(port); ++wait) usleep(20000);
-      if (Accepting(port)) {
+      for (int wait = 0; wait < 250 && !Listening(port); ++wait) usleep(20000);
+      if (Listening(port)) {
         port_ = port;
       } else {
         Stop();
