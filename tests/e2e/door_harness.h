@@ -81,6 +81,13 @@ struct DoorSession {
   std::optional<door::DoorExit> exit_;
 };
 
+// The banner window: all that moves on the information screen.
+inline void BlankBannerWindow(ShownScreen& shown) {
+  for (int column = 32; column <= 44; ++column) {
+    shown.cells[(20 - 1) * ScreenColumns + column - 1] = {U' ', -1, Black, true};
+  }
+}
+
 // The caller's screen in the tmux harness's terms. A BBS terminal's own colours are
 // light grey on black.
 inline ShownScreen ShownOn(const DoorCall& call) {

@@ -97,12 +97,6 @@ class SocatServer {
   int port_ = -1;
 };
 
-void BlankBannerWindow(ShownScreen& shown) {
-  for (int column = 32; column <= 44; ++column) {
-    shown.cells[(20 - 1) * ScreenColumns + column - 1] = {U' ', -1, Black, true};
-  }
-}
-
 void ExpectPaneGolden(TmuxSession& session, const std::string& name) {
   std::string golden = vrx::testing::ReadGolden(name);
   ASSERT_FALSE(golden.empty()) << "missing golden file " << name;

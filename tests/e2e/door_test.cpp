@@ -16,13 +16,6 @@ constexpr int SiteFields = 22;
 const std::vector<Key> AsCourier = {EnterKey, EnterKey};
 const std::vector<Key> AsSite = {KeyDown, EnterKey, EnterKey};
 
-// The banner window: all that moves on the information screen.
-void BlankBannerWindow(ShownScreen& shown) {
-  for (int column = 32; column <= 44; ++column) {
-    shown.cells[(20 - 1) * ScreenColumns + column - 1] = {U' ', -1, Black, true};
-  }
-}
-
 std::map<std::string, std::string> NoFiles() {
   return {};
 }
