@@ -22,6 +22,7 @@ using door::DoorStart;
 
 DoorStart TelnetStart(const BenchContext& context, std::vector<std::string> more = {}) {
   DoorStart start;
+  start.program = context.program;
   start.arguments = {"--telnet", "--dir", context.scratch.string()};
   start.arguments.insert(start.arguments.end(), more.begin(), more.end());
   start.directory = context.scratch;

@@ -27,6 +27,7 @@ void RunDoorLoad(const BenchContext& context) {
   std::filesystem::path applications = context.scratch / "load";
   std::filesystem::create_directories(applications);
   door::DoorStart start;
+  start.program = context.program;
   start.arguments = {"--telnet", "--dir", applications.string()};
   start.directory = context.scratch;
   start.stderrPath = context.scratch / "load-stderr";

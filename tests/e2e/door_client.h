@@ -177,6 +177,7 @@ struct Chunk {
 
 // How the program is started on the connection.
 struct DoorStart {
+  std::filesystem::path program = VRXAPP_BINARY;
   std::vector<std::string> arguments;  // after the program's name, e.g. {"--telnet"}
   std::filesystem::path directory;     // the working directory of the program
   std::filesystem::path stderrPath;    // where its standard error goes
@@ -391,7 +392,7 @@ class DoorCall {
 
     // Everything the child needs is made before the fork: it only moves descriptors.
     std::vector<std::string> words = start_.wrapper;
-    words.push_back(VRXAPP_BINARY);
+    words.push_back(start_.program.string());
     words.insert(words.end(), start_.arguments.begin(), start_.arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
