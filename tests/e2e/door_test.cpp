@@ -276,12 +276,14 @@ TEST_P(LimitTest, EndsWithALineToTheCallerAndNoFile) {
   EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
 }
 
+// Limits of seconds, each long enough for the program to get to its stage first even
+// under valgrind on a busy machine (the title alone stands some 1.5 s).
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Limits, LimitTest, ::testing::Values(
-    LimitCase{"IdleInTheMenu",    {"--idle", "2s"},       Stages()[0], 3},
-    LimitCase{"IdleMidForm",      {"--idle", "2s"},       Stages()[2], 3},
-    LimitCase{"TimeUpInTheForm",  {"--time-limit", "3s"}, Stages()[2], 4},
-    LimitCase{"TimeUpInTheBanner", {"--time-limit", "3s"}, Stages()[1], 4}),
+    LimitCase{"IdleInTheMenu",    {"--idle", "4s"},       Stages()[0], 3},
+    LimitCase{"IdleMidForm",      {"--idle", "4s"},       Stages()[2], 3},
+    LimitCase{"TimeUpInTheForm",  {"--time-limit", "5s"}, Stages()[2], 4},
+    LimitCase{"TimeUpInTheBanner", {"--time-limit", "5s"}, Stages()[1], 4}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
