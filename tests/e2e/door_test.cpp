@@ -149,6 +149,53 @@ TEST(DoorSaveTest, AnAbbreviationWithASlashWritesNothing) {
   EXPECT_EQ(names, expected);
 }
 
+struct FloodCase {
+  const char* name;
+  std::string bytes;
+};
+
+void PrintTo(const FloodCase& flood, std::ostream* out) {
+  *out << flood.name;
+}
+
+class CallerFloodTest : public ::testing::TestWithParam<FloodCase> {};
+
+// Megabytes from a caller, a subnegotiation of that size or keys faster than the menu
+// takes them, leave the program's memory as it was, and an Esc after them still ends
+// the program. (Under valgrind and the sanitizers freed memory is held back on purpose,
+// so there only the Esc is checked.)
+TEST_P(CallerFloodTest, LeavesMemoryAsItWasAndEscStillEndsTheProgram) {
+  DoorSession session([](const DoorPlace& place) { return place.Telnet(); });
+  DoorCall& call = *session;
+  ExpectGolden(call, "menu.txt");
+  long before = call.PeakResidentKb();
+  call.Send(GetParam().bytes);
+  call.SendKeys({CharKey(Escape)});
+  long peak = before;
+  call.PumpUntil(
+      [&] {
+        long now = call.PeakResidentKb();  // 0 once the program has ended
+        peak = std::max(peak, now);
+        return now == 0;
+      },
+      std::chrono::milliseconds(60000));
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0) << call.Stderr();
+  if (!UnderValgrind() && !VRXAPP_SANITIZED) {
+    EXPECT_LT(peak - before, 2048) << "kB grown with " << GetParam().bytes.size() << " bytes";
+  }
+}
+
+constexpr std::size_t FloodBytes = 8 << 20;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Floods, CallerFloodTest, ::testing::Values(
+    FloodCase{"HugeSubnegotiation", "\xFF\xFA\x18" + std::string(FloodBytes, 'x') + "\xFF\xF0"},
+    FloodCase{"KeysFasterThanTheMenu", std::string(FloodBytes, 'a')}),
+    [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
 // An application saved before, which no ending of a later call may touch.
 const char* const OlderName = "DA-VRX.APP";
 const char* const OlderBytes = "an older application\r\n";
