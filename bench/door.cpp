@@ -49,9 +49,11 @@ struct Step {
 };
 
 // The courier session of the output benchmark, step by step, over the connection.
-std::vector<Step> CourierOverConnection(const BenchContext& context,
-                                        const std::vector<std::string>& more) {
-  DoorCall call(TelnetStart(context, more));
+std::vector<Step> CourierOverConnection(const BenchContext& context, door::Charset charset) {
+  DoorStart start =
+      TelnetStart(context, {"--charset", charset == door::Charset::Utf8 ? "utf8" : "cp437"});
+  start.charset = charset;
+  DoorCall call(start);
   std::vector<Step> steps;
   auto mark = [&](const std::string& name) {
     std::size_t bytes = call.BytesReceived(), data = call.Data().size();
@@ -80,8 +82,8 @@ std::vector<Step> CourierOverConnection(const BenchContext& context,
 }
 
 void PrintCourier(const BenchContext& context) {
-  std::vector<Step> cp437 = CourierOverConnection(context, {});
-  std::vector<Step> utf8 = CourierOverConnection(context, {"--charset", "utf8"});
+  std::vector<Step> cp437 = CourierOverConnection(context, door::Charset::Cp437);
+  std::vector<Step> utf8 = CourierOverConnection(context, door::Charset::Utf8);
   std::printf("%-36s %10s %10s %12s\n", "courier session over telnet", "CP437", "screen", "UTF-8");
   Step total{"total"}, totalUtf8{"total"};
   for (std::size_t i = 0; i < cp437.size(); ++i) {

@@ -64,7 +64,6 @@ class TelnetCaller {
 
   // Every negotiation the program sent, as "WILL 1", "DO 31", ...
   const std::vector<std::string>& Negotiations() const { return negotiations_; }
-  bool SubnegotiationOpen() const { return state_ == State::Sub || state_ == State::SubIac; }
 
   // The report of a window of columns × rows.
   static std::string Naws(int columns, int rows) {
@@ -170,11 +169,6 @@ inline std::string CallerBytes(const Key& key, EnterBytes enter = EnterBytes::Cr
 // The character set the program speaks on the connection.
 enum class Charset { Cp437, Utf8 };
 
-struct Chunk {
-  Clock::time_point at;
-  std::size_t bytes = 0;  // as they came over the connection, telnet included
-};
-
 // How the program is started on the connection.
 struct DoorStart {
   std::filesystem::path program = VRXAPP_BINARY;
@@ -224,7 +218,6 @@ class DoorCall {
   DoorCall(const DoorCall&) = delete;
   DoorCall& operator=(const DoorCall&) = delete;
 
-  pid_t Pid() const { return pid_; }
   std::string Stderr() const {
     std::ifstream in(start_.stderrPath, std::ios::binary);
     std::ostringstream text;
@@ -328,7 +321,6 @@ class DoorCall {
   // The data the program sent (telnet removed), as it came: CP437 or UTF-8.
   const std::string& Data() const { return data_; }
   std::size_t BytesReceived() const { return received_; }
-  const std::vector<Chunk>& Chunks() const { return chunks_; }
   const std::vector<std::string>& Negotiations() const { return telnet_.Negotiations(); }
 
   // What the caller's terminal shows, and why it refused the program's output if it did.
@@ -359,11 +351,6 @@ class DoorCall {
   }
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
-
-  // The data as the text a person would read (glyphs as UTF-8, escapes left in).
-  std::string DataAsUtf8() const {
-    return start_.charset == Charset::Cp437 ? testing::Cp437AsUtf8(data_) : data_;
-  }
 
  private:
   void Spawn() {
@@ -421,7 +408,6 @@ class DoorCall {
 
   void Take(const std::string& bytes) {
     received_ += bytes.size();
-    chunks_.push_back({Clock::now(), bytes.size()});
     std::string data, replies;
     telnet_.Feed(bytes, data, replies);
     if (!replies.empty()) Send(replies);
@@ -470,7 +456,6 @@ class DoorCall {
   int status_ = -1;
   rusage usage_{};
   std::size_t received_ = 0;
-  std::vector<Chunk> chunks_;
   std::string data_;
   std::string pending_;
   std::string fault_;
