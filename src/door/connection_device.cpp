@@ -28,8 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One pause count lasts this long, as on the local terminal.
-constexpr std::chrono::microseconds PauseCountLength{10};
 // Answers to the caller's option requests beyond this many bytes waiting are dropped: a
 // client that asks without reading gets no more.
 constexpr std::size_t AnswersLimit = 64 * 1024;
@@ -93,7 +91,6 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
     : settings_(settings),
       output_(settings.output, AnsiBbsCaps(settings.cells)),
       bucket_(settings.baud / 10, Clock::now()),
-      keys_(KeyQueueCapacity),  // as many as the local terminal keeps
       lastTyped_(Clock::now()) {
   if (!InstallSignalHandlers()) {
     throw std::system_error(errno, std::generic_category(), "cannot make the signal pipe");
@@ -147,30 +144,6 @@ void ConnectionDevice::Present(const Screen& screen) {
   presented_ = true;
   ShowNewest();
   SendOrHangUp();
-}
-
-// While the notice stands in place of the screen, keys wait in the queue.
-bool ConnectionDevice::KeyWaiting() {
-  Pump(Clock::now());
-  return !keys_.Empty() && LargeEnough();
-}
-
-Key ConnectionDevice::PollKey() {
-  Pump(Clock::now());
-  if (keys_.Empty() || !LargeEnough()) return {};
-  return keys_.Pop();
-}
-
-Key ConnectionDevice::WaitKey() {
-  while (keys_.Empty() || !LargeEnough()) Pump(std::nullopt);
-  return keys_.Pop();
-}
-
-void ConnectionDevice::Pause(long count) {
-  Clock::time_point end = Clock::now() + count * PauseCountLength;
-  do {
-    Pump(end);
-  } while (Clock::now() < end);
 }
 
 void ConnectionDevice::Close() {

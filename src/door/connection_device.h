@@ -20,8 +20,8 @@
 #include "door/token_bucket.h"
 #include "terminal/frame_output.h"
 #include "terminal/key_decoder.h"
-#include "terminal/key_queue.h"
 #include "terminal/terminal_caps.h"
+#include "terminal/waiting_device.h"
 
 namespace vrx {
 
@@ -38,7 +38,7 @@ struct ConnectionSettings {
 // A window of this size is assumed until the caller reports its own.
 inline constexpr WindowSize AssumedCallerWindow{80, 25};
 
-class ConnectionDevice : public Device {
+class ConnectionDevice : public WaitingDevice {
  public:
   // Takes over the descriptors (non-blocking while in use) and sends the telnet greeting.
   explicit ConnectionDevice(const ConnectionSettings& settings);
@@ -51,10 +51,6 @@ class ConnectionDevice : public Device {
   bool WaitForRoom();
 
   void Present(const Screen& screen) override;
-  bool KeyWaiting() override;
-  Key PollKey() override;
-  Key WaitKey() override;
-  void Pause(long count) override;
 
   // Sends the last screen in full, puts the cursor below it and gives the descriptors
   // back as they were. Waits a bounded time for a slow caller. Safe to call twice.
@@ -63,9 +59,7 @@ class ConnectionDevice : public Device {
   void Refuse(std::string_view line);
 
  private:
-  using Clock = std::chrono::steady_clock;
-
-  void Pump(std::optional<Clock::time_point> until);
+  void Pump(std::optional<Clock::time_point> until) override;
   std::optional<Clock::time_point> NextWake(std::optional<Clock::time_point> until) const;
   void ReadInput();
   void TakeAnswers(const std::string& replies);
@@ -84,7 +78,7 @@ class ConnectionDevice : public Device {
   void Send();
   void SendOrHangUp();
   void Drain(std::chrono::seconds grace);
-  bool LargeEnough() const;
+  bool LargeEnough() const override;
   void Restore();
 
   ConnectionSettings settings_;
@@ -97,7 +91,6 @@ class ConnectionDevice : public Device {
   TelnetLayer telnet_;
   KeyDecoder decoder_;
   TokenBucket bucket_;
-  KeyQueue keys_;
   std::vector<Key> decoded_;
   std::size_t answersWaiting_ = 0;  // option answers queued since the output was last idle
   std::optional<Clock::time_point> lastInput_;

@@ -26,9 +26,6 @@ namespace vrx {
 
 namespace {
 
-// One pause count lasts this long: Pause(5000), the animation step, is 50 ms.
-constexpr std::chrono::microseconds PauseCountLength{10};
-
 TerminalCaps CapsOrRefuse() {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     throw TerminalUnavailable("standard input and output must be a terminal");
@@ -172,31 +169,6 @@ void TerminalDevice::Present(const Screen& screen) {
   model_ = screen;
   presented_ = true;
   Show();
-}
-
-// While the notice stands in place of the screen, keys wait in the queue: nobody
-// types blind into a screen they cannot see.
-bool TerminalDevice::KeyWaiting() {
-  Pump(Clock::now());
-  return !keys_.Empty() && LargeEnough();
-}
-
-Key TerminalDevice::PollKey() {
-  if (keys_.Empty()) Pump(Clock::now());
-  if (keys_.Empty() || !LargeEnough()) return {};
-  return keys_.Pop();
-}
-
-Key TerminalDevice::WaitKey() {
-  while (keys_.Empty() || !LargeEnough()) Pump(std::nullopt);
-  return keys_.Pop();
-}
-
-void TerminalDevice::Pause(long count) {
-  Clock::time_point end = Clock::now() + count * PauseCountLength;
-  do {
-    Pump(end);
-  } while (Clock::now() < end);
 }
 
 void TerminalDevice::Close() {

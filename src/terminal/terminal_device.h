@@ -18,8 +18,8 @@
 #include "console/device.h"
 #include "terminal/frame_output.h"
 #include "terminal/key_decoder.h"
-#include "terminal/key_queue.h"
 #include "terminal/terminal_caps.h"
+#include "terminal/waiting_device.h"
 
 namespace vrx {
 
@@ -30,9 +30,6 @@ class TerminalUnavailable : public std::runtime_error {
 };
 
 inline constexpr int NeededTerminalRows = WindowRows;
-// The most keys that wait to be read; what comes beyond is dropped, so that a flood of
-// typed or pasted bytes cannot outgrow the program's memory or bury an Esc.
-inline constexpr std::size_t KeyQueueCapacity = 4096;
 inline constexpr int NeededTerminalColumns = ScreenColumns;
 // At the end of a run and before a suspend, how long the terminal may take nothing
 // before the rest of the last frame is left unsent. A run ended by a signal or by a
@@ -54,7 +51,7 @@ class TerminalWriter {
   bool own_ = false;
 };
 
-class TerminalDevice : public Device {
+class TerminalDevice : public WaitingDevice {
  public:
   // Takes the terminal on standard input and output into raw mode. Throws
   // TerminalUnavailable, with the terminal untouched, when they are no terminal or
@@ -71,28 +68,22 @@ class TerminalDevice : public Device {
   bool WaitForRoom();
 
   void Present(const Screen& screen) override;
-  bool KeyWaiting() override;
-  Key PollKey() override;
-  Key WaitKey() override;
-  void Pause(long count) override;
 
   // Leaves the last screen standing, puts the cursor at column 1 below its lowest
   // text and puts the terminal back. Safe to call twice.
   void Close();
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   // False, with errno, when the terminal would not take the raw settings.
   bool EnterRawMode();
   bool InForeground() const;
   void WaitUntilForeground();
   void ReadSize();
-  bool LargeEnough() const;
+  bool LargeEnough() const override;
   // Waits for input, a signal, the output taking bytes, or `until` (none: as long
   // as it takes) and handles what came. Never waits past the decoder's quiet gap, nor
   // past the output's stall limit.
-  void Pump(std::optional<Clock::time_point> until);
+  void Pump(std::optional<Clock::time_point> until) override;
   void ReadInput();
   void FlushQuietInput();
   void QueueDecoded();
@@ -112,7 +103,6 @@ class TerminalDevice : public Device {
   TerminalWriter writer_{output_};
   FrameOutput frames_;
   KeyDecoder decoder_;
-  KeyQueue keys_{KeyQueueCapacity};
   std::vector<Key> decoded_;
   std::optional<Clock::time_point> lastInput_;
   Screen model_;
