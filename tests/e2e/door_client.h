@@ -388,6 +388,12 @@ class DoorCall {
     std::string stderrPath = start_.stderrPath.string();
     int inherited = start_.inheritedDescriptor;
 
+    // The descriptor `from` as `to` in the program: dup2 onto itself would keep the
+    // close-on-exec flag, so that case clears it instead.
+    auto Hand = [](int from, int to) {
+      if (from == to) return fcntl(to, F_SETFD, 0);
+      return dup2(from, to);
+    };
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("cannot fork");
     if (pid_ == 0) {
@@ -396,9 +402,9 @@ class DoorCall {
       dup2(err, 2);
       if (inherited >= 0) {
         int null = open("/dev/null", O_RDWR);
-        dup2(null, 0), dup2(null, 1), dup2(accepted, inherited);
+        dup2(null, 0), dup2(null, 1), Hand(accepted, inherited);
       } else {
-        dup2(accepted, 0), dup2(accepted, 1);
+        Hand(accepted, 0), Hand(accepted, 1);
       }
       execvp(argv[0], argv.data());
       _exit(127);

@@ -38,13 +38,7 @@ TEST(DoorScreenTest, EveryFixedScreenReachesTheCallerAsItsGoldenFile) {
   EXPECT_FALSE(call.Terminal().CursorVisible());
 
   call.SendKeys({KeyDown, EnterKey});
-  ScriptedRun banner = RunScripted({KeyDown, EnterKey}, 60);
-  std::vector<std::size_t> longPauses;
-  for (std::size_t i = 0; i < banner.pauses.size(); ++i) {
-    if (banner.pauses[i] == 50000) longPauses.push_back(i);
-  }
-  ASSERT_GE(longPauses.size(), 2u);
-  const Screen& filled = banner.screensAtPauses[longPauses[1]];
+  const Screen filled = BannerFilledModel();
   EXPECT_EQ(WaitUntilShows(call, filled), "") << "the banner never stood full";
   ShownScreen shown = ShownOn(call);
   BlankBannerWindow(shown);

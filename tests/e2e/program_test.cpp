@@ -187,15 +187,7 @@ TEST(GoldenScreenTest, EveryFixedScreenStandsOnThePaneAsItsGoldenFile) {
   EXPECT_FALSE(session.CursorShown());
 
   session.SendKeys({KeyDown, EnterKey});
-  // The model of the information screen while "Smack it!" fills the window: the
-  // screen at the first long pause after the title's.
-  ScriptedRun banner = RunScripted({KeyDown, EnterKey}, 60);
-  std::vector<std::size_t> longPauses;
-  for (std::size_t i = 0; i < banner.pauses.size(); ++i) {
-    if (banner.pauses[i] == 50000) longPauses.push_back(i);
-  }
-  ASSERT_GE(longPauses.size(), 2u);
-  const Screen& filled = banner.screensAtPauses[longPauses[1]];
+  const Screen filled = BannerFilledModel();
   ASSERT_EQ(filled.RowBytes(20, 32, 13), "-[Smack it!]-");
   ShownScreen shown = session.WaitUntilCapture(
       [&](const ShownScreen& capture) { return DifferencesFromModel(capture, filled).empty(); });

@@ -269,6 +269,18 @@ inline ScriptedRun RunScripted(const std::vector<Key>& keys, std::size_t pauseLi
   return run;
 }
 
+// The model of the information screen while "Smack it!" fills the banner's window:
+// the screen at the first long pause after the title's.
+inline Screen BannerFilledModel() {
+  ScriptedRun banner = RunScripted({ExtendedKey(ScanDown), CharKey(Enter)}, 60);
+  std::vector<std::size_t> longPauses;
+  for (std::size_t i = 0; i < banner.pauses.size(); ++i) {
+    if (banner.pauses[i] == HoldPause) longPauses.push_back(i);
+  }
+  if (longPauses.size() < 2) return {};
+  return banner.screensAtPauses[longPauses[1]];
+}
+
 // Keys for a UTF-8 text typed at the keyboard: one key per character, as CP437 (a
 // character with no CP437 form is a mistake in the test). "\r" is Enter, "\t" Tab.
 inline std::vector<Key> Typed(std::string_view text) {
