@@ -129,14 +129,7 @@ bool ConnectionDevice::LargeEnough() const {
 bool ConnectionDevice::WaitForRoom() {
   ShowNewest();
   SendOrHangUp();
-  while (!LargeEnough()) {
-    Pump(std::nullopt);
-    while (!keys_.Empty()) {
-      if (keys_.Pop() == CharKey(Escape)) return false;
-    }
-  }
-  keys_.Clear();  // typed at the notice, not at the program
-  return true;
+  return WaitWhileTooSmall();
 }
 
 void ConnectionDevice::Present(const Screen& screen) {

@@ -155,14 +155,7 @@ bool TerminalDevice::LargeEnough() const {
 
 bool TerminalDevice::WaitForRoom() {
   Show();
-  while (!LargeEnough()) {
-    Pump(std::nullopt);
-    while (!keys_.Empty()) {
-      if (keys_.Pop() == CharKey(Escape)) return false;
-    }
-  }
-  keys_.Clear();  // typed at the notice, not at the program
-  return true;
+  return WaitWhileTooSmall();
 }
 
 void TerminalDevice::Present(const Screen& screen) {

@@ -49,6 +49,19 @@ class WaitingDevice : public Device {
   // The window holds the whole screen.
   virtual bool LargeEnough() const = 0;
 
+  // Waits while the window is too small (the notice stands). False when Esc was typed
+  // meanwhile; what else was typed at the notice is dropped.
+  bool WaitWhileTooSmall() {
+    while (!LargeEnough()) {
+      Pump(std::nullopt);
+      while (!keys_.Empty()) {
+        if (keys_.Pop() == CharKey(Escape)) return false;
+      }
+    }
+    keys_.Clear();
+    return true;
+  }
+
   KeyQueue keys_{KeyQueueCapacity};
 };
 

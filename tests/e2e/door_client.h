@@ -50,6 +50,21 @@ enum TelnetCode : unsigned char {
   NawsOption = 31,
 };
 
+// A socket listening on 127.0.0.1 at a port the kernel picks; `address` says where.
+inline int ListenOnLoopback(sockaddr_in& address) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("cannot listen on the loopback");
+  }
+  return listener;
+}
+
 // The caller's half of telnet: it takes the program's offers of echo and no go-ahead,
 // reports its window when asked for it (if it has one to report) and refuses every other
 // option. Each option is answered once per change, so two sides cannot loop.
@@ -354,16 +369,9 @@ class DoorCall {
 
  private:
   void Spawn() {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int listener = ListenOnLoopback(address);
     socklen_t length = sizeof address;
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("cannot listen on the loopback");
-    }
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (start_.receiveBuffer > 0) {
       setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &start_.receiveBuffer, sizeof start_.receiveBuffer);

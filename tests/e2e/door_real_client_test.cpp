@@ -20,14 +20,8 @@ bool Installed(const std::string& tool) {
 
 // A port on 127.0.0.1 that nothing listens on just now.
 int FreePort() {
-  int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), length);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
+  close(door::ListenOnLoopback(address));
   return ntohs(address.sin_port);
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vrx::fuzz {
 
@@ -24,6 +25,19 @@ class FuzzInput {
     std::string text;
     while (length-- > 0 && !Empty()) text += static_cast<char>(Byte());
     return text;
+  }
+  // Up to seven piece lengths of 1 to 16 bytes, the count taken from the stream first:
+  // where a reader splits what it is fed.
+  std::vector<std::size_t> Pieces() {
+    std::vector<std::size_t> pieces;
+    for (int i = Byte() % 8; i > 0; --i) pieces.push_back(1 + Byte() % 16);
+    return pieces;
+  }
+  // All that is left of the stream.
+  std::string Rest() {
+    std::string rest;
+    while (!Empty()) rest += static_cast<char>(Byte());
+    return rest;
   }
 
  private:

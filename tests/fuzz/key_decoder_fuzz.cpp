@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/key_decoder.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 
@@ -40,10 +40,8 @@ bool WellFormed(const Key& key) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vrx::fuzz::FuzzInput input(data, size);
   char erase = EraseBytes[input.Byte() % std::size(EraseBytes)];
-  std::vector<std::size_t> pieces;
-  for (int i = input.Byte() % 8; i > 0; --i) pieces.push_back(1 + input.Byte() % 16);
-  std::string bytes;
-  while (!input.Empty()) bytes += static_cast<char>(input.Byte());
+  std::vector<std::size_t> pieces = input.Pieces();
+  std::string bytes = input.Rest();
 
   std::vector<Key> whole = Decode(erase, bytes, {});
   FUZZ_CHECK(whole.size() <= bytes.size());

@@ -88,10 +88,8 @@ bool FallsSilent(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vrx::fuzz::FuzzInput input(data, size);
   char erase = EraseBytes[input.Byte() % std::size(EraseBytes)];
-  std::vector<std::size_t> pieces;
-  for (int i = input.Byte() % 8; i > 0; --i) pieces.push_back(1 + input.Byte() % 16);
-  std::string bytes;
-  while (!input.Empty()) bytes += static_cast<char>(input.Byte());
+  std::vector<std::size_t> pieces = input.Pieces();
+  std::string bytes = input.Rest();
 
   Read whole = ReadInPieces(erase, bytes, {});
   FUZZ_CHECK(whole.data.size() <= bytes.size());
