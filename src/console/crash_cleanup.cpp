@@ -2,11 +2,11 @@
 // valid, and is cleared before the buffer changes, so a handler never reads half a path.
 #include "console/crash_cleanup.h"
 
-#include <limits.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace vrx {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "support/scripted_device.h"
 #include "support/golden.h"
+#include "support/scripted_device.h"
 #include "support/stage_endings.h"
 
 namespace vrx {
