@@ -1,8 +1,7 @@
 // What a terminal does to a running program, in tmux: Ctrl+C, a terminate or a hang-up
 // in the middle of a form, a window made too small and then big again, Ctrl+Z and the
-// shell's fg. Each run is
-// held against the model of the keys it was given, and the terminal's settings are
-// put back at the end.
+// shell's fg. Each run is held against the model of the keys it was given, and the
+// terminal's settings are put back at the end.
 #include <csignal>
 
 #include "e2e/tmux_harness.h"
