@@ -98,19 +98,24 @@ class TelnetLayer {
   // while a mark is outstanding, and ignores one that comes when none is.
   //
   // Measured with Debian's telnet (inetutils 2.4): IAC DO TM is answered IAC WILL TM, one
-  // answer per mark, in binary mode too, and only once the bytes before it are in its
-  // terminal's queue (about 31 KB beyond what the terminal read, on a Linux pty). A client
-  // that refuses every option (Python's telnetlib; PuTTY, which knows no TIMING-MARK) answers
-  // IAC WONT TM. A client
-  // that is no telnet client at all, or a relay that drops commands, never answers.
+  // answer per mark, repeated marks and binary mode too, and only once the bytes before it
+  // are in its terminal's queue (about 31 KB beyond what the terminal had read, on a Linux
+  // pty). A client that refuses every option (Python's telnetlib) answers IAC WONT TM, as
+  // PuTTY's source does for every option it lacks, TIMING-MARK among them. A client that
+  // is no telnet client at all, or a relay that drops commands, never answers.
   //
-  // The rule for the device: hold the next frame while MarksOutstanding() > 0, and send
-  // one mark after each frame. A caller that has never answered (MarksAnswered() false)
-  // is given a few seconds for its first mark; when that passes unanswered, the device
-  // stops sending marks for the call and paces by the kernel's queue instead (SIOCOUTQ,
-  // TIOCOUTQ). A late answer is still counted off. Once a caller has answered a mark, a
-  // mark that stays out means the caller is not reading: the frame keeps waiting, and
-  // the stall limit ends a call that never reads again.
+  // The rule for the device:
+  //  1. Send one mark right after the greeting, as a probe: its answer comes back within
+  //     a round trip, however large the frames after it are.
+  //  2. Until MarksAnswered(), pace by the kernel's queue (SIOCOUTQ, TIOCOUTQ), as without
+  //     marks, and send no other mark: a client that never answers costs the probe only.
+  //  3. Once a mark has been answered, send a mark after each frame and hold the next
+  //     frame while MarksOutstanding() > 0, so that at most one frame is on its way.
+  //  4. A mark that stays out far longer than its frame can take (the frame's bytes at
+  //     the pace where there is one; a generous fixed time otherwise) means a client that
+  //     has stopped answering rather than reading: fall back to the kernel's queue for
+  //     the rest of the call. The stall limit still ends a call that reads nothing.
+  // Answers that come late are still counted off, in order, so the count stays true.
   std::string RequestMark();
   std::size_t MarksOutstanding() const { return marksOutstanding_; }
   bool MarksAnswered() const { return marksAnswered_; }
