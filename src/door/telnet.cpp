@@ -18,7 +18,7 @@ void Send(std::string& replies, unsigned char verb, unsigned char option) {
 char KeyOfCommand(unsigned char command) {
   switch (command) {
     case TelnetLayer::EraseCharacter:   return 0x08;  // Backspace
-    case TelnetLayer::InterruptProcess: return 0x03;  // Ctrl+C
+    case TelnetLayer::InterruptProcess:               // Ctrl+C
     case TelnetLayer::Break:            return 0x03;  // Ctrl+C, as on a PC
     case TelnetLayer::Suspend:          return 0x1A;  // Ctrl+Z
     case TelnetLayer::Abort:            return 0x1C;  // Ctrl+Backslash

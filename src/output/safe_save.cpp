@@ -89,7 +89,7 @@ bool IsAppendOnly(const std::string& directory) {
   return appendOnly;
 }
 
-void RefuseTemporaryNamesInAppendOnly(const std::string& directory, const std::string& name) {
+void FailInAppendOnly(const std::string& directory, const std::string& name) {
   if (IsAppendOnly(directory)) {
     throw SaveError(name, std::make_error_code(std::errc::operation_not_permitted));
   }
@@ -200,7 +200,7 @@ void SaveThroughUnnamedFile(OpenFile& file, const std::string& directory, const 
   const std::string target = directory + "/" + name;
   if (operations.link(file.Fd(), target) == 0) return;
   if (errno != EEXIST) throw SaveError(name, LastError());
-  RefuseTemporaryNamesInAppendOnly(directory, name);
+  FailInAppendOnly(directory, name);
   std::string path;
   int linked = UnderAFreeTemporaryName(
       directory, path, [&](const std::string& p) { return operations.link(file.Fd(), p); });
@@ -211,7 +211,7 @@ void SaveThroughUnnamedFile(OpenFile& file, const std::string& directory, const 
 
 void SaveThroughNamedFile(const std::string& directory, const std::string& name,
                           std::string_view content, const FileOperations& operations) {
-  RefuseTemporaryNamesInAppendOnly(directory, name);
+  FailInAppendOnly(directory, name);
   std::string path;
   int fd = UnderAFreeTemporaryName(directory, path, operations.createExclusive);
   if (fd < 0) throw SaveError(name, LastError());

@@ -356,60 +356,86 @@ DoorStart Door32Start(const DoorPlace& place, const door::Door32& file) {
   return start;
 }
 
-// A board's door: DOOR32.SYS names the caller's telnet socket, inherited as fd 5.
-TEST(DoorDropFileTest, Door32SocketCarriesTheWholeCall) {
-  std::vector<Key> keys =
-      Keys({AsCourier, Typed("tarn\rdd\r"), Repeated(EnterKey, PersonalFields - 2)});
-  ScriptedRun saved = RunScripted(Keys({keys, Typed("y")}));
-  ASSERT_EQ(saved.files.size(), 1u);
+// What a board's DOOR32.SYS says of the caller's connection, and how the call goes.
+enum class Carried {
+  Telnet,         // comm type 2: the whole call, with telnet
+  RawBytes,       // comm type 1, a serial line: the same call without a word of telnet
+  ToldInOneLine,  // emulation 0, a plain ASCII terminal: one plain line, status 2
+};
 
-  DoorSession session([](const DoorPlace& place) { return Door32Start(place, door::Door32{}); });
+struct DropFileCase {
+  const char* name;
+  door::Door32 file;
+  Carried carried;
+};
+
+void PrintTo(const DropFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+door::Door32 SerialLine() {
+  door::Door32 file;
+  file.commType = 1;
+  return file;
+}
+
+door::Door32 PlainAscii() {
+  door::Door32 file;
+  file.emulation = 0;
+  return file;
+}
+
+class DoorDropFileTest : public ::testing::TestWithParam<DropFileCase> {};
+
+// The socket the drop file names, inherited as fd 5, carries the call: a courier's
+// application typed in full is saved as the model saves it. A caller whose terminal
+// cannot show the screens is told so in one plain line, and nothing is saved.
+TEST_P(DoorDropFileTest, TheDropFilesConnectionCarriesTheCall) {
+  const DropFileCase& c = GetParam();
+  DoorSession session([&](const DoorPlace& place) { return Door32Start(place, c.file); });
   DoorCall& call = *session;
+  if (c.carried == Carried::ToldInOneLine) {
+    door::DoorExit exit = session.WaitForExit();
+    ASSERT_TRUE(exit.exited);
+    EXPECT_EQ(exit.status, 2);
+    const std::string& told = call.Data();
+    EXPECT_EQ(told.find('\x1b'), std::string::npos) << "not plain: " << told;
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_EQ(FilesIn(session.place.AppsDir()), NoFiles());
+    return;
+  }
+  std::vector<Key> keys =
+      Keys({AsCourier, Typed("tarn\rdd\r"), Repeated(EnterKey, PersonalFields - 2), Typed("y")});
+  ScriptedRun saved = RunScripted(keys);
+  ASSERT_EQ(saved.files.size(), 1u);
   ExpectGolden(call, "menu.txt");
-  call.SendKeys(Keys({keys, Typed("y")}));
+  call.SendKeys(keys);
   door::DoorExit exit = session.WaitForExit();
   ASSERT_TRUE(exit.exited);
   EXPECT_EQ(exit.status, 0) << call.Stderr();
   EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
   EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
-  ExpectCleanTelnet(call);
+  if (c.carried == Carried::Telnet) {
+    ExpectCleanTelnet(call);
+  } else {
+    EXPECT_EQ(call.Negotiations(), std::vector<std::string>{});
+    EXPECT_EQ(call.TerminalFault(), "");
+  }
 }
 
-// Comm type 1, a serial line: the same screens as raw bytes, without a word of telnet.
-TEST(DoorDropFileTest, SerialLineCarriesTheScreensWithoutTelnet) {
-  DoorSession session([](const DoorPlace& place) {
-    door::Door32 serial;
-    serial.commType = 1;
-    return Door32Start(place, serial);
-  });
-  DoorCall& call = *session;
-  ExpectGolden(call, "menu.txt");
-  call.SendKeys({CharKey(Escape)});
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 0) << call.Stderr();
-  EXPECT_EQ(call.Negotiations(), std::vector<std::string>{});
-  EXPECT_EQ(call.TerminalFault(), "");
-}
+// clang-format off
+const DropFileCase DropFiles[] = {
+  {"Door32Socket", door::Door32{}, Carried::Telnet},
+  {"SerialLine",   SerialLine(),   Carried::RawBytes},
+  {"PlainAscii",   PlainAscii(),   Carried::ToldInOneLine},
+};
+// clang-format on
 
-// Emulation 0, a plain ASCII terminal, cannot show the screens: one plain line to the
-// caller, status 2, nothing saved.
-TEST(DoorDropFileTest, PlainAsciiTerminalIsToldInOneLine) {
-  DoorSession session([](const DoorPlace& place) {
-    door::Door32 ascii;
-    ascii.emulation = 0;
-    return Door32Start(place, ascii);
-  });
-  DoorCall& call = *session;
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 2);
-  const std::string& told = call.Data();
-  EXPECT_EQ(told.find('\x1b'), std::string::npos) << "not plain: " << told;
-  ASSERT_FALSE(told.empty());
-  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-  EXPECT_EQ(FilesIn(session.place.AppsDir()), NoFiles());
-}
+INSTANTIATE_TEST_SUITE_P(DropFiles, DoorDropFileTest, ::testing::ValuesIn(DropFiles),
+                         [](const ::testing::TestParamInfo<DropFileCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct BadDoorCase {
   const char* name;
