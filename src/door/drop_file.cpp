@@ -152,8 +152,8 @@ enum Door32Line {
   Door32CommType = 1,    // 0 local, 1 serial, 2 telnet
   Door32Handle = 2,      // the connection's descriptor; negative: standard input and output
   Door32Baud = 3,        // 0 when not known
-  Door32RealName = 6,    //
-  Door32Alias = 7,       //
+  Door32RealName = 6,    // the caller's real name
+  Door32Alias = 7,       // the caller's handle
   Door32Minutes = 9,     // time left in minutes
   Door32Emulation = 10,  // 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics
   Door32Node = 11,       // left out by some boards
@@ -163,7 +163,7 @@ enum Door32Line {
 enum DoorSysLine {
   DoorSysPort = 1,       // COM1: (or COM1); COM0: is the local console
   DoorSysBaud = 2,       // the line's rate
-  DoorSysNode = 4,       //
+  DoorSysNode = 4,       // the node the caller is on
   DoorSysName = 10,      // the caller's full name
   DoorSysMinutes = 19,   // time left in minutes
   DoorSysGraphics = 20,  // GR graphics, NG plain text, 7E seven-bit plain text
@@ -182,8 +182,8 @@ enum DorInfoLine {
 
 // The lines of a CHAIN.TXT the program reads, as WWIV writes it.
 enum ChainLine {
-  ChainAlias = 2,     //
-  ChainRealName = 3,  //
+  ChainAlias = 2,     // the caller's handle
+  ChainRealName = 3,  // the caller's real name
   ChainAnsi = 14,     // 1 ANSI, 0 plain text
   ChainRemote = 15,   // 1 a caller on the line, 0 the local console
   ChainSeconds = 16,  // time left in seconds, WWIV with a fraction: "3600.00"
@@ -241,7 +241,7 @@ DropFile ReadDoorSys(std::string_view text) {
 }
 
 DropFile ReadDorInfo(std::string_view text, std::string name) {
-  Reader reader(text, name);
+  Reader reader(text, std::move(name));
   DropFile drop;
   drop.format = DropFileFormat::DorInfo;
   SetSerialPort(drop, reader.Port(DorInfoPort));
@@ -317,9 +317,11 @@ std::optional<DropFileFormat> DropFileFormatOfName(std::string_view name) {
 }
 
 DropFile ReadDropFile(std::string_view name, std::string_view text) {
-  if (text.size() > DropFileLimit) throw DropFileError("drop file is too large");
   std::optional<DropFileFormat> named = DropFileFormatOfName(name);
-  switch (named.value_or(FormatOfText(text))) {
+  if (text.size() > DropFileLimit) {
+    throw DropFileError((named ? Uppered(BaseName(name)) : "drop file") + " is too large");
+  }
+  switch (named ? *named : FormatOfText(text)) {
     case DropFileFormat::Door32Sys:
       return ReadDoor32(text);
     case DropFileFormat::DoorSys:

@@ -412,7 +412,8 @@ const Bad Bads[] = {
   {"chain.txt",    With(WwivChain, 16, "-60"),                    "CHAIN.TXT line 16 is out of range"},
   {"chain.txt",    With(WwivChain, 20, "LOCAL"),                  "CHAIN.TXT line 20 is not a number"},
   {"chain.txt",    Cut(WwivChain, 20),                            "CHAIN.TXT line 21 is missing"},
-  {"chain.txt",    std::string(DropFileLimit + 1, '2'),           "drop file is too large"},
+  {"chain.txt",    std::string(DropFileLimit + 1, '2'),           "CHAIN.TXT is too large"},
+  {"drop.dat",     std::string(DropFileLimit + 1, '2'),           "drop file is too large"},
   // Read by its text: errors name the format it was read as.
   {"drop.dat",     With(EnigmaDorInfo, 12, "x"),                  "DORINFO1.DEF line 12 is not a number"},
   {"drop.dat",     With(SynchronetChain, 16, "x"),                "CHAIN.TXT line 16 is not a number"},
