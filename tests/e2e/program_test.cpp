@@ -140,15 +140,20 @@ TEST(SavedLineTest, StandsBelowTheLastScreenOnceTheTerminalIsBack) {
   EXPECT_EQ(session.Cursor(), std::make_pair(row + 1, 1));
 }
 
-// Esc and Down in one write, as a quick hand or a slow link delivers them: the Esc
-// ends the menu at once, the logo and the menu stand, and the Down is never acted on.
-TEST(EscWithAKeyTest, EscAndAKeyInOneWriteEndTheMenu) {
+// Alt chords as a terminal sends them, each in one write: Alt+a and rxvt's Alt+Down at
+// the menu do nothing; the plain Down after them moves, and Esc alone ends the run.
+TEST(AltChordTest, AltChordsAtTheMenuDoNothing) {
   if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  ScriptedRun expected = RunScripted({EscKey});
+  ScriptedRun expected = RunScripted({KeyDown, EscKey});
   ASSERT_FALSE(expected.waiting);
   TmuxSession session;
   ASSERT_TRUE(session.Start()) << session.Stderr();
+  session.SendBytes(
+      "\x1b"
+      "a");
   session.SendBytes("\x1b\x1b[B");
+  session.SendBytes("\x1b[B");
+  session.SendBytes("\x1b");
   std::optional<int> status = session.WaitForExit();
   ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
   EXPECT_EQ(*status, 0);
