@@ -192,6 +192,27 @@ INSTANTIATE_TEST_SUITE_P(Floods, CallerFloodTest, ::testing::Values(
     [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// A flood on the information screen: 1,000 keys and an Enter in one write. At most 15
+// of them wait (the Enter is dropped with the rest), so an Enter typed a few seconds
+// later acts after about 15 banner rounds (some 20 s), not after the 1,000 rounds the
+// flood would cost kept whole (some 23 minutes).
+TEST(CallerFloodTest, OnTheInformationScreenCostsAtMostFifteenRounds) {
+  DoorSession session([](const DoorPlace& place) { return place.Telnet(); });
+  DoorCall& call = *session;
+  ExpectGolden(call, "menu.txt");
+  call.SendKeys({EnterKey});
+  ASSERT_TRUE(WaitUntilText(call, "Aplicati")) << PlainTextOn(call);
+  call.Send(std::string(1000, 'x') + "\r");
+  call.PumpUntil([] { return false; }, std::chrono::milliseconds(3000));
+  call.SendKeys({EnterKey});
+  auto inTheForm = [&] { return PlainTextOn(call).find("HANDLE:") != std::string::npos; };
+  ASSERT_TRUE(call.PumpUntil(inTheForm, std::chrono::milliseconds(45000))) << PlainTextOn(call);
+  call.SendKeys({CharKey(Escape)});
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0) << call.Stderr();
+}
+
 // An application saved before, which no ending of a later call may touch.
 const char* const OlderName = "DA-VRX.APP";
 const char* const OlderBytes = "an older application\r\n";
