@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest, ::testing::Values(SIGTERM, SIGH
                            return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
                          });
 
-// Too small a window shows the notice in place of the screen; a key typed at the
-// notice waits for the screen to come back, which is drawn whole.
+// Too small a window shows the notice in place of the screen, and the screen comes back
+// drawn whole.
 TEST_F(InterruptionTest, ResizeShowsTheNoticeThenRepaintsTheWholeScreen) {
   TmuxSession session;
   ASSERT_TRUE(session.Start()) << session.Stderr();
@@ -101,14 +101,52 @@ TEST_F(InterruptionTest, ResizeShowsTheNoticeThenRepaintsTheWholeScreen) {
   EXPECT_EQ(small.find_first_not_of('\n', small.find('\n')), std::string::npos)
       << "more than the notice stands:\n"
       << small;
-  std::vector<Key> atNotice = Typed("x");
-  session.SendKeys(atNotice);
 
   session.Resize(TmuxSession::Columns, TmuxSession::Rows);
-  typed = Keys({typed, atNotice});
   ScriptedRun grown = RunScripted(typed);
   EXPECT_EQ(session.WaitUntilShows(grown.screen), "") << "the screen was not repainted whole";
   FinishAsTheModel(session, typed, Keys({Typed("\r"), {EscKey}}));
+}
+
+// Esc at the notice acts at once, as on the screen underneath: in a field it ends the
+// run while the window is still too small.
+TEST_F(InterruptionTest, EscAtTheNoticeInAFieldEndsAtOnce) {
+  TmuxSession session;
+  ASSERT_TRUE(session.Start()) << session.Stderr();
+  std::vector<Key> typed = Keys({{EnterKey, EnterKey}, Typed("tarn\rt")});
+  TypeAndWait(session, typed);
+  session.Resize(70, 20);
+  ASSERT_TRUE(session.WaitUntilText("Please make the terminal")) << session.CapturePlain();
+  session.SendKeys(Keys({Typed("x"), {EscKey}}));
+  ScriptedRun expected = RunScripted(Keys({typed, {EscKey}}));
+  ASSERT_FALSE(expected.waiting);
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "Esc waited for the window to grow";
+  EXPECT_EQ(*status, expected.exitStatus) << session.Stderr();
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+  EXPECT_EQ(session.FilesWritten(), expected.files);
+}
+
+// On the information screen Esc is ignored, at the notice as there: once the window has
+// room again, Enter goes on to the form.
+TEST_F(InterruptionTest, EscAtTheNoticeOnTheInformationScreenIsIgnored) {
+  TmuxSession session;
+  ASSERT_TRUE(session.Start()) << session.Stderr();
+  std::vector<Key> typed = {EnterKey};
+  session.SendKeys(typed);
+  ASSERT_TRUE(session.WaitUntilText("Aplicati")) << session.CapturePlain();
+  session.Resize(70, 20);
+  ASSERT_TRUE(session.WaitUntilText("Please make the terminal")) << session.CapturePlain();
+  session.SendKeys({EscKey});
+  session.Resize(TmuxSession::Columns, TmuxSession::Rows);
+  ASSERT_TRUE(session.WaitUntilText("Aplicati")) << session.CapturePlain();
+  EXPECT_FALSE(session.Exited()) << "Esc ended the run";
+  typed = Keys({typed, {EscKey}, {EnterKey}});
+  ScriptedRun form = RunScripted(typed);
+  ASSERT_TRUE(form.waiting);
+  session.SendKeys({EnterKey});
+  EXPECT_EQ(session.WaitUntilShows(form.screen), "") << "Enter did not act after the notice";
+  FinishAsTheModel(session, typed, {EscKey});
 }
 
 // The job stops as a whole and the shell takes the terminal; fg brings the program
