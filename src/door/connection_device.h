@@ -52,6 +52,8 @@ class ConnectionDevice : public WaitingDevice {
   void Refuse(std::string_view line);
 
  private:
+  // Of the signals only the ending ones act: a caller's connection has no window to
+  // resize and no terminal to give back on a stop.
   void Pump(std::optional<Clock::time_point> until) override;
   std::optional<Clock::time_point> NextWake(std::optional<Clock::time_point> until) const;
   void ReadInput();
