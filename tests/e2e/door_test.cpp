@@ -333,14 +333,17 @@ INSTANTIATE_TEST_SUITE_P(Limits, LimitTest, ::testing::Values(
     [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// A caller whose window is 70×20.
+DoorStart InASmallWindow(const DoorPlace& place) {
+  DoorStart start = place.Telnet();
+  start.window = std::make_pair(70, 20);
+  return start;
+}
+
 // A caller whose window is 70×20 is asked for a larger one in place of the screen; once
 // the window reports 80×25 the menu is drawn whole.
 TEST(DoorWindowTest, SmallWindowShowsTheNoticeUntilItGrows) {
-  DoorSession session([](const DoorPlace& place) {
-    DoorStart start = place.Telnet();
-    start.window = std::make_pair(70, 20);
-    return start;
-  });
+  DoorSession session(InASmallWindow);
   DoorCall& call = *session;
   ASSERT_TRUE(WaitUntilText(call, "Please make the terminal at least 80"))
       << PlainTextOn(call) << call.TerminalFault();
@@ -354,11 +357,7 @@ TEST(DoorWindowTest, SmallWindowShowsTheNoticeUntilItGrows) {
 
 // At start-up, what is typed at the notice is dropped but Esc, which leaves at once.
 TEST(DoorWindowTest, EscAtTheNoticeAtStartLeaves) {
-  DoorSession session([](const DoorPlace& place) {
-    DoorStart start = place.Telnet();
-    start.window = std::make_pair(70, 20);
-    return start;
-  });
+  DoorSession session(InASmallWindow);
   DoorCall& call = *session;
   ASSERT_TRUE(WaitUntilText(call, "Please make the terminal at least 80")) << PlainTextOn(call);
   call.SendKeys(Keys({{KeyDown, EnterKey}, {EscKey}}));

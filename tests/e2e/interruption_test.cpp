@@ -27,6 +27,15 @@ class InterruptionTest : public ::testing::Test {
     ASSERT_EQ(session.WaitUntilShows(waiting.screen), "") << "the pane never showed the model";
   }
 
+  // Types into a field of the form and makes the window too small: the notice stands.
+  void ShrinkInAField(TmuxSession& session, const std::vector<Key>& typed) {
+    ASSERT_TRUE(session.Start()) << session.Stderr();
+    TypeAndWait(session, typed);
+    session.Resize(70, 20);
+    ASSERT_TRUE(session.WaitUntilText("Please make the terminal at least 80×24."))
+        << session.CapturePlain();
+  }
+
   // Types the keys that end the run and holds the ending against the model of all the
   // keys typed; the terminal's settings are those from before the run.
   void FinishAsTheModel(TmuxSession& session, const std::vector<Key>& typed,
@@ -89,13 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest, ::testing::Values(SIGTERM, SIGH
 // drawn whole.
 TEST_F(InterruptionTest, ResizeShowsTheNoticeThenRepaintsTheWholeScreen) {
   TmuxSession session;
-  ASSERT_TRUE(session.Start()) << session.Stderr();
   std::vector<Key> typed = Keys({{EnterKey, EnterKey}, Typed("tarn\rt")});
-  TypeAndWait(session, typed);
-
-  session.Resize(70, 20);
-  ASSERT_TRUE(session.WaitUntilText("Please make the terminal at least 80×24."))
-      << session.CapturePlain();
+  ASSERT_NO_FATAL_FAILURE(ShrinkInAField(session, typed));
   std::string small = session.CapturePlain();
   EXPECT_EQ(small.substr(0, small.find('\n')), "Please make the terminal at least 80×24.");
   EXPECT_EQ(small.find_first_not_of('\n', small.find('\n')), std::string::npos)
@@ -112,11 +116,8 @@ TEST_F(InterruptionTest, ResizeShowsTheNoticeThenRepaintsTheWholeScreen) {
 // run while the window is still too small.
 TEST_F(InterruptionTest, EscAtTheNoticeInAFieldEndsAtOnce) {
   TmuxSession session;
-  ASSERT_TRUE(session.Start()) << session.Stderr();
   std::vector<Key> typed = Keys({{EnterKey, EnterKey}, Typed("tarn\rt")});
-  TypeAndWait(session, typed);
-  session.Resize(70, 20);
-  ASSERT_TRUE(session.WaitUntilText("Please make the terminal")) << session.CapturePlain();
+  ASSERT_NO_FATAL_FAILURE(ShrinkInAField(session, typed));
   session.SendKeys(Keys({Typed("x"), {EscKey}}));
   ScriptedRun expected = RunScripted(Keys({typed, {EscKey}}));
   ASSERT_FALSE(expected.waiting);
