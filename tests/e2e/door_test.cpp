@@ -355,7 +355,9 @@ TEST(DoorWindowTest, SmallWindowShowsTheNoticeUntilItGrows) {
   ExpectGolden(call, "menu.txt");
 }
 
-// At start-up, what is typed at the notice is dropped but Esc, which leaves at once.
+// At the start the caller's window is reported while the title runs: the notice stands
+// at once, what is typed at it is dropped (none of it reaches the screens hidden
+// underneath) and Esc leaves at once.
 TEST(DoorWindowTest, EscAtTheNoticeAtStartLeaves) {
   DoorSession session(InASmallWindow);
   DoorCall& call = *session;
