@@ -128,6 +128,23 @@ TEST_F(InterruptionTest, EscAtTheNoticeInAFieldEndsAtOnce) {
   EXPECT_EQ(session.FilesWritten(), expected.files);
 }
 
+// A program started in too small a window waits at the notice; what is typed there is
+// dropped but Esc, which leaves at once.
+TEST_F(InterruptionTest, EscAtTheNoticeAtStartLeaves) {
+  TmuxSession session;
+  session.OpenAtSize(70, 20);
+  ASSERT_TRUE(session.Start()) << session.Stderr();
+  ASSERT_TRUE(session.WaitUntilText("Please make the terminal at least 80×24."))
+      << session.CapturePlain();
+  session.SendKeys(Keys({Typed("x\r"), {EscKey}}));
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "Esc did not leave; the pane shows:\n"
+                                  << session.CapturePlain();
+  EXPECT_EQ(*status, 0) << session.Stderr();
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+  EXPECT_TRUE(session.FilesWritten().empty());
+}
+
 // On the information screen Esc is ignored, at the notice as there: once the window has
 // room again, Enter goes on to the form.
 TEST_F(InterruptionTest, EscAtTheNoticeOnTheInformationScreenIsIgnored) {
