@@ -20,7 +20,6 @@
 #include "console/program_end.h"
 #include "door/telnet.h"
 #include "terminal/signals.h"
-#include "terminal/terminal_device.h"
 
 namespace vrx {
 
@@ -55,13 +54,6 @@ const char* FarewellOf(CallLimit limit) {
   return "";
 }
 
-timespec ToTimespec(std::chrono::nanoseconds duration) {
-  duration = std::max(duration, std::chrono::nanoseconds::zero());
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
-  return timespec{static_cast<time_t>(seconds.count()),
-                  static_cast<long>((duration - seconds).count())};
-}
-
 // The bytes sent on a socket that the far end has not taken yet; 0 where the descriptor
 // cannot tell (a pipe).
 std::size_t NotYetTaken(int fd) {
@@ -88,7 +80,8 @@ std::optional<std::chrono::steady_clock::time_point> Earliest(
 }  // namespace
 
 ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
-    : settings_(settings),
+    : WaitingDevice(CallerEscapeGap),
+      settings_(settings),
       output_(settings.output, AnsiBbsCaps(settings.cells)),
       bucket_(settings.baud / 10, Clock::now()),
       lastTyped_(Clock::now()) {
@@ -126,19 +119,6 @@ bool ConnectionDevice::LargeEnough() const {
   return window_.rows >= WindowRows && window_.columns >= ScreenColumns;
 }
 
-bool ConnectionDevice::WaitForRoom() {
-  ShowNewest();
-  SendOrHangUp();
-  return WaitWhileTooSmall();
-}
-
-void ConnectionDevice::Present(const Screen& screen) {
-  model_ = screen;
-  presented_ = true;
-  ShowNewest();
-  SendOrHangUp();
-}
-
 void ConnectionDevice::Close() {
   if (closed_) return;
   closed_ = true;
@@ -173,9 +153,7 @@ void ConnectionDevice::Restore() {
 
 std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
     std::optional<Clock::time_point> until) const {
-  if (std::optional<std::chrono::milliseconds> gap = QuietGap(); gap) {
-    until = Earliest(until, lastInput_.value_or(Clock::now()) + *gap);
-  }
+  until = Earliest(until, QuietEnd());
   if (settings_.idleLimit) until = Earliest(until, lastTyped_ + *settings_.idleLimit);
   until = Earliest(until, timeUp_);
   if (!output_.WantsWrite()) return until;
@@ -191,15 +169,10 @@ std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
 void ConnectionDevice::Pump(std::optional<Clock::time_point> until) {
   bool writable = output_.WantsWrite() && Budget() > 0;
   until = NextWake(until);
-  timespec timeout{};
-  if (until) timeout = ToTimespec(*until - Clock::now());
   pollfd fds[3] = {{settings_.input, POLLIN, 0},
                    {SignalPipeFd(), POLLIN, 0},
                    {settings_.output, static_cast<short>(writable ? POLLOUT : 0), 0}};
-  int ready = ppoll(fds, 3, until ? &timeout : nullptr, nullptr);
-  if (ready < 0 && errno != EINTR) {
-    throw std::system_error(errno, std::generic_category(), "waiting for the caller");
-  }
+  int ready = PollUntil(fds, 3, until, "waiting for the caller");
   if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals();
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadInput();
   if (ready > 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) HangUp();
@@ -215,7 +188,7 @@ void ConnectionDevice::ReadInput() {
   ssize_t count = read(settings_.input, bytes, sizeof bytes);
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (count <= 0) HangUp();  // end of input, or the connection was reset
-  lastInput_ = Clock::now();
+  NoteInput();
   std::string_view arrived(bytes, static_cast<std::size_t>(count));
   if (!settings_.telnet) return TakeData(arrived);
   std::string data;
@@ -239,9 +212,7 @@ void ConnectionDevice::TakeAnswers(const std::string& replies) {
 void ConnectionDevice::TakeWindow(WindowSize window) {
   if (window.rows == window_.rows && window.columns == window_.columns) return;
   window_ = window;
-  output_.GetPresenter().Invalidate();
-  noticeShown_ = false;
-  ShowNewest();
+  Redraw();
 }
 
 // The caller's bytes as keys. A code page 437 terminal sends its own bytes above 127;
@@ -251,7 +222,7 @@ void ConnectionDevice::TakeData(std::string_view data) {
   // Only keys keep the call alive, and a NUL is none (the telnet layer drops its own).
   if (data.find_first_not_of('\0') != std::string_view::npos) lastTyped_ = Clock::now();
   if (settings_.cells == CellEncoding::Utf8) {
-    decoder_.Feed(data, decoded_);
+    Decode(data);
   } else {
     std::string utf8;
     for (char c : data) {
@@ -262,44 +233,8 @@ void ConnectionDevice::TakeData(std::string_view data) {
         AppendUtf8(utf8, GlyphOf(byte));
       }
     }
-    decoder_.Feed(utf8, decoded_);
+    Decode(utf8);
   }
-  QueueDecoded();
-}
-
-std::optional<std::chrono::milliseconds> ConnectionDevice::QuietGap() const {
-  std::optional<std::chrono::milliseconds> gap = decoder_.PendingDeadline();
-  if (gap) gap = std::max(*gap, CallerEscapeGap);
-  return gap;
-}
-
-void ConnectionDevice::FlushQuietInput() {
-  std::optional<std::chrono::milliseconds> gap = QuietGap();
-  if (!gap || Clock::now() < lastInput_.value_or(Clock::now()) + *gap) return;
-  decoder_.Flush(decoded_);
-  QueueDecoded();
-}
-
-void ConnectionDevice::QueueDecoded() {
-  for (const Key& key : decoded_) {
-    keys_.Push(key);
-  }
-  decoded_.clear();
-}
-
-// Interrupt, terminate and hang-up end the run; a caller's connection has no window
-// to resize and no terminal to give back on a stop, so the others are let go.
-void ConnectionDevice::HandleSignals() {
-  int interrupt = 0;
-  for (std::vector<int> signals = TakeNotedSignals(); !signals.empty();
-       signals = TakeNotedSignals()) {
-    for (int signal : signals) {
-      if (interrupt == 0 && (signal == SIGINT || signal == SIGTERM || signal == SIGHUP)) {
-        interrupt = signal;
-      }
-    }
-  }
-  if (interrupt != 0) throw ProgramInterrupted{interrupt};
 }
 
 void ConnectionDevice::CheckLimits() {
@@ -324,18 +259,6 @@ void ConnectionDevice::HangUp() {
   closed_ = true;
   Restore();
   throw ProgramInterrupted{SIGHUP};
-}
-
-// The notice stands in place of the screen while the window is too small.
-void ConnectionDevice::ShowNewest() {
-  if (LargeEnough()) {
-    if (presented_) output_.Show(model_, 0);
-    noticeShown_ = false;
-    return;
-  }
-  output_.Withdraw();
-  if (!noticeShown_) output_.Append(output_.GetPresenter().SizeNotice(window_.columns));
-  noticeShown_ = true;
 }
 
 // What may go now: as much as the pace allows, and nothing while the caller has not

@@ -18,7 +18,6 @@
 #include "door/telnet.h"
 #include "door/token_bucket.h"
 #include "terminal/frame_output.h"
-#include "terminal/key_decoder.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/waiting_device.h"
 
@@ -45,12 +44,6 @@ class ConnectionDevice : public WaitingDevice {
   ConnectionDevice(const ConnectionDevice&) = delete;
   ConnectionDevice& operator=(const ConnectionDevice&) = delete;
 
-  // While the caller's window is smaller than 80×24, shows a notice and waits for it to
-  // grow. Returns false when Esc was typed to leave instead.
-  bool WaitForRoom();
-
-  void Present(const Screen& screen) override;
-
   // Sends the last screen in full, puts the cursor below it and gives the descriptors
   // back as they were. Waits a bounded time for a slow caller. Safe to call twice.
   void Close();
@@ -58,20 +51,20 @@ class ConnectionDevice : public WaitingDevice {
   void Refuse(std::string_view line);
 
  private:
+  // Of the signals only the ending ones act: a caller's connection has no window to
+  // resize and no terminal to give back on a stop.
   void Pump(std::optional<Clock::time_point> until) override;
   std::optional<Clock::time_point> NextWake(std::optional<Clock::time_point> until) const;
   void ReadInput();
   void TakeAnswers(const std::string& replies);
   void TakeWindow(WindowSize window);
   void TakeData(std::string_view data);
-  std::optional<std::chrono::milliseconds> QuietGap() const;
-  void FlushQuietInput();
-  void QueueDecoded();
-  void HandleSignals();
   void CheckLimits();
   [[noreturn]] void EndCall(CallLimit limit);
   [[noreturn]] void HangUp();
-  void ShowNewest();
+  FrameOutput& Frames() override { return output_; }
+  int WindowColumns() const override { return window_.columns; }
+  void SendNow() override { SendOrHangUp(); }
   std::size_t Budget();
   std::size_t PaceBudget();
   void Send();
@@ -88,16 +81,10 @@ class ConnectionDevice : public WaitingDevice {
   struct sigaction pipeAction_ {};  // what SIGPIPE did before
   FrameOutput output_;
   TelnetLayer telnet_;
-  KeyDecoder decoder_;
   TokenBucket bucket_;
-  std::vector<Key> decoded_;
   std::size_t answersWaiting_ = 0;  // option answers queued since the output was last idle
-  std::optional<Clock::time_point> lastInput_;
   Clock::time_point lastTyped_;
   std::optional<Clock::time_point> timeUp_;
-  Screen model_;
-  bool presented_ = false;
-  bool noticeShown_ = false;
   bool held_ = false;  // bytes wait for the caller to take the ones sent before them
   bool hungUp_ = false;
   bool closed_ = false;

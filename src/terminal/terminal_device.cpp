@@ -59,13 +59,6 @@ bool SameSettings(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-timespec ToTimespec(std::chrono::nanoseconds duration) {
-  duration = std::max(duration, std::chrono::nanoseconds::zero());
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
-  return timespec{static_cast<time_t>(seconds.count()),
-                  static_cast<long>((duration - seconds).count())};
-}
-
 }  // namespace
 
 TerminalWriter::TerminalWriter(int fd) : fd_(fd) {
@@ -153,17 +146,6 @@ bool TerminalDevice::LargeEnough() const {
   return rows_ >= NeededTerminalRows && columns_ >= NeededTerminalColumns;
 }
 
-bool TerminalDevice::WaitForRoom() {
-  Show();
-  return WaitWhileTooSmall();
-}
-
-void TerminalDevice::Present(const Screen& screen) {
-  model_ = screen;
-  presented_ = true;
-  Show();
-}
-
 void TerminalDevice::Close() {
   if (closed_) return;
   closed_ = true;
@@ -191,24 +173,18 @@ std::string TerminalDevice::LastScreen() {
 }
 
 void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
-  if (std::optional<std::chrono::milliseconds> gap = decoder_.PendingDeadline(); gap) {
-    Clock::time_point quiet = lastInput_.value_or(Clock::now()) + *gap;
-    until = until ? std::min(*until, quiet) : quiet;
+  if (std::optional<Clock::time_point> quiet = QuietEnd(); quiet) {
+    until = until ? std::min(*until, *quiet) : *quiet;
   }
   if (std::optional<Clock::time_point> waiting = frames_.WaitingSince(); waiting) {
     Clock::time_point stall = *waiting + OutputStallLimit;
     until = until ? std::min(*until, stall) : stall;
   }
-  timespec timeout{};
-  if (until) timeout = ToTimespec(*until - Clock::now());
   // The output is watched only while bytes wait for it: a hung-up terminal reports
   // POLLHUP on it for ever.
   pollfd fds[3] = {{keyboard_, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}, {writer_.Fd(), POLLOUT, 0}};
   nfds_t watched = frames_.WantsWrite() ? 3 : 2;
-  int ready = ppoll(fds, watched, until ? &timeout : nullptr, nullptr);
-  if (ready < 0 && errno != EINTR) {
-    throw std::system_error(errno, std::generic_category(), "waiting for a key");
-  }
+  int ready = PollUntil(fds, watched, until, "waiting for a key");
   if (ready > 0 && watched == 3 && fds[2].revents != 0) frames_.Send();
   if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals();
   // A keyboard that hung up or went away reads as such, instead of waking poll forever.
@@ -226,33 +202,19 @@ void TerminalDevice::ReadInput() {
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
   // End of input on a terminal in raw mode means it hung up.
   if (count <= 0) throw ProgramInterrupted{SIGHUP};
-  lastInput_ = Clock::now();
-  decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), decoded_);
-  QueueDecoded();
+  NoteInput();
+  Decode(std::string_view(bytes, static_cast<std::size_t>(count)));
 }
 
-void TerminalDevice::FlushQuietInput() {
-  std::optional<std::chrono::milliseconds> gap = decoder_.PendingDeadline();
-  if (!gap || Clock::now() < lastInput_.value_or(Clock::now()) + *gap) return;
-  decoder_.Flush(decoded_);
-  QueueDecoded();
-}
-
-// The terminal's own signal characters act at once, as the terminal would make them
-// act; keys typed before them are kept.
-void TerminalDevice::QueueDecoded() {
-  std::vector<Key> decoded;
-  decoded.swap(decoded_);
-  for (const Key& key : decoded) {
-    if (IsSignalCharacter(key, VINTR)) throw ProgramInterrupted{SIGINT};
-    if (IsSignalCharacter(key, VQUIT)) {
-      raise(SIGQUIT);  // the dying handler puts the terminal back first
-    } else if (IsSignalCharacter(key, VSUSP)) {
-      Suspend();
-    } else {
-      keys_.Push(key);
-    }
+bool TerminalDevice::ActsAtOnce(const Key& key) {
+  if (IsSignalCharacter(key, VINTR)) throw ProgramInterrupted{SIGINT};
+  if (IsSignalCharacter(key, VQUIT)) {
+    raise(SIGQUIT);  // the dying handler puts the terminal back first
+    return true;
   }
+  if (!IsSignalCharacter(key, VSUSP)) return false;
+  Suspend();
+  return true;
 }
 
 bool TerminalDevice::IsSignalCharacter(const Key& key, int which) const {
@@ -260,33 +222,23 @@ bool TerminalDevice::IsSignalCharacter(const Key& key, int which) const {
   return c != _POSIX_VDISABLE && key == CharKey(c);
 }
 
-void TerminalDevice::HandleSignals() {
-  int interrupt = 0;
-  for (std::vector<int> signals = TakeNotedSignals(); !signals.empty();
-       signals = TakeNotedSignals()) {
-    for (int signal : signals) {
-      switch (signal) {
-        case SIGWINCH:
-          ReadSize();
-          frames_.GetPresenter().Invalidate();
-          noticeShown_ = false;
-          Show();
-          break;
-        case SIGTSTP:
-          Suspend();
-          break;
-        case SIGCONT:
-          // A stop from outside (SIGSTOP); our own stops resume by themselves.
-          WaitUntilForeground();
-          Resume();
-          break;
-        default:
-          if (interrupt == 0) interrupt = signal;
-          break;
-      }
-    }
+void TerminalDevice::TakeSignal(int signal) {
+  switch (signal) {
+    case SIGWINCH:
+      ReadSize();
+      Redraw();
+      break;
+    case SIGTSTP:
+      Suspend();
+      break;
+    case SIGCONT:
+      // A stop from outside (SIGSTOP); our own stops resume by themselves.
+      WaitUntilForeground();
+      Resume();
+      break;
+    default:
+      break;
   }
-  if (interrupt != 0) throw ProgramInterrupted{interrupt};
 }
 
 void TerminalDevice::Suspend() {
@@ -307,27 +259,11 @@ void TerminalDevice::Resume() {
   // A terminal that refuses raw mode now stays as the shell left it; the run goes on.
   EnterRawMode();
   ReadSize();
-  frames_.GetPresenter().Invalidate();
-  noticeShown_ = false;
-  Show();
+  Redraw();
 }
 
-void TerminalDevice::Show() {
-  if (!LargeEnough()) {
-    if (!noticeShown_) {
-      frames_.Withdraw();
-      Write(frames_.GetPresenter().SizeNotice(columns_));
-    }
-    noticeShown_ = true;
-    return;
-  }
-  if (!presented_) return;  // the first frame comes with the first wait
-  frames_.Show(model_);
-  noticeShown_ = false;
-}
-
-// A blocked write is cut short by an ending signal, and nothing more is written then:
-// the run is over, and Close puts the terminal back within its time limit.
+// Nothing more is written once an ending signal is noted: the run is over, and Close
+// puts the terminal back within its time limit.
 void TerminalDevice::Write(std::string_view bytes) {
   if (EndingSignalNoted() != 0) return;
   frames_.Append(bytes);

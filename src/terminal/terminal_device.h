@@ -17,7 +17,6 @@
 
 #include "console/device.h"
 #include "terminal/frame_output.h"
-#include "terminal/key_decoder.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/waiting_device.h"
 
@@ -63,12 +62,6 @@ class TerminalDevice : public WaitingDevice {
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
 
-  // While the terminal is smaller than 80×24, shows a notice and waits for it to
-  // grow. Returns false when Esc was typed to leave instead.
-  bool WaitForRoom();
-
-  void Present(const Screen& screen) override;
-
   // Leaves the last screen standing, puts the cursor at column 1 below its lowest
   // text and puts the terminal back. Safe to call twice.
   void Close();
@@ -80,18 +73,21 @@ class TerminalDevice : public WaitingDevice {
   void WaitUntilForeground();
   void ReadSize();
   bool LargeEnough() const override;
+  FrameOutput& Frames() override { return frames_; }
+  int WindowColumns() const override { return columns_; }
+  void SendNow() override { frames_.Send(); }
   // Waits for input, a signal, the output taking bytes, or `until` (none: as long
   // as it takes) and handles what came. Never waits past the decoder's quiet gap, nor
   // past the output's stall limit.
   void Pump(std::optional<Clock::time_point> until) override;
   void ReadInput();
-  void FlushQuietInput();
-  void QueueDecoded();
+  // The terminal's own signal characters act at once, as the terminal would make them
+  // act; keys typed before them are kept.
+  bool ActsAtOnce(const Key& key) override;
   bool IsSignalCharacter(const Key& key, int which) const;
-  void HandleSignals();
+  void TakeSignal(int signal) override;
   void Suspend();
   void Resume();
-  void Show();
   std::string LastScreen();
   void Write(std::string_view bytes);
   void SendRest();
@@ -102,13 +98,7 @@ class TerminalDevice : public WaitingDevice {
   TerminalCaps caps_;
   TerminalWriter writer_{output_};
   FrameOutput frames_;
-  KeyDecoder decoder_;
-  std::vector<Key> decoded_;
-  std::optional<Clock::time_point> lastInput_;
-  Screen model_;
   bool away_ = false;  // stopped, or in the background: the terminal is not ours
-  bool presented_ = false;
-  bool noticeShown_ = false;
   bool outputStalled_ = false;
   bool closed_ = false;
   int rows_ = NeededTerminalRows;

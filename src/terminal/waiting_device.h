@@ -1,13 +1,29 @@
 // What the local terminal and a caller's connection share in how the program waits on
-// them: keys wait in a bounded queue that the device's own Pump fills, a pause sleeps
-// in Pump until its wall-clock end, and while the window is too small for the screen
-// the keys stay queued (nobody types blind into a screen they cannot see).
+// them: keys are decoded as they arrive and wait in a bounded queue that the device's own
+// Pump fills, a pause sleeps in Pump until its wall-clock end, the newest model is kept
+// and shown, or the notice in its place while the window is too small, and the noted
+// signals are taken in one loop.
+//
+// The small-window notice: while it stands, keys are dropped (nobody types blind into a
+// screen they cannot see), but for Esc, which is handed over at once, so that the screen
+// underneath does with it what it always does: at start-up and at the menu it leaves, in
+// a field it clears and ends, and on the information screen and at the save question it
+// is ignored, as there. Keys that wait when the window turns too small are dropped too.
+// The end of a paste whose start was handed over still comes, so that a stage dropping
+// the paste finds its end.
 #pragma once
+
+#include <poll.h>
+#include <time.h>
 
 #include <chrono>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "console/device.h"
+#include "terminal/frame_output.h"
+#include "terminal/key_decoder.h"
 #include "terminal/key_queue.h"
 
 namespace vrx {
@@ -18,54 +34,87 @@ inline constexpr std::chrono::microseconds PauseCountLength{10};
 // typed or pasted bytes cannot outgrow the program's memory or bury an Esc.
 inline constexpr std::size_t KeyQueueCapacity = 4096;
 
+// A duration as ppoll takes it; a negative one is zero.
+timespec ToTimespec(std::chrono::nanoseconds duration);
+
 class WaitingDevice : public Device {
  public:
-  bool KeyWaiting() override {
-    Pump(Clock::now());
-    return !keys_.Empty() && LargeEnough();
-  }
-  Key PollKey() override {
-    if (keys_.Empty()) Pump(Clock::now());
-    if (keys_.Empty() || !LargeEnough()) return {};
-    return keys_.Pop();
-  }
-  Key WaitKey() override {
-    while (keys_.Empty() || !LargeEnough()) Pump(std::nullopt);
-    return keys_.Pop();
-  }
-  void Pause(long count) override {
-    Clock::time_point end = Clock::now() + count * PauseCountLength;
-    do {
-      Pump(end);
-    } while (Clock::now() < end);
-  }
+  bool KeyWaiting() override;
+  Key PollKey() override;
+  Key WaitKey() override;
+  void Pause(long count) override;
+  void Present(const Screen& screen) override;
   void SetWaitingKeyLimit(std::optional<std::size_t> limit) override {
     keys_.SetCapacity(limit.value_or(KeyQueueCapacity));
   }
 
+  // While the window is smaller than 80×24, shows the notice and waits for it to grow.
+  // Returns false when Esc was typed to leave instead.
+  bool WaitForRoom();
+
  protected:
   using Clock = std::chrono::steady_clock;
+
+  // escapeGap: the least silence after which a lone ESC is Esc. A caller's bytes cross a
+  // network and may come apart; the local terminal's come whole, and the decoder's own
+  // gap is enough there.
+  explicit WaitingDevice(std::chrono::milliseconds escapeGap = std::chrono::milliseconds(0))
+      : escapeGap_(escapeGap) {}
 
   // Waits for input, a signal or `until` (none: as long as it takes), handles what
   // came and queues the keys.
   virtual void Pump(std::optional<Clock::time_point> until) = 0;
   // The window holds the whole screen.
   virtual bool LargeEnough() const = 0;
+  // The output the screens and the notice go through, and the columns of the window.
+  virtual FrameOutput& Frames() = 0;
+  virtual int WindowColumns() const = 0;
+  // Sends what the output takes now; never waits.
+  virtual void SendNow() = 0;
+  // A decoded key that acts at once instead of being queued (the terminal's own signal
+  // characters); false for a key to queue.
+  virtual bool ActsAtOnce(const Key&) { return false; }
+  // A noted signal other than the ending ones; the ending ones (interrupt, terminate,
+  // hang-up) end the run once all noted are taken.
+  virtual void TakeSignal(int) {}
 
-  // Waits while the window is too small (the notice stands). False when Esc was typed
-  // meanwhile; what else was typed at the notice is dropped.
-  bool WaitWhileTooSmall() {
-    while (!LargeEnough()) {
-      Pump(std::nullopt);
-      while (!keys_.Empty()) {
-        if (keys_.Pop() == CharKey(Escape)) return false;
-      }
-    }
-    keys_.Clear();
-    return true;
-  }
+  // The newest model, or the notice in its place while the window is too small, goes to
+  // the output and out as far as it takes it.
+  void Show();
+  // The window changed size: what it shows is drawn again whole.
+  void Redraw();
+  // Waits in ppoll for the descriptors until `until` (none: as long as it takes); 0 also
+  // when a signal cut the wait short. Throws std::system_error, naming `what`, on errors.
+  static int PollUntil(pollfd* fds, nfds_t count, std::optional<Clock::time_point> until,
+                       const char* what);
+  // When the quiet gap after the last input ends; none when no key waits for it.
+  std::optional<Clock::time_point> QuietEnd() const;
+  // Bytes arrived (a lone ESC then waits for the quiet gap from now).
+  void NoteInput() { lastInput_ = Clock::now(); }
+  // Decodes the bytes, UTF-8, and queues the keys.
+  void Decode(std::string_view bytes);
+  // The quiet gap has passed: what the decoder holds is complete as it stands.
+  void FlushQuietInput();
+  void HandleSignals();
 
+  KeyDecoder decoder_;
   KeyQueue keys_{KeyQueueCapacity};
+  Screen model_;
+  bool presented_ = false;
+  bool noticeShown_ = false;
+
+ private:
+  void QueueDecoded();
+  // Whether a key is kept while the notice stands.
+  bool KeptAtNotice(const Key& key) const;
+  // While the window is too small, drops what may not wait.
+  void SiftAtNotice();
+  Key Take();
+
+  std::chrono::milliseconds escapeGap_;
+  std::vector<Key> decoded_;
+  std::optional<Clock::time_point> lastInput_;
+  bool pasteOpen_ = false;  // the program was handed the start of a paste, not its end
 };
 
 }  // namespace vrx

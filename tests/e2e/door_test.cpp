@@ -11,6 +11,7 @@ namespace vrx::e2e {
 namespace {
 
 const Key EnterKey = CharKey(Enter);
+const Key EscKey = CharKey(Escape);
 
 constexpr int PersonalFields = 23;
 constexpr int SiteFields = 22;
@@ -233,6 +234,10 @@ struct Stage {
   const char* shows;  // a text on the screen, or nullptr for the model's screen
 };
 
+void PrintTo(const Stage& stage, std::ostream* out) {
+  *out << stage.name;
+}
+
 // clang-format off
 std::vector<Stage> Stages() {
   return {
@@ -351,14 +356,17 @@ INSTANTIATE_TEST_SUITE_P(Limits, LimitTest, ::testing::Values(
     [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// A caller whose window is 70×20.
+DoorStart InASmallWindow(const DoorPlace& place) {
+  DoorStart start = place.Telnet();
+  start.window = std::make_pair(70, 20);
+  return start;
+}
+
 // A caller whose window is 70×20 is asked for a larger one in place of the screen; once
 // the window reports 80×25 the menu is drawn whole.
 TEST(DoorWindowTest, SmallWindowShowsTheNoticeUntilItGrows) {
-  DoorSession session([](const DoorPlace& place) {
-    DoorStart start = place.Telnet();
-    start.window = std::make_pair(70, 20);
-    return start;
-  });
+  DoorSession session(InASmallWindow);
   DoorCall& call = *session;
   ASSERT_TRUE(WaitUntilText(call, "Please make the terminal at least 80"))
       << PlainTextOn(call) << call.TerminalFault();
@@ -369,6 +377,59 @@ TEST(DoorWindowTest, SmallWindowShowsTheNoticeUntilItGrows) {
   call.Resize(80, 25);
   ExpectGolden(call, "menu.txt");
 }
+
+// At the start the caller's window is reported while the title runs: the notice stands
+// at once, what is typed at it is dropped (none of it reaches the screens hidden
+// underneath) and Esc leaves at once.
+TEST(DoorWindowTest, EscAtTheNoticeAtStartLeaves) {
+  DoorSession session(InASmallWindow);
+  DoorCall& call = *session;
+  ASSERT_TRUE(WaitUntilText(call, "Please make the terminal at least 80")) << PlainTextOn(call);
+  call.SendKeys(Keys({{KeyDown, EnterKey}, {EscKey}}));
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited) << "Esc did not leave";
+  EXPECT_EQ(exit.status, 0) << call.Stderr();
+  EXPECT_EQ(FilesIn(session.place.AppsDir()), NoFiles());
+}
+
+class NoticeTest : public ::testing::TestWithParam<Stage> {};
+
+// The window shrinks in the middle of the call: while the notice stands, Esc does at once
+// what it does on the screen underneath. At the menu and in a field it ends the run; on
+// the information screen and at the save question it is ignored, and once the window
+// has room again the run goes on where it stood.
+TEST_P(NoticeTest, EscAtTheNoticeActsAsOnTheScreenUnderneath) {
+  const Stage& stage = GetParam();
+  DoorSession session([](const DoorPlace& place) {
+    PutOlderApplication(place);
+    return place.Telnet();
+  });
+  DoorCall& call = *session;
+  ReachStage(call, stage);
+  call.Resize(70, 20);
+  ASSERT_TRUE(WaitUntilText(call, "Please make the terminal at least 80")) << PlainTextOn(call);
+  call.SendKeys({EscKey});
+  ScriptedRun model = RunScripted(Keys({stage.keys, {EscKey}}));
+  if (!model.waiting) {
+    door::DoorExit exit = session.WaitForExit();
+    ASSERT_TRUE(exit.exited) << "Esc waited for the window to grow";
+    EXPECT_EQ(exit.status, model.exitStatus) << call.Stderr();
+    EXPECT_EQ(FilesIn(session.place.AppsDir()), OnlyTheOlderApplication());
+    return;
+  }
+  call.Resize(80, 25);
+  if (stage.shows) {
+    ASSERT_TRUE(WaitUntilText(call, stage.shows)) << PlainTextOn(call);
+  } else {
+    ASSERT_EQ(WaitUntilShows(call, model.screen), "");
+  }
+  EXPECT_FALSE(call.WaitForExit(std::chrono::milliseconds(0)).exited) << "Esc ended the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, NoticeTest, ::testing::ValuesIn(Stages()),
+                         [](const ::testing::TestParamInfo<Stage>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // DOOR32.SYS with the given drop file written, the socket inherited as fd 5.
 DoorStart Door32Start(const DoorPlace& place, const door::Door32& file) {

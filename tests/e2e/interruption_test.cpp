@@ -27,6 +27,15 @@ class InterruptionTest : public ::testing::Test {
     ASSERT_EQ(session.WaitUntilShows(waiting.screen), "") << "the pane never showed the model";
   }
 
+  // Types into a field of the form and makes the window too small: the notice stands.
+  void ShrinkInAField(TmuxSession& session, const std::vector<Key>& typed) {
+    ASSERT_TRUE(session.Start()) << session.Stderr();
+    TypeAndWait(session, typed);
+    session.Resize(70, 20);
+    ASSERT_TRUE(session.WaitUntilText("Please make the terminal at least 80×24."))
+        << session.CapturePlain();
+  }
+
   // Types the keys that end the run and holds the ending against the model of all the
   // keys typed; the terminal's settings are those from before the run.
   void FinishAsTheModel(TmuxSession& session, const std::vector<Key>& typed,
@@ -94,30 +103,77 @@ INSTANTIATE_TEST_SUITE_P(Endings, SignalEndTest, ::testing::ValuesIn(SignalEndin
                            return std::string(info.param.name);
                          });
 
-// Too small a window shows the notice in place of the screen; a key typed at the
-// notice waits for the screen to come back, which is drawn whole.
+// Too small a window shows the notice in place of the screen, and the screen comes back
+// drawn whole.
 TEST_F(InterruptionTest, ResizeShowsTheNoticeThenRepaintsTheWholeScreen) {
   TmuxSession session;
-  ASSERT_TRUE(session.Start()) << session.Stderr();
   std::vector<Key> typed = Keys({{EnterKey, EnterKey}, Typed("tarn\rt")});
-  TypeAndWait(session, typed);
-
-  session.Resize(70, 20);
-  ASSERT_TRUE(session.WaitUntilText("Please make the terminal at least 80×24."))
-      << session.CapturePlain();
+  ASSERT_NO_FATAL_FAILURE(ShrinkInAField(session, typed));
   std::string small = session.CapturePlain();
   EXPECT_EQ(small.substr(0, small.find('\n')), "Please make the terminal at least 80×24.");
   EXPECT_EQ(small.find_first_not_of('\n', small.find('\n')), std::string::npos)
       << "more than the notice stands:\n"
       << small;
-  std::vector<Key> atNotice = Typed("x");
-  session.SendKeys(atNotice);
 
   session.Resize(TmuxSession::Columns, TmuxSession::Rows);
-  typed = Keys({typed, atNotice});
   ScriptedRun grown = RunScripted(typed);
   EXPECT_EQ(session.WaitUntilShows(grown.screen), "") << "the screen was not repainted whole";
   FinishAsTheModel(session, typed, Keys({Typed("\r"), {EscKey}}));
+}
+
+// Esc at the notice acts at once, as on the screen underneath: in a field it ends the
+// run while the window is still too small.
+TEST_F(InterruptionTest, EscAtTheNoticeInAFieldEndsAtOnce) {
+  TmuxSession session;
+  std::vector<Key> typed = Keys({{EnterKey, EnterKey}, Typed("tarn\rt")});
+  ASSERT_NO_FATAL_FAILURE(ShrinkInAField(session, typed));
+  session.SendKeys(Keys({Typed("x"), {EscKey}}));
+  ScriptedRun expected = RunScripted(Keys({typed, {EscKey}}));
+  ASSERT_FALSE(expected.waiting);
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "Esc waited for the window to grow";
+  EXPECT_EQ(*status, expected.exitStatus) << session.Stderr();
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+  EXPECT_EQ(session.FilesWritten(), expected.files);
+}
+
+// A program started in too small a window waits at the notice; what is typed there is
+// dropped but Esc, which leaves at once.
+TEST_F(InterruptionTest, EscAtTheNoticeAtStartLeaves) {
+  TmuxSession session;
+  session.OpenAtSize(70, 20);
+  ASSERT_TRUE(session.Start()) << session.Stderr();
+  ASSERT_TRUE(session.WaitUntilText("Please make the terminal at least 80×24."))
+      << session.CapturePlain();
+  session.SendKeys(Keys({Typed("x\r"), {EscKey}}));
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "Esc did not leave; the pane shows:\n"
+                                  << session.CapturePlain();
+  EXPECT_EQ(*status, 0) << session.Stderr();
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+  EXPECT_TRUE(session.FilesWritten().empty());
+}
+
+// On the information screen Esc is ignored, at the notice as there: once the window has
+// room again, Enter goes on to the form.
+TEST_F(InterruptionTest, EscAtTheNoticeOnTheInformationScreenIsIgnored) {
+  TmuxSession session;
+  ASSERT_TRUE(session.Start()) << session.Stderr();
+  std::vector<Key> typed = {EnterKey};
+  session.SendKeys(typed);
+  ASSERT_TRUE(session.WaitUntilText("Aplicati")) << session.CapturePlain();
+  session.Resize(70, 20);
+  ASSERT_TRUE(session.WaitUntilText("Please make the terminal")) << session.CapturePlain();
+  session.SendKeys({EscKey});
+  session.Resize(TmuxSession::Columns, TmuxSession::Rows);
+  ASSERT_TRUE(session.WaitUntilText("Aplicati")) << session.CapturePlain();
+  EXPECT_FALSE(session.Exited()) << "Esc ended the run";
+  typed = Keys({typed, {EscKey}, {EnterKey}});
+  ScriptedRun form = RunScripted(typed);
+  ASSERT_TRUE(form.waiting);
+  session.SendKeys({EnterKey});
+  EXPECT_EQ(session.WaitUntilShows(form.screen), "") << "Enter did not act after the notice";
+  FinishAsTheModel(session, typed, {EscKey});
 }
 
 // The job stops as a whole and the shell takes the terminal; fg brings the program

@@ -475,6 +475,12 @@ class TmuxSession {
     kill(*program, signal);
   }
 
+  // Opens the pane at this size instead of Columns×Rows; call before Start.
+  void OpenAtSize(int columns, int rows) {
+    startColumns_ = columns;
+    startRows_ = rows;
+  }
+
   // Runs the program with room for no more than `count` open files; call before Start.
   void LimitOpenFiles(int count) { openFileLimit_ = count; }
 
@@ -637,7 +643,7 @@ class TmuxSession {
     CommandResult started =
         RunCommand({"env", "-u", "TMUX", "LC_ALL=C.UTF-8", "tmux", "-L", socket_, "-f",
                     (dir_ / "tmux.conf").string(), "new-session", "-d", "-s", "e2e", "-x",
-                    std::to_string(Columns), "-y", std::to_string(Rows), command});
+                    std::to_string(startColumns_), "-y", std::to_string(startRows_), command});
     if (started.status != 0) ADD_FAILURE() << "tmux new-session failed: " << started.err;
     return started.status == 0;
   }
@@ -698,6 +704,8 @@ class TmuxSession {
 
   PaneTerminal terminal_;
   int openFileLimit_ = 0;
+  int startColumns_ = Columns;
+  int startRows_ = Rows;
   bool stderrOnPane_ = false;
   std::string limits_;
   std::string shellSettings_;

@@ -1,7 +1,8 @@
 // The connection device over a socket pair, the test holding the caller's end: the
 // greeting, the newest screen reaching a caller who stalls, keys, the hang-up and the two
-// limits. No test waits for a clock: a stalled caller is a full socket buffer, and the
-// limits are set to zero.
+// limits, the keys at the small-window notice. No test waits for a clock but for the
+// quiet gap of a lone Esc: a stalled caller is a full socket buffer, and the limits are
+// set to zero.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -120,6 +121,43 @@ TEST(ConnectionDevice, ACallerWhoStallsGetsOnlyTheNewestScreenOnceReading) {
     oneFrame = presenter.Frame(Numbered(0)).size();
   }
   EXPECT_LT(arrived.size(), 4096 * 3 + 2 * oneFrame) << "frames queued up behind the stall";
+}
+
+std::string WindowReport(int columns, int rows) {
+  return {'\xFF', '\xFA', 31, 0, static_cast<char>(columns), 0, static_cast<char>(rows),
+          '\xFF', '\xF0'};
+}
+
+// While the notice stands only Esc gets through, at once, and the keys that waited when
+// the window shrank are dropped as well as those typed at it; the end of a paste whose
+// start was taken comes too. Once the window has room, keys are keys again.
+TEST(ConnectionDevice, AtTheNoticeOnlyEscAndTheEndOfATakenPasteGetThrough) {
+  Connection connection;
+  ConnectionDevice device(connection.Settings(true));
+  device.Present(Numbered(1));
+  connection.Type("ab");
+  ASSERT_TRUE(device.KeyWaiting());
+  connection.Type(WindowReport(70, 20) + "cd");
+  EXPECT_FALSE(device.KeyWaiting());
+  EXPECT_EQ(device.PollKey(), Key{});
+  connection.Type("e\x1b");
+  EXPECT_EQ(device.WaitKey(), CharKey(Escape));
+  std::string shown;
+  for (int round = 0; round < 100 && shown.find("Please make the") == std::string::npos; ++round) {
+    shown += connection.Read();
+    EXPECT_EQ(device.PollKey(), Key{});
+  }
+  EXPECT_NE(shown.find("Please make the terminal at least 80"), std::string::npos) << shown;
+
+  connection.Type(WindowReport(80, 25) + "f\x1b[200~g");
+  EXPECT_EQ(device.WaitKey(), CharKey('f'));
+  EXPECT_EQ(device.WaitKey(), PasteBegins);
+  connection.Type(WindowReport(80, 20) + "h\x1b[201~i\x1b[200~j\x1b[201~");
+  ASSERT_TRUE(device.KeyWaiting());  // reads what came: the "g" that waited goes
+  EXPECT_EQ(device.WaitKey(), PasteEnds);
+  EXPECT_FALSE(device.KeyWaiting()) << "a paste begun at the notice came through";
+  connection.Type(WindowReport(80, 24) + "k");
+  EXPECT_EQ(device.WaitKey(), CharKey('k'));
 }
 
 TEST(ConnectionDevice, AHangUpEndsTheWaitAsSighup) {

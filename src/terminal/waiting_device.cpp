@@ -1,0 +1,160 @@
+// The waits both devices share, and the one rule of the small-window notice.
+#include "terminal/waiting_device.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <system_error>
+
+#include "console/program_end.h"
+#include "terminal/signals.h"
+
+namespace vrx {
+
+timespec ToTimespec(std::chrono::nanoseconds duration) {
+  duration = std::max(duration, std::chrono::nanoseconds::zero());
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+  return timespec{static_cast<time_t>(seconds.count()),
+                  static_cast<long>((duration - seconds).count())};
+}
+
+bool WaitingDevice::KeyWaiting() {
+  Pump(Clock::now());
+  SiftAtNotice();
+  return !keys_.Empty();
+}
+
+Key WaitingDevice::PollKey() {
+  if (keys_.Empty()) Pump(Clock::now());
+  SiftAtNotice();
+  if (keys_.Empty()) return {};
+  return Take();
+}
+
+Key WaitingDevice::WaitKey() {
+  for (SiftAtNotice(); keys_.Empty(); SiftAtNotice()) Pump(std::nullopt);
+  return Take();
+}
+
+void WaitingDevice::Pause(long count) {
+  Clock::time_point end = Clock::now() + count * PauseCountLength;
+  do {
+    Pump(end);
+  } while (Clock::now() < end);
+}
+
+void WaitingDevice::Present(const Screen& screen) {
+  model_ = screen;
+  presented_ = true;
+  Show();
+}
+
+// At start-up nothing has been handed over yet, so only an Esc can wait at the notice.
+bool WaitingDevice::WaitForRoom() {
+  Show();
+  while (!LargeEnough()) {
+    Pump(std::nullopt);
+    SiftAtNotice();
+    if (!keys_.Empty()) return false;
+  }
+  return true;
+}
+
+void WaitingDevice::Show() {
+  FrameOutput& frames = Frames();
+  if (LargeEnough()) {
+    if (presented_) frames.Show(model_, 0);
+    noticeShown_ = false;
+  } else {
+    frames.Withdraw();
+    if (!noticeShown_) frames.Append(frames.GetPresenter().SizeNotice(WindowColumns()));
+    noticeShown_ = true;
+  }
+  SendNow();
+}
+
+void WaitingDevice::Redraw() {
+  Frames().GetPresenter().Invalidate();
+  noticeShown_ = false;
+  SiftAtNotice();
+  Show();
+}
+
+int WaitingDevice::PollUntil(pollfd* fds, nfds_t count, std::optional<Clock::time_point> until,
+                             const char* what) {
+  timespec timeout{};
+  if (until) timeout = ToTimespec(*until - Clock::now());
+  int ready = ppoll(fds, count, until ? &timeout : nullptr, nullptr);
+  if (ready >= 0) return ready;
+  if (errno == EINTR) return 0;
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+// The decoder's own gap (a lone ESC, an unfinished paste), and never less than the
+// device's gap for a lone ESC.
+std::optional<WaitingDevice::Clock::time_point> WaitingDevice::QuietEnd() const {
+  std::optional<std::chrono::milliseconds> gap = decoder_.PendingDeadline();
+  if (!gap) return std::nullopt;
+  return lastInput_.value_or(Clock::now()) + std::max(*gap, escapeGap_);
+}
+
+void WaitingDevice::Decode(std::string_view bytes) {
+  decoder_.Feed(bytes, decoded_);
+  QueueDecoded();
+}
+
+void WaitingDevice::FlushQuietInput() {
+  std::optional<Clock::time_point> end = QuietEnd();
+  if (!end || Clock::now() < *end) return;
+  decoder_.Flush(decoded_);
+  QueueDecoded();
+}
+
+// A key acted on at once may unwind or stop the program: the keys after it are taken
+// from a list of their own.
+void WaitingDevice::QueueDecoded() {
+  std::vector<Key> decoded;
+  decoded.swap(decoded_);
+  for (const Key& key : decoded) {
+    if (ActsAtOnce(key)) continue;
+    if (LargeEnough() || KeptAtNotice(key)) keys_.Push(key);
+  }
+}
+
+void WaitingDevice::HandleSignals() {
+  int interrupt = 0;
+  for (std::vector<int> signals = TakeNotedSignals(); !signals.empty();
+       signals = TakeNotedSignals()) {
+    for (int signal : signals) {
+      if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
+        if (interrupt == 0) interrupt = signal;
+      } else {
+        TakeSignal(signal);
+      }
+    }
+  }
+  if (interrupt != 0) throw ProgramInterrupted{interrupt};
+}
+
+bool WaitingDevice::KeptAtNotice(const Key& key) const {
+  return key == CharKey(Escape) || (key == PasteEnds && pasteOpen_);
+}
+
+void WaitingDevice::SiftAtNotice() {
+  if (LargeEnough() || keys_.Empty()) return;
+  std::vector<Key> kept;
+  while (!keys_.Empty()) {
+    Key key = keys_.Pop();
+    if (KeptAtNotice(key)) kept.push_back(key);
+  }
+  for (const Key& key : kept) keys_.Push(key);
+}
+
+Key WaitingDevice::Take() {
+  Key key = keys_.Pop();
+  if (key == PasteBegins) pasteOpen_ = true;
+  if (key == PasteEnds) pasteOpen_ = false;
+  return key;
+}
+
+}  // namespace vrx
