@@ -56,6 +56,7 @@ class Presenter {
  private:
   void Draw(View& view, std::string& out, const Screen& screen) const;
   void DrawRow(View& view, std::string& out, const Screen& screen, int row) const;
+  int RepeatGlyph(View& view, std::string& out, const Screen& screen, int row, int column) const;
   void PlaceCursor(View& view, std::string& out, const Screen& screen) const;
   void Clear(View& view, std::string& out, int background) const;
   void PutCell(View& view, std::string& out, int row, int column, const Cell& cell) const;
@@ -63,6 +64,7 @@ class Presenter {
   std::string Motion(const View& view, int row, int column) const;
   std::string RowMotion(const View& view, int row, int from, int to) const;
   std::optional<std::string> Rewrite(const View& view, int row, int from, int to) const;
+  void AfterReset(View& view) const;
   void SetColors(View& view, std::string& out, int foreground, int background) const;
   void AppendGlyph(std::string& out, std::uint8_t ch) const;
 
