@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "console/cp437.h"
 
@@ -20,6 +21,8 @@ constexpr Cell UnknownCell{' ', 0xFE, 0xFE};
 constexpr int LongestRewrittenGap = 6;
 // Erasing the rest of a row pays once this many of its cells change.
 constexpr int ErasingWorthCells = 4;
+// A frame of at most this many pieces is also drawn in every order of its pieces.
+constexpr std::size_t MostPiecesReordered = 5;
 
 bool IsBlank(std::uint8_t ch) {
   return GlyphOf(ch) == U' ';
@@ -162,6 +165,7 @@ std::string Presenter::Frame(const Screen& screen) {
   View over = view_;
   std::string out;
   Draw(over, out, screen);
+  DrawInBestOrder(over, out, screen);
   Clearing clearing = ClearingFor(screen);
   if (caps_.backgroundColorErase &&
       out.size() > caps_.clearScreen.size() + static_cast<std::size_t>(clearing.cellsLeft)) {
@@ -212,6 +216,61 @@ std::string Presenter::SizeNotice(int terminalColumns) {
   valid_ = false;
   noticeShown_ = true;
   return out;
+}
+
+// A small change (an animation's step) may cost less drawn in another order than from
+// left to right: the cells in the colours already set first, a colour reset only once,
+// the cursor left where the next step begins. The frame's pieces, runs of changed cells
+// in one colour, are drawn in every order, and the shortest is kept if it beats `out`.
+void Presenter::DrawInBestOrder(View& drawn, std::string& out, const Screen& screen) const {
+  struct Piece {
+    int row, from, to;
+  };
+  std::vector<Piece> pieces;
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const Cell& wanted = screen.At(row, column);
+      if (LooksSame(view_.At(row, column), wanted)) continue;
+      if (!pieces.empty()) {
+        Piece& last = pieces.back();
+        const Cell& before = screen.At(row, last.to);
+        bool sameColors = before.bg == wanted.bg &&
+                          (IsBlank(wanted.ch) || IsBlank(before.ch) || before.fg == wanted.fg);
+        if (last.row == row && last.to == column - 1 && sameColors) {
+          last.to = column;
+          continue;
+        }
+      }
+      if (pieces.size() == MostPiecesReordered) return;
+      pieces.push_back({row, column, column});
+    }
+  }
+  if (pieces.size() < 2) return;
+  std::vector<std::size_t> order(pieces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::optional<View> best;
+  std::string bestOut;
+  while (std::next_permutation(order.begin(), order.end())) {  // the first is `out`'s own
+    View view = view_;
+    std::string bytes;
+    for (std::size_t i : order) {
+      for (int column = pieces[i].from; column <= pieces[i].to; ++column) {
+        if (LooksSame(view.At(pieces[i].row, column), screen.At(pieces[i].row, column))) continue;
+        PutCell(view, bytes, pieces[i].row, column, screen.At(pieces[i].row, column));
+        if (caps_.repeatGlyph) column = RepeatGlyph(view, bytes, screen, pieces[i].row, column);
+      }
+      if (bytes.size() >= std::min(out.size(), best ? bestOut.size() : out.size())) break;
+    }
+    PlaceCursor(view, bytes, screen);
+    if (bytes.size() < (best ? bestOut.size() : out.size())) {
+      best = view;
+      bestOut = std::move(bytes);
+    }
+  }
+  if (best) {
+    drawn = *best;
+    out = std::move(bestOut);
+  }
 }
 
 void Presenter::Draw(View& view, std::string& out, const Screen& screen) const {
@@ -269,6 +328,7 @@ int Presenter::RepeatGlyph(View& view, std::string& out, const Screen& screen, i
   std::string glyph;
   AppendGlyph(glyph, written.ch);
   if (count == 0 || 3 + Digits(count) >= count * static_cast<int>(glyph.size())) return column;
+  if (caps_.repeatOnlyAscii && glyph.size() > 1) return column;
   out += "\x1b[" + Number(count) + "b";
   for (int c = column + 1; c <= last; ++c) view.At(row, c) = written;
   view.column = last + 1;  // ColumnBehindRow after column 80

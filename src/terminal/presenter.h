@@ -55,6 +55,7 @@ class Presenter {
 
  private:
   void Draw(View& view, std::string& out, const Screen& screen) const;
+  void DrawInBestOrder(View& drawn, std::string& out, const Screen& screen) const;
   void DrawRow(View& view, std::string& out, const Screen& screen, int row) const;
   int RepeatGlyph(View& view, std::string& out, const Screen& screen, int row, int column) const;
   void PlaceCursor(View& view, std::string& out, const Screen& screen) const;

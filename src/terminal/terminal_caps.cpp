@@ -67,6 +67,9 @@ TerminalCaps FromTerminfo(const char* term, const std::string& cup) {
   if (std::string rep = StringCap("rep"); !rep.empty()) {
     caps.repeatGlyph = WithoutPadding(tiparm(rep.c_str(), 'x', 5)) == "x\x1b[4b";
   }
+  // A terminal type that has REP may still be tmux's pane (TERM set by hand), whose
+  // REP knows no glyph but ASCII in the versions still shipped.
+  caps.repeatOnlyAscii = std::getenv("TMUX") != nullptr;
   if (std::string sgr0 = StringCap("sgr0"); !sgr0.empty()) caps.resetAttributes = sgr0;
   caps.hideCursor = StringCap("civis");
   caps.showCursor = StringCap("cnorm");

@@ -52,6 +52,8 @@ struct TerminalCaps {
   bool backspaceMoves = true;
   // REP, "ESC [ n b", writes the glyph before it n more times (terminfo "rep").
   bool repeatGlyph = false;
+  // REP repeats only an ASCII glyph: tmux before 3.4 ignores it after any other.
+  bool repeatOnlyAscii = false;
 };
 
 // The caps of an xterm-compatible terminal in the given colour mode: the fallback.

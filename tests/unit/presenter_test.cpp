@@ -256,10 +256,10 @@ TEST(PresenterRepeat, RunsOfOneGlyphGoAsRepWhereThatIsShorter) {
   presenter.Frame(screen);
   for (int column = 1; column <= 80; ++column) screen.At(2, column) = Cell{0xC4, DarkGrey, Black};
   Write(screen, 3, 1, "aaaa", LightGrey);
-  EXPECT_EQ(presenter.Frame(screen), "\n\x1b[90m\u2500\x1b[79b\r\n\x1b[37maaaa");
+  EXPECT_EQ(presenter.Frame(screen), "\n\naaaa\x1b[2H\x1b[90m\u2500\x1b[79b");
   screen.At(2, 5) = screen.At(2, 80) = Cell{0xCD, DarkGrey, Black};
   screen.At(2, 6) = Cell{0xCD, DarkGrey, Black};
-  EXPECT_EQ(presenter.Frame(screen), "\x1b[A\x1b[90m\u2550\u2550\x1b[80G\u2550");
+  EXPECT_EQ(presenter.Frame(screen), "\x1b[5G\u2550\u2550\x1b[80G\u2550");
   Write(screen, 3, 1, "bbbbbbbb", LightGrey);
   EXPECT_EQ(presenter.Frame(screen), "\r\n\x1b[37mb\x1b[7b");
 }
