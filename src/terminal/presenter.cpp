@@ -182,7 +182,7 @@ std::string Presenter::Frame(const Screen& screen) {
   return out;
 }
 
-std::string Presenter::Park(int terminalRows) {
+std::string Presenter::Park(int terminalRows, bool resetFollows) {
   int lowest = noticeShown_ ? 1 : 0;
   for (int row = 1; valid_ && row <= WindowRows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
@@ -190,8 +190,11 @@ std::string Presenter::Park(int terminalRows) {
       if (!IsBlank(cell.ch) || (cell.bg != Black && cell.bg != UnknownCell.bg)) lowest = row;
     }
   }
-  std::string out = caps_.resetAttributes;
-  AfterReset(view_);
+  std::string out;
+  if (!resetFollows || lowest >= terminalRows) {
+    out = caps_.resetAttributes;
+    AfterReset(view_);
+  }
   if (lowest == 0) {
     MoveTo(view_, out, 1, 1);
     return out;
@@ -345,8 +348,17 @@ void Presenter::PlaceCursor(View& view, std::string& out, const Screen& screen) 
   int column = std::clamp(screen.cursorColumn, 1, ScreenColumns);  // behind column 80: at 80
   MoveTo(view, out, row, column);
   // Some terminals' cnorm puts back their own cursor shape: the underline follows it.
-  if (view.cursorVisible != 1) out += caps_.showCursor + caps_.underlineCursor;
+  if (view.cursorVisible == 1) return;
+  // Once the terminal has had the whole of cnorm and the shape, showing the cursor again
+  // after civis's plain DECTCEM needs only DECTCEM.
+  bool plainToggle = caps_.hideCursor == "\x1b[?25l" && caps_.showCursor.ends_with("\x1b[?25h");
+  if (view.cursorShaped && view.cursorVisible == 0 && plainToggle) {
+    out += "\x1b[?25h";
+  } else {
+    out += caps_.showCursor + caps_.underlineCursor;
+  }
   view.cursorVisible = 1;
+  view.cursorShaped = true;
 }
 
 void Presenter::Clear(View& view, std::string& out, int background) const {

@@ -209,6 +209,20 @@ TEST(PresenterPark, CursorGoesBelowTheLowestTextInTheTerminalsColours) {
   }
 }
 
+// Where the colours are reset right behind the park, only a scroll, which fills the new
+// row in the colours set, is preceded by a reset.
+TEST(PresenterPark, ResetsOnlyBeforeAScrollWhenAResetFollows) {
+  for (int terminalRows : {25, 24}) {
+    Presenter presenter(AnsiCaps(ColorMode::Sixteen));
+    Screen screen = BlankScreen();
+    Write(screen, 24, 3, "text", White);
+    presenter.Frame(screen);
+    std::string park = presenter.Park(terminalRows, true);
+    EXPECT_EQ(park.starts_with("\x1b[m"), terminalRows == 24) << park;
+    EXPECT_TRUE(park.ends_with("\n")) << park;
+  }
+}
+
 TEST(PresenterNotice, OneLineCutToTheTerminalsWidth) {
   Presenter presenter(AnsiCaps(ColorMode::Sixteen));
   EXPECT_EQ(presenter.SizeNotice(80),
