@@ -372,7 +372,7 @@ void Presenter::Clear(View& view, std::string& out, int background) const {
 void Presenter::PutCell(View& view, std::string& out, int row, int column, const Cell& cell) const {
   MoveTo(view, out, row, column);
   // A blank needs only its background: it keeps whatever foreground is set.
-  bool keepForeground = IsBlank(cell.ch) && view.background == cell.bg && view.foreground >= 0;
+  bool keepForeground = IsBlank(cell.ch) && view.foreground >= 0;
   int foreground = keepForeground ? view.foreground : cell.fg;
   SetColors(view, out, foreground, cell.bg);
   AppendGlyph(out, cell.ch);
