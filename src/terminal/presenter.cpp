@@ -254,6 +254,7 @@ void Presenter::DrawInBestOrder(View& drawn, std::string& out, const Screen& scr
   std::optional<View> best;
   std::string bestOut;
   while (std::next_permutation(order.begin(), order.end())) {  // the first is `out`'s own
+    std::size_t shortest = best ? bestOut.size() : out.size();
     View view = view_;
     std::string bytes;
     for (std::size_t i : order) {
@@ -262,10 +263,10 @@ void Presenter::DrawInBestOrder(View& drawn, std::string& out, const Screen& scr
         PutCell(view, bytes, pieces[i].row, column, screen.At(pieces[i].row, column));
         if (caps_.repeatGlyph) column = RepeatGlyph(view, bytes, screen, pieces[i].row, column);
       }
-      if (bytes.size() >= std::min(out.size(), best ? bestOut.size() : out.size())) break;
+      if (bytes.size() >= shortest) break;
     }
     PlaceCursor(view, bytes, screen);
-    if (bytes.size() < (best ? bestOut.size() : out.size())) {
+    if (bytes.size() < shortest) {
       best = view;
       bestOut = std::move(bytes);
     }
