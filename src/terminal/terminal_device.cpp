@@ -169,7 +169,7 @@ std::string TerminalDevice::LastScreen() {
   Presenter& presenter = frames_.GetPresenter();
   if (noticeShown_) presenter.Invalidate();
   if (presented_) bytes = presenter.Frame(model_);
-  return bytes + presenter.Park(rows_);
+  return bytes + presenter.Park(rows_, true);  // the undo bytes reset the colours
 }
 
 void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
@@ -244,7 +244,7 @@ void TerminalDevice::TakeSignal(int signal) {
 void TerminalDevice::Suspend() {
   SendRest();
   bool park = (presented_ || noticeShown_) && !frames_.Lost();
-  RestoreTerminalAfter(park ? frames_.GetPresenter().Park(rows_) : std::string());
+  RestoreTerminalAfter(park ? frames_.GetPresenter().Park(rows_, true) : std::string());
   away_ = true;
   StopAsTerminalStop();
   WaitUntilForeground();
