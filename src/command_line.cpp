@@ -73,11 +73,24 @@ bool SetTimeLimit(Options& o, const char* value) {
   return o.timeLimit.has_value();
 }
 
+// Permission bits in octal, as chmod takes them; never a set-id or sticky bit, and never
+// writable by everyone.
+bool SetFileMode(Options& o, const char* value) {
+  std::string_view text = value;
+  unsigned mode = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mode, 8);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return false;
+  if ((mode & ~0777u) != 0 || (mode & 0002u) != 0) return false;
+  o.fileMode = mode;
+  return true;
+}
+
 // clang-format off
 constexpr std::array OptionTable = {
   OptionRow{"help",       'h', no_argument,       nullptr,       "show this help and exit",                           [](Options& o, const char*) { return o.help = true; }},
   OptionRow{"version",    'V', no_argument,       nullptr,       "show the version and exit",                         [](Options& o, const char*) { return o.version = true; }},
   OptionRow{"dir",        0,   required_argument, "DIR",         "write the application file in DIR",                 [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
+  OptionRow{"file-mode",  0,   required_argument, "MODE",        "give the file the octal permissions MODE",          SetFileMode},
   OptionRow{"telnet",     0,   no_argument,       nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
   OptionRow{"door",       0,   required_argument, "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
   OptionRow{"charset",    0,   required_argument, "cp437|utf8",  "what the caller's terminal shows (default cp437)",  SetCharset},

@@ -20,6 +20,7 @@ struct Options {
   std::optional<long> baud;                  // the caller's line rate; 0: not paced
   std::optional<std::chrono::seconds> idle;  // 0: no limit
   std::optional<std::chrono::seconds> timeLimit;  // 0: no limit
+  std::optional<unsigned> fileMode;               // the application file's permission bits, exactly
 };
 
 struct CommandLine {

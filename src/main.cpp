@@ -15,6 +15,7 @@
 #include "door/connection_device.h"
 #include "door/drop_file.h"
 #include "flow/driver.h"
+#include "output/application_file.h"
 #include "terminal/terminal_device.h"
 
 namespace {
@@ -25,6 +26,10 @@ constexpr std::chrono::minutes DefaultIdleLimit{5};
 // What a caller whose terminal cannot show these screens is told.
 constexpr const char* NeedsAnsi =
     "Sorry, this door needs an ANSI terminal; please call again with ANSI on.";
+
+// What a caller is told when the applications folder cannot take a file.
+constexpr const char* CannotTakeApplications =
+    "This door cannot take applications right now; please tell the sysop.";
 
 // Writes the help or version text; a standard output that cannot take it is an error.
 int Answer(const std::string& text) {
@@ -40,6 +45,12 @@ int Refuse(const std::string& why) {
   return 2;
 }
 
+// A folder that cannot take the application: found before anyone types an answer.
+int CannotSave(const std::string& why) {
+  std::fprintf(stderr, "vrxapp: %s\n", why.c_str());
+  return 1;
+}
+
 struct Result {
   int status = 0;
   std::string failure;
@@ -47,11 +58,11 @@ struct Result {
 };
 
 template <class OpenDevice>
-Result Run(OpenDevice& device, const std::string& directory) {
+Result Run(OpenDevice& device, const vrx::ApplicationFolder& folder) {
   try {
     if (!device.WaitForRoom()) return {};
     vrx::Console console(device);
-    vrx::Outcome outcome = vrx::RunProgram(console, directory);
+    vrx::Outcome outcome = vrx::RunProgram(console, folder);
     return {outcome.exitStatus, outcome.failure, outcome.savedFile};
   } catch (const vrx::ProgramInterrupted& interrupted) {
     return {128 + interrupted.signal, {}, {}};
@@ -66,10 +77,12 @@ int Finish(const Result& result) {
 }
 
 int RunLocal(const vrx::Options& options) {
+  vrx::ApplicationFolder folder = vrx::LocalFolder(options.directory, options.fileMode);
+  if (std::string why = vrx::ApplicationFolderProblem(folder); !why.empty()) return CannotSave(why);
   Result result;
   try {
     vrx::TerminalDevice terminal;
-    result = Run(terminal, options.directory);
+    result = Run(terminal, folder);
     terminal.Close();
   } catch (const vrx::TerminalUnavailable& refused) {
     return Refuse(refused.what());
@@ -122,6 +135,8 @@ int RunConnection(const vrx::Options& options) {
     if (!IsOpen(fd))
       return Refuse("the caller's connection, descriptor " + std::to_string(fd) + ", is not open");
   }
+  vrx::ApplicationFolder folder = vrx::CallerFolder(options.directory, options.fileMode);
+  std::string folderProblem = vrx::ApplicationFolderProblem(folder);
   Result result;
   try {
     vrx::ConnectionDevice connection(settings);
@@ -129,7 +144,11 @@ int RunConnection(const vrx::Options& options) {
       connection.Refuse(NeedsAnsi);
       return 2;
     }
-    result = Run(connection, options.directory);
+    if (!folderProblem.empty()) {
+      connection.Refuse(CannotTakeApplications);
+      return CannotSave(folderProblem);
+    }
+    result = Run(connection, folder);
     connection.Close();
   } catch (const vrx::ProgramInterrupted& interrupted) {
     return 128 + interrupted.signal;  // hung up at once

@@ -143,12 +143,13 @@ TEST_F(ApplicationFileTest, CourierAndMemberFilesHoldThePersonalLayout) {
 
 TEST_F(ApplicationFileTest, TheFileGoesIntoTheDirectoryGivenAndNowhereElse) {
   fs::create_directory("applications");
-  WriteApplicationFile(FilledApplication(), MenuChoice::Courier, "applications");
+  WriteApplicationFile(FilledApplication(), MenuChoice::Courier, LocalFolder("applications"));
   EXPECT_EQ(Read("applications/DL-VRX.APP"),
             "                     VRX Courier Application\r\n" + PersonalBody);
   EXPECT_EQ(Entries(), std::vector<std::string>{"applications"});
-  EXPECT_THROW(WriteApplicationFile(FilledApplication(), MenuChoice::Courier, "missing"),
-               std::system_error);
+  EXPECT_THROW(
+      WriteApplicationFile(FilledApplication(), MenuChoice::Courier, LocalFolder("missing")),
+      std::system_error);
 }
 
 TEST_F(ApplicationFileTest, SiteFileHoldsTheSiteLayout) {
@@ -380,7 +381,7 @@ int Fail(int error) {
 
 // Whether the file system of the directory can make unnamed files.
 bool HasUnnamedFiles(const fs::path& directory) {
-  int fd = SystemFileOperations().createUnnamed(directory.string());
+  int fd = SystemFileOperations().createUnnamed(directory.string(), 0666);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -396,14 +397,14 @@ struct FaultyOperations {
 
   explicit FaultyOperations(Route route) {
     FileOperations real = SystemFileOperations();
-    operations.createUnnamed = [this, real, route](const std::string& directory) {
+    operations.createUnnamed = [this, real, route](const std::string& directory, unsigned mode) {
       if (route == Route::Named) return Fail(EOPNOTSUPP);
-      int fd = real.createUnnamed(directory);
+      int fd = real.createUnnamed(directory, mode);
       if (fd >= 0) ++opened;
       return fd;
     };
-    operations.createExclusive = [this, real](const std::string& path) {
-      int fd = real.createExclusive(path);
+    operations.createExclusive = [this, real](const std::string& path, unsigned mode) {
+      int fd = real.createExclusive(path, mode);
       if (fd >= 0) ++opened;
       return fd;
     };
@@ -428,19 +429,19 @@ const Fault Faults[] = {
      EACCES,
      {Route::Unnamed},
      [](FaultyOperations& f) {
-       f.operations.createUnnamed = [](const std::string&) { return Fail(EACCES); };
+       f.operations.createUnnamed = [](const std::string&, unsigned) { return Fail(EACCES); };
      }},
     {"create",
      EACCES,
      {Route::Named},
      [](FaultyOperations& f) {
-       f.operations.createExclusive = [](const std::string&) { return Fail(EACCES); };
+       f.operations.createExclusive = [](const std::string&, unsigned) { return Fail(EACCES); };
      }},
     {"create, name space exhausted",
      EEXIST,
      {Route::Named},
      [](FaultyOperations& f) {
-       f.operations.createExclusive = [](const std::string&) { return Fail(EEXIST); };
+       f.operations.createExclusive = [](const std::string&, unsigned) { return Fail(EEXIST); };
      }},
     {"write", ENOSPC, Both,
      [](FaultyOperations& f) {
@@ -528,8 +529,8 @@ TEST_P(SafeSaveTest, InterruptedAndPartialCallsStillSaveTheWholeFile) {
          auto create = f.operations.createExclusive;
          auto link = f.operations.link;
          auto calls = std::make_shared<int>(0);
-         f.operations.createExclusive = [create, calls](const std::string& path) {
-           return (*calls)++ < 3 ? Fail(EEXIST) : create(path);
+         f.operations.createExclusive = [create, calls](const std::string& path, unsigned mode) {
+           return (*calls)++ < 3 ? Fail(EEXIST) : create(path, mode);
          };
          f.operations.link = [link, calls](int fd, const std::string& path) {
            return (*calls)++ < 3 ? Fail(EEXIST) : link(fd, path);
@@ -661,14 +662,14 @@ FileOperations DyingAt(Moment moment, int signal, Route route) {
   auto die = [signal, moment](Moment now) {
     if (now == moment) raise(signal);
   };
-  dying.createUnnamed = [=](const std::string& directory) {
+  dying.createUnnamed = [=](const std::string& directory, unsigned mode) {
     if (route == Route::Named) return Fail(EOPNOTSUPP);
-    int fd = real.createUnnamed(directory);
+    int fd = real.createUnnamed(directory, mode);
     die(Moment::Created);
     return fd;
   };
-  dying.createExclusive = [=](const std::string& path) {
-    int fd = real.createExclusive(path);
+  dying.createExclusive = [=](const std::string& path, unsigned mode) {
+    int fd = real.createExclusive(path, mode);
     die(Moment::Created);
     return fd;
   };
