@@ -45,6 +45,13 @@ int Refuse(const std::string& why) {
   return 2;
 }
 
+// A door's folder holds other callers' applications, even where the drop file puts the
+// caller on the local terminal.
+vrx::ApplicationFolder FolderFor(const vrx::Options& options) {
+  if (options.telnet || options.door) return vrx::CallerFolder(options.directory, options.fileMode);
+  return vrx::LocalFolder(options.directory, options.fileMode);
+}
+
 // A folder that cannot take the application: found before anyone types an answer.
 int CannotSave(const std::string& why) {
   std::fprintf(stderr, "vrxapp: %s\n", why.c_str());
@@ -77,7 +84,7 @@ int Finish(const Result& result) {
 }
 
 int RunLocal(const vrx::Options& options) {
-  vrx::ApplicationFolder folder = vrx::LocalFolder(options.directory, options.fileMode);
+  vrx::ApplicationFolder folder = FolderFor(options);
   if (std::string why = vrx::ApplicationFolderProblem(folder); !why.empty()) return CannotSave(why);
   Result result;
   try {
@@ -135,7 +142,7 @@ int RunConnection(const vrx::Options& options) {
     if (!IsOpen(fd))
       return Refuse("the caller's connection, descriptor " + std::to_string(fd) + ", is not open");
   }
-  vrx::ApplicationFolder folder = vrx::CallerFolder(options.directory, options.fileMode);
+  vrx::ApplicationFolder folder = FolderFor(options);
   std::string folderProblem = vrx::ApplicationFolderProblem(folder);
   Result result;
   try {
