@@ -205,8 +205,6 @@ class TemporaryName {
   TemporaryName(const TemporaryName&) = delete;
   TemporaryName& operator=(const TemporaryName&) = delete;
 
-  const std::string& Path() const { return path_; }
-
   void RenameTo(const std::string& target, const std::string& name) {
     if (operations_.rename(path_, target) < 0) throw SaveError(name, LastError());
     KeepOnCrash();
