@@ -1,7 +1,7 @@
 // Latency: from a key written to the pty to the first byte of the screen's change
 // read back, over 1,000 keys typed into a field (a letter and Backspace in turn, so
-// that every key changes the screen); and how soon an Esc is acted on, alone and with
-// a key right behind it.
+// that every key changes the screen); and how soon an Esc is acted on, alone and right
+// after an Alt chord (which changes nothing).
 #include <cstdio>
 
 #include "benchmarks.h"
@@ -38,30 +38,43 @@ void TypedIntoField(const BenchContext& context) {
   if (lost > 0) std::printf("  %d keys showed no change within 1 s\n", lost);
 }
 
-// Esc in the first field: AbortToDos clears the screen; the first byte of that is the
-// moment the key was acted on. Alone, Esc waits for the quiet gap; with a letter right
-// behind it, it is known at once.
-std::vector<double> EscapeInAField(const BenchContext& context, const char* bytes) {
+struct EscapeTimes {
   std::vector<double> samples;
+  int altAnswered = 0;  // runs where the Alt chord before the Esc changed the screen
+};
+
+// Esc in the first field: AbortToDos clears the screen; the first byte of that is the
+// moment the key was acted on. A lone Esc waits for the quiet gap. With `alt`, Alt+x
+// (ESC x in one write) comes first and must change nothing.
+EscapeTimes EscapeInAField(const BenchContext& context, bool alt) {
+  EscapeTimes times;
+  std::vector<double>& samples = times.samples;
   for (int run = 0; run < EscapeRuns; ++run) {
     PtySession pty(context.program, context.scratch, context.term);
     WaitForMenu(pty);
     GoToFirstField(pty);
-    auto sent = pty.Write(bytes);
+    if (alt) {
+      pty.Write("\x1bx");
+      if (!pty.ReadChunk(milliseconds(200)).bytes.empty()) ++times.altAnswered;
+    }
+    auto sent = pty.Write("\x1b");
     Chunk cleared = pty.ReadChunk(milliseconds(2000));
     if (!cleared.bytes.empty()) samples.push_back(Milliseconds(cleared.at - sent));
     pty.Wait(milliseconds(5000));
   }
-  return samples;
+  return times;
 }
 
 void Escape(const BenchContext& context) {
-  std::vector<double> bare = EscapeInAField(context, "\x1b");
+  std::vector<double> bare = EscapeInAField(context, false).samples;
   std::printf("bare Esc in a field, %d runs: median %.1f ms, max %.1f ms (goal: within 50 ms)\n",
               EscapeRuns, Percentile(bare, 50), Percentile(bare, 100));
-  std::vector<double> withKey = EscapeInAField(context, "\x1bx");
-  std::printf("Esc and a letter in one write, %d runs: median %.2f ms, max %.2f ms\n", EscapeRuns,
-              Percentile(withKey, 50), Percentile(withKey, 100));
+  EscapeTimes afterAlt = EscapeInAField(context, true);
+  std::printf(
+      "bare Esc after Alt+x, %d runs: median %.1f ms, max %.1f ms; Alt+x changed the screen in "
+      "%d (goal: 0)\n",
+      EscapeRuns, Percentile(afterAlt.samples, 50), Percentile(afterAlt.samples, 100),
+      afterAlt.altAnswered);
 }
 
 }  // namespace

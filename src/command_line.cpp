@@ -6,7 +6,9 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,9 +51,9 @@ std::optional<std::chrono::seconds> Minutes(std::string_view text) {
 bool SetCharset(Options& o, const char* value) {
   std::string_view name = value;
   if (name == "cp437") {
-    o.charset = Charset::Cp437;
+    o.connection.charset = CellEncoding::Cp437;
   } else if (name == "utf8") {
-    o.charset = Charset::Utf8;
+    o.connection.charset = CellEncoding::Utf8;
   } else {
     return false;
   }
@@ -59,18 +61,18 @@ bool SetCharset(Options& o, const char* value) {
 }
 
 bool SetBaud(Options& o, const char* value) {
-  o.baud = WholeNumber(value, 0, 100'000'000);
-  return o.baud.has_value();
+  o.connection.baud = WholeNumber(value, 0, 100'000'000);
+  return o.connection.baud.has_value();
 }
 
 bool SetIdle(Options& o, const char* value) {
-  o.idle = Minutes(value);
-  return o.idle.has_value();
+  o.connection.idle = Minutes(value);
+  return o.connection.idle.has_value();
 }
 
 bool SetTimeLimit(Options& o, const char* value) {
-  o.timeLimit = Minutes(value);
-  return o.timeLimit.has_value();
+  o.connection.timeLimit = Minutes(value);
+  return o.connection.timeLimit.has_value();
 }
 
 // Permission bits in octal, as chmod takes them; never a set-id or sticky bit, and never
@@ -126,10 +128,12 @@ const OptionRow* RowOf(int code) {
 std::string Conflict(const Options& options) {
   if (options.telnet && options.door) return "--telnet and --door cannot be given together";
   if (options.telnet || options.door) return {};
-  if (options.charset) return "--charset is for a caller's connection (--telnet or --door)";
-  if (options.baud) return "--baud is for a caller's connection (--telnet or --door)";
-  if (options.idle) return "--idle is for a caller's connection (--telnet or --door)";
-  if (options.timeLimit) return "--time-limit is for a caller's connection (--telnet or --door)";
+  if (options.connection.charset)
+    return "--charset is for a caller's connection (--telnet or --door)";
+  if (options.connection.baud) return "--baud is for a caller's connection (--telnet or --door)";
+  if (options.connection.idle) return "--idle is for a caller's connection (--telnet or --door)";
+  if (options.connection.timeLimit)
+    return "--time-limit is for a caller's connection (--telnet or --door)";
   return {};
 }
 
@@ -189,6 +193,9 @@ std::string HelpText() {
       "                      program at once without saving\n"
       "  Save application?   Y saves, N does not (either case); every other key,\n"
       "                      Esc too, is ignored\n"
+      "\n"
+      "Alt with any key is ignored like every key not named above; Esc counts once\n"
+      "nothing follows it for 40 ms (0.4 s on a caller's connection).\n"
       "\n"
       "An abbreviation holding \"/\", \"\\\" or \":\" cannot name the file: the save\n"
       "fails and nothing is written.\n"

@@ -2,25 +2,21 @@
 // row; what the program does with the result is main's business.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 
-namespace vrx {
+#include "door/door_settings.h"
 
-enum class Charset { Cp437, Utf8 };
+namespace vrx {
 
 struct Options {
   bool help = false;
   bool version = false;
-  bool telnet = false;                       // standard input and output are a telnet connection
-  std::optional<std::string> door;           // the drop file
-  std::optional<Charset> charset;            // on a caller's connection; default code page 437
-  std::string directory = ".";               // where the application file is written
-  std::optional<long> baud;                  // the caller's line rate; 0: not paced
-  std::optional<std::chrono::seconds> idle;  // 0: no limit
-  std::optional<std::chrono::seconds> timeLimit;  // 0: no limit
-  std::optional<unsigned> fileMode;               // the application file's permission bits, exactly
+  bool telnet = false;               // standard input and output are a telnet connection
+  std::optional<std::string> door;   // the drop file
+  std::string directory = ".";       // where the application file is written
+  DoorOptions connection;            // --charset, --baud, --idle, --time-limit
+  std::optional<unsigned> fileMode;  // the application file's permission bits, exactly
 };
 
 struct CommandLine {

@@ -4,24 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "command_line.h"
 #include "console/console.h"
 #include "door/connection_device.h"
+#include "door/door_settings.h"
 #include "door/drop_file.h"
 #include "flow/driver.h"
 #include "output/application_file.h"
 #include "terminal/terminal_device.h"
 
 namespace {
-
-// The idle limit on a caller's connection when none is given.
-constexpr std::chrono::minutes DefaultIdleLimit{5};
 
 // What a caller whose terminal cannot show these screens is told.
 constexpr const char* NeedsAnsi =
@@ -40,7 +39,8 @@ int Answer(const std::string& text) {
   return 0;
 }
 
-int Refuse(const std::string& why) {
+// A directory, terminal, drop file or connection the program cannot use: says why.
+int CannotUse(const std::string& why) {
   std::fprintf(stderr, "vrxapp: %s\n", why.c_str());
   return 2;
 }
@@ -92,7 +92,7 @@ int RunLocal(const vrx::Options& options) {
     result = Run(terminal, folder);
     terminal.Close();
   } catch (const vrx::TerminalUnavailable& refused) {
-    return Refuse(refused.what());
+    return CannotUse(refused.what());
   } catch (const vrx::ProgramInterrupted& interrupted) {
     return 128 + interrupted.signal;  // ended before it took the terminal
   }
@@ -108,46 +108,21 @@ bool IsOpen(int fd) {
   return fcntl(fd, F_GETFL) >= 0;
 }
 
-std::optional<std::chrono::seconds> Limit(std::chrono::seconds limit) {
-  if (limit.count() == 0) return std::nullopt;  // 0: off
-  return limit;
-}
-
-int RunConnection(const vrx::Options& options) {
-  vrx::ConnectionSettings settings;
-  settings.cells =
-      options.charset == vrx::Charset::Utf8 ? vrx::CellEncoding::Utf8 : vrx::CellEncoding::Cp437;
-  settings.baud = options.baud.value_or(0);
-  settings.idleLimit = Limit(options.idle.value_or(DefaultIdleLimit));
-  if (options.timeLimit) settings.timeLimit = Limit(*options.timeLimit);
-  bool ansi = true;
-  if (options.door) {
-    vrx::DropFile drop;
-    try {
-      drop = vrx::LoadDropFile(*options.door);
-    } catch (const vrx::DropFileError& bad) {
-      return Refuse(bad.what());
-    }
-    if (drop.commType == vrx::CommType::Local) return RunLocal(options);
-    if (drop.handle) settings.input = settings.output = *drop.handle;
-    settings.telnet = drop.commType == vrx::CommType::Telnet;
-    if (!options.baud) settings.baud = drop.baud;
-    // The caller's time on the board, or the door's own limit where that comes first.
-    if (drop.timeLeft) {
-      settings.timeLimit = std::min(settings.timeLimit.value_or(*drop.timeLeft), *drop.timeLeft);
-    }
-    ansi = drop.ansi;
-  }
+// Opens the caller's connection and runs the program on it; a caller whose terminal
+// cannot show these screens is told so in one line.
+int RunConnection(const vrx::Options& options, const vrx::ServeCaller& caller) {
+  const vrx::ConnectionSettings& settings = caller.connection;
   for (int fd : {settings.input, settings.output}) {
     if (!IsOpen(fd))
-      return Refuse("the caller's connection, descriptor " + std::to_string(fd) + ", is not open");
+      return CannotUse("the caller's connection, descriptor " + std::to_string(fd) +
+                       ", is not open");
   }
   vrx::ApplicationFolder folder = FolderFor(options);
   std::string folderProblem = vrx::ApplicationFolderProblem(folder);
   Result result;
   try {
     vrx::ConnectionDevice connection(settings);
-    if (!ansi) {
+    if (!caller.ansi) {
       connection.Refuse(NeedsAnsi);
       return 2;
     }
@@ -160,9 +135,25 @@ int RunConnection(const vrx::Options& options) {
   } catch (const vrx::ProgramInterrupted& interrupted) {
     return 128 + interrupted.signal;  // hung up at once
   } catch (const std::system_error& failed) {
-    return Refuse(failed.what());
+    return CannotUse(failed.what());
   }
   return Finish(result);
+}
+
+// The drop file, where --door names one, decides with the command line where the
+// program runs.
+int RunDoor(const vrx::Options& options) {
+  std::optional<vrx::DropFile> drop;
+  if (options.door) {
+    try {
+      drop = vrx::LoadDropFile(*options.door);
+    } catch (const vrx::DropFileError& bad) {
+      return CannotUse(bad.what());
+    }
+  }
+  vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop);
+  if (std::holds_alternative<vrx::RunLocally>(settings)) return RunLocal(options);
+  return RunConnection(options, std::get<vrx::ServeCaller>(settings));
 }
 
 }  // namespace
@@ -178,11 +169,11 @@ int main(int argc, char** argv) {
   if (options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");
   struct stat directory {};
   if (stat(options.directory.c_str(), &directory) != 0) {
-    return Refuse("--dir " + options.directory + ": " + std::strerror(errno));
+    return CannotUse("--dir " + options.directory + ": " + std::strerror(errno));
   }
   if (!S_ISDIR(directory.st_mode)) {
-    return Refuse("--dir " + options.directory + ": " + std::strerror(ENOTDIR));
+    return CannotUse("--dir " + options.directory + ": " + std::strerror(ENOTDIR));
   }
-  if (options.telnet || options.door) return RunConnection(options);
+  if (options.telnet || options.door) return RunDoor(options);
   return RunLocal(options);
 }

@@ -3,6 +3,8 @@
 // the end). Positions count from 1; the text window is rows 1 to 24.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -48,6 +50,8 @@ class Console {
   Key PollKey();
   Key WaitKey();
   void Pause(long count);
+  // How many keys may wait while a stage runs (none: the device's own bound).
+  void SetWaitingKeyLimit(std::optional<std::size_t> limit) { device_.SetWaitingKeyLimit(limit); }
   // Shows the model now, before work that may take a while (the save), so that the
   // screen does not lag behind what the program has done.
   void Present();

@@ -6,11 +6,11 @@
 namespace vrx {
 
 // From now on a dying program removes this file. False when the path is too long to
-// be kept; nothing is held then.
+// be kept; no file is removed then.
 bool RemoveOnCrash(const char* path);
 // The file is gone or has become the real one: a crash leaves it alone.
 void KeepOnCrash();
-// Removes the held file, if any; async-signal-safe.
+// Removes that file, if one is named; async-signal-safe.
 void RemoveCrashLeftovers();
 
 }  // namespace vrx

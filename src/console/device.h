@@ -2,6 +2,9 @@
 // queue, and a way to pause. The real terminal and the scripted test device implement it.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 #include "console/keys.h"
 #include "console/screen.h"
 
@@ -24,6 +27,9 @@ class Device {
   virtual Key WaitKey() = 0;
   // Waits for the length of count pause counts; keys typed meanwhile are queued.
   virtual void Pause(long count) = 0;
+  // At most `limit` keys wait from now on (none: the device's own bound): a key typed
+  // while that many wait is dropped. The keys waiting already stay.
+  virtual void SetWaitingKeyLimit(std::optional<std::size_t> limit) = 0;
 };
 
 }  // namespace vrx

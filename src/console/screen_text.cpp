@@ -17,7 +17,7 @@ char DigitOf(int colour) {
   return colour >= 0 && colour < 16 ? "0123456789ABCDEF"[colour] : '?';
 }
 
-[[noreturn]] void Refuse(std::size_t lineNumber, const std::string& what) {
+[[noreturn]] void BadLine(std::size_t lineNumber, const std::string& what) {
   throw ScreenTextError("line " + std::to_string(lineNumber) + ": " + what);
 }
 
@@ -53,11 +53,11 @@ class LineReader {
 
   std::size_t Number() const { return next_; }
   std::string_view Next(const std::string& wanted) {
-    if (next_ >= lines_.size()) Refuse(next_ + 1, "the text ends where " + wanted + " should be");
+    if (next_ >= lines_.size()) BadLine(next_ + 1, "the text ends where " + wanted + " should be");
     return lines_[next_++];
   }
   void ExpectEnd() const {
-    if (next_ < lines_.size()) Refuse(next_ + 1, "more text after the background map");
+    if (next_ < lines_.size()) BadLine(next_ + 1, "more text after the background map");
   }
 
  private:
@@ -68,7 +68,7 @@ class LineReader {
 void ExpectHeading(LineReader& reader, std::string_view heading) {
   std::string name(heading);
   std::string_view line = reader.Next("the heading \"" + name + "\"");
-  if (line != heading) Refuse(reader.Number(), "expected the heading \"" + name + "\"");
+  if (line != heading) BadLine(reader.Number(), "expected the heading \"" + name + "\"");
 }
 
 void ReadGlyphRow(LineReader& reader, int row, ScreenText& screen) {
@@ -78,18 +78,18 @@ void ReadGlyphRow(LineReader& reader, int row, ScreenText& screen) {
   while (at < line.size()) {
     Utf8Char glyph = DecodeUtf8(line, at);
     if (!glyph.Whole())
-      Refuse(reader.Number(), "glyph row " + std::to_string(row) + " is not UTF-8");
+      BadLine(reader.Number(), "glyph row " + std::to_string(row) + " is not UTF-8");
     at += glyph.length;
     if (!IsScreenGlyph(glyph.codePoint)) {
-      Refuse(reader.Number(),
-             "glyph row " + std::to_string(row) + " holds a character no screen cell shows");
+      BadLine(reader.Number(),
+              "glyph row " + std::to_string(row) + " holds a character no screen cell shows");
     }
     if (++column <= ScreenColumns) screen.At(row, column).glyph = glyph.codePoint;
   }
   if (column != ScreenColumns) {
-    Refuse(reader.Number(), "glyph row " + std::to_string(row) + " holds " +
-                                std::to_string(column) + " glyphs, not " +
-                                std::to_string(ScreenColumns));
+    BadLine(reader.Number(), "glyph row " + std::to_string(row) + " holds " +
+                                 std::to_string(column) + " glyphs, not " +
+                                 std::to_string(ScreenColumns));
   }
 }
 
@@ -97,8 +97,8 @@ void ReadGlyphRow(LineReader& reader, int row, ScreenText& screen) {
 std::string_view ReadMapRow(LineReader& reader, const std::string& name) {
   std::string_view line = reader.Next(name);
   if (line.size() != ScreenColumns) {
-    Refuse(reader.Number(), name + " holds " + std::to_string(line.size()) + " characters, not " +
-                                std::to_string(ScreenColumns));
+    BadLine(reader.Number(), name + " holds " + std::to_string(line.size()) + " characters, not " +
+                                 std::to_string(ScreenColumns));
   }
   return line;
 }
@@ -117,9 +117,9 @@ void ReadForegroundRow(LineReader& reader, int row, ScreenText& screen) {
     if (std::optional<int> value = HexValue(c)) {
       cell.foreground = *value;
     } else if (c != '.') {
-      Refuse(reader.Number(), CellName(name, column) + " is neither a hex digit nor '.'");
+      BadLine(reader.Number(), CellName(name, column) + " is neither a hex digit nor '.'");
     } else if (!IsBlankGlyph(cell.glyph)) {
-      Refuse(reader.Number(), CellName(name, column) + " has '.' under a visible glyph");
+      BadLine(reader.Number(), CellName(name, column) + " has '.' under a visible glyph");
     }
   }
 }
@@ -129,7 +129,7 @@ void ReadBackgroundRow(LineReader& reader, int row, ScreenText& screen) {
   std::string_view line = ReadMapRow(reader, name);
   for (int column = 1; column <= ScreenColumns; ++column) {
     std::optional<int> value = HexValue(line[column - 1]);
-    if (!value) Refuse(reader.Number(), CellName(name, column) + " is not a hex digit");
+    if (!value) BadLine(reader.Number(), CellName(name, column) + " is not a hex digit");
     screen.At(row, column).background = *value;
   }
 }

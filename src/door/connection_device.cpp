@@ -248,7 +248,8 @@ void ConnectionDevice::TakeWindow(WindowSize window) {
 // the decoder reads UTF-8, so they go in as the glyphs they stand for.
 void ConnectionDevice::TakeData(std::string_view data) {
   if (data.empty()) return;
-  lastTyped_ = Clock::now();
+  // Only keys keep the call alive, and a NUL is none (the telnet layer drops its own).
+  if (data.find_first_not_of('\0') != std::string_view::npos) lastTyped_ = Clock::now();
   if (settings_.cells == CellEncoding::Utf8) {
     decoder_.Feed(data, decoded_);
   } else {

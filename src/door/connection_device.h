@@ -6,9 +6,8 @@
 // what the caller sends.
 #pragma once
 
-#include <signal.h>
-
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>

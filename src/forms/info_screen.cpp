@@ -177,12 +177,18 @@ void SmackBanner(Console& console) {
 
 }  // namespace
 
+// The PC's keyboard buffer held 15 keys: while the banner runs no more wait, so that a
+// flood or a key held down costs at most 15 rounds before an Enter typed after it acts.
+constexpr std::size_t WaitingKeysAtTheBanner = 15;
+
 void ShowInfoScreen(Console& console) {
   console.ClearScreen();
   DrawPieces(console, InfoHead);
   DrawPieces(console, InfoLines);
   DrawPieces(console, InfoFoot);
+  console.SetWaitingKeyLimit(WaitingKeysAtTheBanner);
   SmackBanner(console);
+  console.SetWaitingKeyLimit(std::nullopt);
 }
 
 }  // namespace vrx

@@ -98,7 +98,7 @@ bool IsAppendOnly(const std::string& directory) {
   return appendOnly;
 }
 
-void RefuseTemporaryNamesInAppendOnly(const std::string& directory, const std::string& name) {
+void FailInAppendOnly(const std::string& directory, const std::string& name) {
   if (IsAppendOnly(directory)) {
     throw SaveError(name, std::make_error_code(std::errc::operation_not_permitted));
   }
@@ -220,7 +220,7 @@ class TemporaryName {
 // A named temporary file in the directory, created empty with the mode a save gives.
 int CreateTemporaryFile(const std::string& directory, const std::string& name, std::string& path,
                         Permissions permissions, const FileOperations& operations) {
-  RefuseTemporaryNamesInAppendOnly(directory, name);
+  FailInAppendOnly(directory, name);
   int fd = UnderAFreeTemporaryName(directory, path, [&](const std::string& p) {
     return operations.createExclusive(p, CreateMode(permissions));
   });
@@ -251,7 +251,7 @@ void SaveThroughUnnamedFile(OpenFile& file, const std::string& directory, const 
   const std::string target = directory + "/" + name;
   if (operations.link(file.Fd(), target) == 0) return;
   if (errno != EEXIST) throw SaveError(name, LastError());
-  RefuseTemporaryNamesInAppendOnly(directory, name);
+  FailInAppendOnly(directory, name);
   std::string path;
   int linked = UnderAFreeTemporaryName(
       directory, path, [&](const std::string& p) { return operations.link(file.Fd(), p); });

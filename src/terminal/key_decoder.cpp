@@ -34,14 +34,14 @@ constexpr std::uint8_t ScanShiftTab = 0x0F;
 
 // clang-format off
 // PC scan codes of Alt with a character key, a keyboard row at a time: the codes of
-// each row run on from the first.
-struct AltRow { std::string_view keys; std::uint8_t firstScan; };
+// each row run on from the first. Shift makes no difference to them.
+struct AltRow { std::string_view keys; std::string_view shifted; std::uint8_t firstScan; };
 constexpr std::array<AltRow, 5> AltRows = {{
-  {"1234567890-=",   0x78},  // top row
-  {"qwertyuiop[]",   0x10},
-  {"asdfghjkl;'`",   0x1E},
-  {"\\",             0x2B},
-  {"zxcvbnm,./",     0x2C},
+  {"1234567890-=",   "!@#$%^&*()_+",   0x78},  // top row
+  {"qwertyuiop[]",   "QWERTYUIOP{}",   0x10},
+  {"asdfghjkl;'`",   "ASDFGHJKL:\"~",  0x1E},
+  {"\\",             "|",              0x2B},
+  {"zxcvbnm,./",     "ZXCVBNM<>?",     0x2C},
 }};
 
 struct AltPair { std::uint8_t plain; std::uint8_t alt; };
@@ -116,9 +116,9 @@ bool IsFinalByte(unsigned char b) {
 }
 
 std::optional<std::uint8_t> AltScanOfCharacter(char c) {
-  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   for (const AltRow& row : AltRows) {
     std::size_t at = row.keys.find(c);
+    if (at == std::string_view::npos) at = row.shifted.find(c);
     if (at != std::string_view::npos) return static_cast<std::uint8_t>(row.firstScan + at);
   }
   return std::nullopt;
@@ -146,7 +146,8 @@ std::optional<std::uint8_t> AltScanOfControl(char c) {
   }
 }
 
-// Alt with the key `inner` stands for, `prefix` bytes longer (xterm's modifier).
+// Alt with the key `inner` stands for, `prefix` bytes longer (the ESC before it, or
+// xterm's modifier). Alt with a key the PC has no Alt code for is no key.
 Token WithAlt(Token inner, std::size_t prefix) {
   if (inner.kind == Kind::Incomplete) return inner;
   inner.length += prefix;
@@ -250,11 +251,16 @@ Token FromCsi(std::string_view parameters, char final, std::size_t length) {
 
 Token Parse(std::string_view s, bool atEnd, char erase);
 
+// The two bytes of a sequence's or string's start alone: Alt with the second.
+Token AltOfIntroducer(std::string_view s) {
+  return WithAlt(Text(s[1], 1), 1);
+}
+
 // "ESC [" … : a CSI sequence, the Linux console's "ESC [ [ A" … "ESC [ [ E", or a
 // mouse report.
 Token ParseCsi(std::string_view s, bool atEnd) {
-  // Nothing came after "ESC [", or nothing that can go on with it: Esc, then the rest.
-  if (s.size() == 2) return atEnd ? Control(Escape, 1) : Incomplete();
+  // Nothing came after "ESC [", or nothing that can go on with it: Alt+[, then the rest.
+  if (s.size() == 2) return atEnd ? AltOfIntroducer(s) : Incomplete();
   if (s[2] == 'M') {
     if (s.size() >= MouseReportLength) return Nothing(MouseReportLength);
     return atEnd ? Nothing(s.size()) : Incomplete();
@@ -270,7 +276,7 @@ Token ParseCsi(std::string_view s, bool atEnd) {
   std::size_t parametersEnd = i;
   while (i < s.size() && IsIntermediateByte(s[i])) ++i;
   if (i == s.size()) return atEnd ? Nothing(i) : Incomplete();
-  if (!IsFinalByte(s[i]) && i == 2) return Control(Escape, 1);
+  if (!IsFinalByte(s[i]) && i == 2) return AltOfIntroducer(s);
   if (!IsFinalByte(s[i])) return Nothing(i);  // a broken sequence; the odd byte starts anew
   if (i != parametersEnd || i + 1 > MaxSequenceLength) return Nothing(i + 1);
   return FromCsi(s.substr(2, parametersEnd - 2), s[i], i + 1);
@@ -279,7 +285,7 @@ Token ParseCsi(std::string_view s, bool atEnd) {
 // "ESC O" …: SS3, sent by cursor and keypad keys in application mode. Old xterms put
 // the modifier as a digit in between ("ESC O 3 P").
 Token ParseSs3(std::string_view s, bool atEnd) {
-  if (s.size() == 2) return atEnd ? Control(Escape, 1) : Incomplete();
+  if (s.size() == 2) return atEnd ? AltOfIntroducer(s) : Incomplete();
   std::size_t i = 2;
   int modifier = 0;
   while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
@@ -287,7 +293,7 @@ Token ParseSs3(std::string_view s, bool atEnd) {
     ++i;
   }
   if (i == s.size()) return atEnd ? Nothing(i) : Incomplete();
-  if (!IsFinalByte(s[i]) && i == 2) return Control(Escape, 1);
+  if (!IsFinalByte(s[i]) && i == 2) return AltOfIntroducer(s);
   if (!IsFinalByte(s[i])) return Nothing(i);
   char final = s[i];
   std::size_t length = i + 1;
@@ -305,10 +311,10 @@ bool IsStringEnd(unsigned char b) {
 }
 
 // A string sequence, up to ST ("ESC \\") or BEL, means nothing to the program. An ESC
-// that does not begin ST ends the string and starts anew. The two bytes alone are Esc
-// and then the letter, as a keyboard sends them: the program has no Alt keys.
+// that does not begin ST ends the string and starts anew. A terminal sends a string
+// whole, so the two bytes alone before the quiet gap are Alt with the character.
 Token ParseString(std::string_view s, bool atEnd) {
-  if (s.size() == 2) return atEnd ? Control(Escape, 1) : Incomplete();
+  if (s.size() == 2) return atEnd ? AltOfIntroducer(s) : Incomplete();
   std::size_t end = std::min(s.size(), MaxStringLength);
   for (std::size_t i = 2; i < end; ++i) {
     auto b = static_cast<unsigned char>(s[i]);
@@ -321,20 +327,25 @@ Token ParseString(std::string_view s, bool atEnd) {
   return atEnd ? Nothing(s.size()) : Incomplete();
 }
 
-// Only "ESC [" and "ESC O" begin a key's sequence (and the string sequences a terminal
-// sends). Before any other byte ESC is the Esc key at once, and that byte a key of its
-// own: the program has no Alt keys, and an Esc typed just before another key must act.
-Token ParseEscape(std::string_view s, bool atEnd) {
+// "ESC [" and "ESC O" begin a key's sequence, the string introducers a terminal's
+// string. Before any other key ESC is that key with Alt, as a terminal sends Alt
+// chords: ESC ESC is Alt+Esc, and ESC ESC with a sequence is Alt with the sequence's
+// key (rxvt). ESC alone, with nothing after it for the quiet gap, is Esc.
+Token ParseEscape(std::string_view s, bool atEnd, char erase) {
   if (s.size() == 1) return atEnd ? Control(Escape, 1) : Incomplete();
   if (StringIntroducers.find(s[1]) != std::string_view::npos) return ParseString(s, atEnd);
   if (s[1] == '[') return ParseCsi(s, atEnd);
   if (s[1] == 'O') return ParseSs3(s, atEnd);
-  return Control(Escape, 1);
+  if (s[1] == '\x1b') {
+    if (s.size() == 2 && !atEnd) return Incomplete();
+    if (s.size() == 2 || (s[2] != '[' && s[2] != 'O')) return WithAlt(Control(Escape, 1), 1);
+  }
+  return WithAlt(Parse(s.substr(1), atEnd, erase), 1);
 }
 
 Token Parse(std::string_view s, bool atEnd, char erase) {
   auto b = static_cast<unsigned char>(s[0]);
-  if (b == 0x1B) return ParseEscape(s, atEnd);
+  if (b == 0x1B) return ParseEscape(s, atEnd, erase);
   if (b >= 0x80) return ParseUtf8(s, atEnd);
   return SingleByte(b, erase);
 }
@@ -435,7 +446,7 @@ void KeyDecoder::Decode(bool atEnd, std::vector<Key>& out) {
     }
     Token token = Parse(rest, atEnd, erase_);
     if (token.kind == Kind::Incomplete) break;
-    afterReturn_ = rest[0] == '\r';
+    afterReturn_ = rest[token.length - 1] == '\r';
     rest.remove_prefix(token.length);
     if (inPaste_) {
       // A paste types its characters only: no line break or Esc may end a field.

@@ -1,6 +1,6 @@
 // Turns the bytes a terminal sends into the keys of a PC keyboard: control keys,
 // CP437 characters from UTF-8, and extended keys (zero byte + scan code) from escape
-// sequences. What no keyboard types (the terminal's string sequences, mouse reports)
+// sequences and Alt chords. What no keyboard types (the terminal's string sequences, mouse reports)
 // is dropped. Pure and incremental: bytes may arrive split at any point.
 #pragma once
 

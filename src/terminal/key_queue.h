@@ -14,6 +14,10 @@ class KeyQueue {
  public:
   explicit KeyQueue(std::size_t capacity) : capacity_(capacity) {}
 
+  // What comes from now on while `capacity` keys wait counts as the queue being full;
+  // the keys waiting already stay.
+  void SetCapacity(std::size_t capacity) { capacity_ = capacity; }
+
   // A full queue drops what comes, but for two keys: an Esc takes the place of all that
   // waits (a flood that filled the queue has lost keys already, and Esc must act at
   // once), and the end of a paste whose start waits takes the place of the last pasted

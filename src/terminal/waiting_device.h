@@ -39,6 +39,9 @@ class WaitingDevice : public Device {
       Pump(end);
     } while (Clock::now() < end);
   }
+  void SetWaitingKeyLimit(std::optional<std::size_t> limit) override {
+    keys_.SetCapacity(limit.value_or(KeyQueueCapacity));
+  }
 
  protected:
   using Clock = std::chrono::steady_clock;

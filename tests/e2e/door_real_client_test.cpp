@@ -18,6 +18,27 @@ bool Installed(const std::string& tool) {
   return RunCommand({"sh", "-c", "command -v " + tool}).status == 0;
 }
 
+// Why this machine cannot run the test; empty when it can. The luit of x11-utils (1.1.1)
+// knows no CP437 and would show every character above 127 wrong.
+std::string WhatIsMissing() {
+  for (const char* tool : {"tmux", "socat", "telnet", "luit"}) {
+    if (!Installed(tool)) {
+      return std::string(tool) + " is not installed (the packages: tmux, socat, telnet, luit)";
+    }
+  }
+  if (RunCommand({VRXAPP_LUIT_PROBE}).status != 0) {
+    return "luit -encoding CP437 does not turn CP437 into Unicode (x11-utils' luit knows no "
+           "CP437; the package luit has one that does)";
+  }
+  return {};
+}
+
+// CI sets this: there the test is the only one with a real client, and must not skip.
+bool MustRun() {
+  const char* value = std::getenv("VRXAPP_REQUIRE_REAL_CLIENT");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
 // A port on 127.0.0.1 that nothing listens on just now.
 int FreePort() {
   sockaddr_in address{};
@@ -100,10 +121,9 @@ void ExpectPaneGolden(TmuxSession& session, const std::string& name) {
 }
 
 TEST(RealClientTest, TelnetThroughLuitShowsTheScreensAndSavesTheApplication) {
-  for (const char* tool : {"tmux", "socat", "telnet", "luit"}) {
-    if (!Installed(tool)) {
-      GTEST_SKIP() << tool << " is not installed (the packages: tmux, socat, telnet, luit)";
-    }
+  if (std::string missing = WhatIsMissing(); !missing.empty()) {
+    if (MustRun()) FAIL() << missing << "; VRXAPP_REQUIRE_REAL_CLIENT=1 forbids the skip";
+    GTEST_SKIP() << missing;
   }
   std::vector<Key> asking = Keys({{KeyDown, EnterKey, EnterKey}, PersonalAnswers, SiteAnswers});
   ScriptedRun model = RunScripted(asking);

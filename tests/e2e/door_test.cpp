@@ -2,7 +2,9 @@
 // caller's CP437 terminal shows it, whole applications saved into the applications
 // folder byte for byte as the model saves them (two callers with one abbreviation
 // included), a folder that cannot take them found at start, and the endings only a
-// connection has: hang-up, idle limit, time limit, a small window, a board's DOOR32.SYS.
+// connection has: hang-up, idle limit, time limit, a small window, a board's drop files.
+#include <sys/stat.h>
+
 #include <set>
 
 #include "e2e/door_answers.h"
@@ -300,6 +302,27 @@ INSTANTIATE_TEST_SUITE_P(Floods, CallerFloodTest, ::testing::Values(
     [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// A flood on the information screen: 1,000 keys and an Enter in one write. At most 15
+// of them wait (the Enter is dropped with the rest), so an Enter typed a few seconds
+// later acts after about 15 banner rounds (some 20 s), not after the 1,000 rounds the
+// flood would cost kept whole (some 23 minutes).
+TEST(CallerFloodTest, OnTheInformationScreenCostsAtMostFifteenRounds) {
+  DoorSession session([](const DoorPlace& place) { return place.Telnet(); });
+  DoorCall& call = *session;
+  ExpectGolden(call, "menu.txt");
+  call.SendKeys({EnterKey});
+  ASSERT_TRUE(WaitUntilText(call, "Aplicati")) << PlainTextOn(call);
+  call.Send(std::string(1000, 'x') + "\r");
+  call.PumpUntil([] { return false; }, std::chrono::milliseconds(3000));
+  call.SendKeys({EnterKey});
+  auto inTheForm = [&] { return PlainTextOn(call).find("HANDLE:") != std::string::npos; };
+  ASSERT_TRUE(call.PumpUntil(inTheForm, std::chrono::milliseconds(45000))) << PlainTextOn(call);
+  call.SendKeys({CharKey(Escape)});
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0) << call.Stderr();
+}
+
 // An application saved before, which no ending of a later call may touch.
 const char* const OlderName = "DA-VRX.APP";
 const char* const OlderBytes = "an older application\r\n";
@@ -466,14 +489,143 @@ DoorStart Door32Start(const DoorPlace& place, const door::Door32& file) {
   return start;
 }
 
-// A board's door: DOOR32.SYS names the caller's telnet socket, inherited as fd 5.
-TEST(DoorDropFileTest, Door32SocketCarriesTheWholeCall) {
+// What a board's DOOR32.SYS says of the caller's connection, and how the call goes.
+enum class Carried {
+  Telnet,         // comm type 2: the whole call, with telnet
+  RawBytes,       // comm type 1, a serial line: the same call without a word of telnet
+  ToldInOneLine,  // emulation 0, a plain ASCII terminal: one plain line, status 2
+};
+
+struct DropFileCase {
+  const char* name;
+  door::Door32 file;
+  Carried carried;
+};
+
+void PrintTo(const DropFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+door::Door32 SerialLine() {
+  door::Door32 file;
+  file.commType = 1;
+  return file;
+}
+
+door::Door32 PlainAscii() {
+  door::Door32 file;
+  file.emulation = 0;
+  return file;
+}
+
+class DoorDropFileTest : public ::testing::TestWithParam<DropFileCase> {};
+
+// The socket the drop file names, inherited as fd 5, carries the call: a courier's
+// application typed in full is saved as the model saves it. A caller whose terminal
+// cannot show the screens is told so in one plain line, and nothing is saved.
+TEST_P(DoorDropFileTest, TheDropFilesConnectionCarriesTheCall) {
+  const DropFileCase& c = GetParam();
+  DoorSession session([&](const DoorPlace& place) { return Door32Start(place, c.file); });
+  DoorCall& call = *session;
+  if (c.carried == Carried::ToldInOneLine) {
+    door::DoorExit exit = session.WaitForExit();
+    ASSERT_TRUE(exit.exited);
+    EXPECT_EQ(exit.status, 2);
+    const std::string& told = call.Data();
+    EXPECT_EQ(told.find('\x1b'), std::string::npos) << "not plain: " << told;
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_EQ(FilesIn(session.place.AppsDir()), NoFiles());
+    return;
+  }
+  std::vector<Key> keys =
+      Keys({AsCourier, Typed("tarn\rdd\r"), Repeated(EnterKey, PersonalFields - 2), Typed("y")});
+  ScriptedRun saved = RunScripted(keys);
+  ASSERT_EQ(saved.files.size(), 1u);
+  ExpectGolden(call, "menu.txt");
+  call.SendKeys(keys);
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0) << call.Stderr();
+  EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
+  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+  if (c.carried == Carried::Telnet) {
+    ExpectCleanTelnet(call);
+  } else {
+    EXPECT_EQ(call.Negotiations(), std::vector<std::string>{});
+    EXPECT_EQ(call.TerminalFault(), "");
+  }
+}
+
+// clang-format off
+const DropFileCase DropFiles[] = {
+  {"Door32Socket", door::Door32{}, Carried::Telnet},
+  {"SerialLine",   SerialLine(),   Carried::RawBytes},
+  {"PlainAscii",   PlainAscii(),   Carried::ToldInOneLine},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(DropFiles, DoorDropFileTest, ::testing::ValuesIn(DropFiles),
+                         [](const ::testing::TestParamInfo<DropFileCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The lines of a drop file, CR LF after each.
+std::string DropFileText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A board that hands the caller over on standard input and output, the telnet part done
+// itself, with the drop file it writes.
+struct StdioDropFile {
+  const char* name;
+  const char* fileName;
+  std::string text;
+};
+
+void PrintTo(const StdioDropFile& drop, std::ostream* out) {
+  *out << drop.name;
+}
+
+// clang-format off
+const StdioDropFile StdioDropFiles[] = {
+  // ENiGMA½: comm type 2 with -1, the caller on a pty it bridges.
+  {"Door32WithMinusOne", "door32.sys", DropFileText({
+      "2", "-1", "115200", "Enigma Test Board", "1", "Jane Caller", "Jane", "30", "546", "1",
+      "1"})},
+  {"DoorSys", "DOOR.SYS", DropFileText({
+      "COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Jane Caller", "Anywhere",
+      "555-0100", "555-0100", "NOPE", "30", "12", "12/21/26", "3600", "60", "GR", "25", "N",
+      "1", "1", "01/01/99", "1", "Z", "0", "0", "0", "999999", "01/01/90", "X:\\MAIN\\",
+      "X:\\GEN\\", "Sysop", "Jane", "00:05", "Y", "N", "Y", "7", "60", "07/07/90", "09:15",
+      "09:15", "9999", "0", "0", "0", "None", "0", "0"})},
+  {"DorInfo", "DORINFO1.DEF", DropFileText({
+      "Test Board", "The", "Sysop", "COM1", "38400 BAUD,N,8,1", "0", "JANE", "CALLER",
+      "ANYWHERE", "1", "30", "60", "-1"})},
+  {"ChainTxt", "chain.txt", DropFileText({
+      "1", "JANE", "Jane Caller", "", "30", "F", "0", "12/01/26", "80", "25", "30", "0", "0",
+      "1", "1", "3600.00", "/bbs/gfiles/", "/bbs/data/", "node.log", "38400", "1",
+      "Test Board", "The Sysop", "36000", "60", "0", "0", "0", "0", "8N1"})},
+};
+// clang-format on
+
+class StdioDropFileTest : public ::testing::TestWithParam<StdioDropFile> {};
+
+// Each board's drop file with the caller on standard input and output: a whole
+// application, byte for byte, as plain bytes without a word of telnet.
+TEST_P(StdioDropFileTest, CarriesTheWholeCallAsPlainBytes) {
   std::vector<Key> keys =
       Keys({AsCourier, Typed("tarn\rdd\r"), Repeated(EnterKey, PersonalFields - 2)});
   ScriptedRun saved = RunScripted(Keys({keys, Typed("y")}));
   ASSERT_EQ(saved.files.size(), 1u);
 
-  DoorSession session([](const DoorPlace& place) { return Door32Start(place, door::Door32{}); });
+  DoorSession session([](const DoorPlace& place) {
+    std::filesystem::path file = place.Base() / GetParam().fileName;
+    std::ofstream(file, std::ios::binary) << GetParam().text;
+    return place.Start({"--door", file.string(), "--dir", place.AppsDir().string()});
+  });
   DoorCall& call = *session;
   ExpectGolden(call, "menu.txt");
   call.SendKeys(Keys({keys, Typed("y")}));
@@ -482,48 +634,21 @@ TEST(DoorDropFileTest, Door32SocketCarriesTheWholeCall) {
   EXPECT_EQ(exit.status, 0) << call.Stderr();
   EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
   EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
-  ExpectCleanTelnet(call);
-}
-
-// Comm type 1, a serial line: the same screens as raw bytes, without a word of telnet.
-TEST(DoorDropFileTest, SerialLineCarriesTheScreensWithoutTelnet) {
-  DoorSession session([](const DoorPlace& place) {
-    door::Door32 serial;
-    serial.commType = 1;
-    return Door32Start(place, serial);
-  });
-  DoorCall& call = *session;
-  ExpectGolden(call, "menu.txt");
-  call.SendKeys({CharKey(Escape)});
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 0) << call.Stderr();
   EXPECT_EQ(call.Negotiations(), std::vector<std::string>{});
   EXPECT_EQ(call.TerminalFault(), "");
 }
 
-// Emulation 0, a plain ASCII terminal, cannot show the screens: one plain line to the
-// caller, status 2, nothing saved.
-TEST(DoorDropFileTest, PlainAsciiTerminalIsToldInOneLine) {
-  DoorSession session([](const DoorPlace& place) {
-    door::Door32 ascii;
-    ascii.emulation = 0;
-    return Door32Start(place, ascii);
-  });
-  DoorCall& call = *session;
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 2);
-  const std::string& told = call.Data();
-  EXPECT_EQ(told.find('\x1b'), std::string::npos) << "not plain: " << told;
-  ASSERT_FALSE(told.empty());
-  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-  EXPECT_EQ(FilesIn(session.place.AppsDir()), NoFiles());
-}
+INSTANTIATE_TEST_SUITE_P(Boards, StdioDropFileTest, ::testing::ValuesIn(StdioDropFiles),
+                         [](const ::testing::TestParamInfo<StdioDropFile>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct BadDoorCase {
   const char* name;
-  std::optional<door::Door32> file;  // none: the file is missing
+  const char* fileName;             // as the board names the drop file
+  std::optional<std::string> text;  // none: the file is missing
+  const char* says;                 // what the line on standard error holds
+  bool fifo = false;                // a FIFO of that name that no one writes, in place of a file
 };
 
 void PrintTo(const BadDoorCase& bad, std::ostream* out) {
@@ -535,11 +660,10 @@ class BadDropFileTest : public ::testing::TestWithParam<BadDoorCase> {};
 // One line on standard error, status 2, and not a byte to the caller.
 TEST_P(BadDropFileTest, RefusesOnStandardErrorAndSendsTheCallerNothing) {
   DoorSession session([](const DoorPlace& place) {
-    if (GetParam().file) {
-      std::ofstream(place.Base() / "door32.sys", std::ios::binary) << GetParam().file->Text();
-    }
-    DoorStart start = place.Start(
-        {"--door", (place.Base() / "door32.sys").string(), "--dir", place.AppsDir().string()});
+    std::filesystem::path file = place.Base() / GetParam().fileName;
+    if (GetParam().text) std::ofstream(file, std::ios::binary) << *GetParam().text;
+    if (GetParam().fifo && mkfifo(file.c_str(), 0600) != 0) ADD_FAILURE() << "no FIFO";
+    DoorStart start = place.Start({"--door", file.string(), "--dir", place.AppsDir().string()});
     start.inheritedDescriptor = 5;
     return start;
   });
@@ -548,30 +672,35 @@ TEST_P(BadDropFileTest, RefusesOnStandardErrorAndSendsTheCallerNothing) {
   ASSERT_TRUE(exit.exited);
   EXPECT_EQ(exit.status, 2);
   std::string err = call.Stderr();
-  EXPECT_FALSE(err.empty());
+  EXPECT_NE(err.find(GetParam().says), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   call.HangUp();
   EXPECT_EQ(call.BytesReceived(), 0u);
   EXPECT_EQ(FilesIn(session.place.AppsDir()), NoFiles());
 }
 
-door::Door32 WithCommType(int commType) {
+std::string WithCommType(int commType) {
   door::Door32 file;
   file.commType = commType;
-  return file;
+  return file.Text();
 }
 
-door::Door32 WithDescriptor(int descriptor) {
+std::string WithDescriptor(int descriptor) {
   door::Door32 file;
   file.descriptor = descriptor;
-  return file;
+  return file.Text();
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Refusals, BadDropFileTest, ::testing::Values(
-    BadDoorCase{"Missing",           std::nullopt},
-    BadDoorCase{"UnknownCommType",   WithCommType(7)},
-    BadDoorCase{"DescriptorNotOpen", WithDescriptor(9)}),
+    BadDoorCase{"Missing",           "door32.sys",   std::nullopt,      "No such file"},
+    BadDoorCase{"UnknownCommType",   "door32.sys",   WithCommType(7),   "DOOR32.SYS line 1 is out of range"},
+    BadDoorCase{"DescriptorNotOpen", "door32.sys",   WithDescriptor(9), "descriptor 9, is not open"},
+    BadDoorCase{"DorInfoBadLine",    "DORINFO1.DEF", DropFileText({"Test Board", "The", "Sysop", "COM1", "fast"}),
+                                                                        "DORINFO1.DEF line 5 is not a rate"},
+    BadDoorCase{"Door32ReadAsItsName", "door32.sys", StdioDropFiles[2].text,
+                                                                        "DOOR32.SYS line 1 is not a number"},
+    BadDoorCase{"Fifo",              "door32.sys",   std::nullopt,      "is a FIFO", true}),
     [](const ::testing::TestParamInfo<BadDoorCase>& info) { return std::string(info.param.name); });
 // clang-format on
 

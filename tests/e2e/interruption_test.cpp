@@ -1,7 +1,7 @@
-// What a terminal does to a running program, in tmux: Ctrl+C in the middle of a form,
-// a window made too small and then big again, Ctrl+Z and the shell's fg. Each run is
-// held against the model of the keys it was given, and the terminal's settings are
-// put back at the end.
+// What a terminal does to a running program, in tmux: Ctrl+C, a terminate or a hang-up
+// in the middle of a form, a window made too small and then big again, Ctrl+Z and the
+// shell's fg. Each run is held against the model of the keys it was given, and the
+// terminal's settings are put back at the end.
 #include <csignal>
 
 #include "e2e/tmux_harness.h"
@@ -44,45 +44,54 @@ class InterruptionTest : public ::testing::Test {
   }
 };
 
-TEST_F(InterruptionTest, CtrlCInAFormEndsWith130AndNoFile) {
-  TmuxSession session;
-  ASSERT_TRUE(session.Start()) << session.Stderr();
-  std::vector<Key> typed = Keys({{KeyDown, KeyDown, EnterKey, EnterKey}, Typed("tarn\rt")});
-  ScriptedRun waiting = RunScripted(typed);
-  TypeAndWait(session, typed);
-  session.SendTmuxKey("C-c");
-  std::optional<int> status = session.WaitForExit();
-  ASSERT_TRUE(status.has_value()) << "Ctrl+C did not end the program";
-  EXPECT_EQ(*status, 128 + SIGINT);
-  EXPECT_EQ(DifferencesFromModel(session.Capture(), waiting.screen), "");
-  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
-  EXPECT_TRUE(session.FilesWritten().empty());
-  EXPECT_EQ(session.Stderr(), "");
+// Ctrl+C typed in a form, and a terminate or a hang-up sent to the program, end the run
+// alike with 128 + the signal: the screen stays, the terminal is put back and no file
+// is written.
+struct SignalEnding {
+  const char* name;
+  int signal;
+  bool typed;  // Ctrl+C typed at the terminal, not a signal sent to the program
+};
+
+void PrintTo(const SignalEnding& ending, std::ostream* out) {
+  *out << ending.name;
 }
 
-// A terminate or a hang-up sent to the program ends it as Ctrl+C does, with 128 + the
-// signal: the screen stays, the terminal is put back and no file is written.
-class SignalEndTest : public InterruptionTest, public ::testing::WithParamInterface<int> {};
+// clang-format off
+const SignalEnding SignalEndings[] = {
+  {"CtrlC",   SIGINT,  true},
+  {"SIGTERM", SIGTERM, false},
+  {"SIGHUP",  SIGHUP,  false},
+};
+// clang-format on
+
+class SignalEndTest : public InterruptionTest,
+                      public ::testing::WithParamInterface<SignalEnding> {};
 
 TEST_P(SignalEndTest, EndsWith128PlusTheSignalAndNoFile) {
+  const SignalEnding& ending = GetParam();
   TmuxSession session;
   ASSERT_TRUE(session.Start()) << session.Stderr();
   std::vector<Key> typed = Keys({{KeyDown, KeyDown, EnterKey, EnterKey}, Typed("tarn\rt")});
   ScriptedRun waiting = RunScripted(typed);
   TypeAndWait(session, typed);
-  session.SendSignal(GetParam());
+  if (ending.typed) {
+    session.SendTmuxKey("C-c");
+  } else {
+    session.SendSignal(ending.signal);
+  }
   std::optional<int> status = session.WaitForExit();
-  ASSERT_TRUE(status.has_value()) << "the signal did not end the program";
-  EXPECT_EQ(*status, 128 + GetParam());
+  ASSERT_TRUE(status.has_value()) << ending.name << " did not end the program";
+  EXPECT_EQ(*status, 128 + ending.signal);
   EXPECT_EQ(DifferencesFromModel(session.Capture(), waiting.screen), "");
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
   EXPECT_TRUE(session.FilesWritten().empty());
   EXPECT_EQ(session.Stderr(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+INSTANTIATE_TEST_SUITE_P(Endings, SignalEndTest, ::testing::ValuesIn(SignalEndings),
+                         [](const ::testing::TestParamInfo<SignalEnding>& info) {
+                           return std::string(info.param.name);
                          });
 
 // Too small a window shows the notice in place of the screen; a key typed at the

@@ -140,20 +140,46 @@ TEST(SavedLineTest, StandsBelowTheLastScreenOnceTheTerminalIsBack) {
   EXPECT_EQ(session.Cursor(), std::make_pair(row + 1, 1));
 }
 
-// Esc and Down in one write, as a quick hand or a slow link delivers them: the Esc
-// ends the menu at once, the logo and the menu stand, and the Down is never acted on.
-TEST(EscWithAKeyTest, EscAndAKeyInOneWriteEndTheMenu) {
+// Alt chords as a terminal sends them, each in one write: Alt+a and rxvt's Alt+Down at
+// the menu do nothing; the plain Down after them moves, and Esc alone ends the run.
+TEST(AltChordTest, AltChordsAtTheMenuDoNothing) {
   if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  ScriptedRun expected = RunScripted({EscKey});
+  ScriptedRun expected = RunScripted({KeyDown, EscKey});
   ASSERT_FALSE(expected.waiting);
   TmuxSession session;
   ASSERT_TRUE(session.Start()) << session.Stderr();
+  session.SendBytes(
+      "\x1b"
+      "a");
   session.SendBytes("\x1b\x1b[B");
+  session.SendBytes("\x1b[B");
+  session.SendBytes("\x1b");
   std::optional<int> status = session.WaitForExit();
   ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(DifferencesFromModel(session.Capture(), expected.screen), "");
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+}
+
+// A flood typed on the information screen, as on the connection: 1,000 keys and an
+// Enter at once keep at most 15 waiting, so an Enter typed a few seconds later acts
+// after about 15 banner rounds.
+TEST(InfoScreenFloodTest, CostsAtMostFifteenRounds) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession session;
+  ASSERT_TRUE(session.Start()) << session.Stderr();
+  session.SendKeys({EnterKey});
+  ASSERT_TRUE(session.WaitUntilText("Aplicati")) << session.CapturePlain();
+  session.SendBytes(std::string(1000, 'x') + "\r");
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  session.SendKeys({EnterKey});
+  bool inTheForm = false;
+  for (int wait = 0; wait < 4 && !inTheForm; ++wait) inTheForm = session.WaitUntilText("HANDLE:");
+  ASSERT_TRUE(inTheForm) << session.CapturePlain();
+  session.SendKeys({EscKey});
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
+  EXPECT_EQ(*status, 0);
 }
 
 // The banner window: all that moves on the information screen.

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "support/scripted_device.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "support/scripted_device.h"
 
 namespace {
 

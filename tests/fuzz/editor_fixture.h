@@ -8,9 +8,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "support/scripted_device.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "support/scripted_device.h"
 
 namespace vrx::fuzz {
 

@@ -1,6 +1,11 @@
 // EditPhoneField with any keys: digits land only in the mask's ten digit cells, the
-// ")" and the separator are never written, and the number returned is the one the
-// cells show, grouped by its brackets and hyphen.
+// ")" and the separator are never written, the digits run from the first cell without
+// a gap, and each group of the number returned is what its own cells show.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+
 #include "editor_fixture.h"
 #include "fields/phone_field.h"
 
@@ -8,6 +13,12 @@ namespace {
 
 using vrx::fuzz::FuzzInput;
 
+// The digit cells, from the cell the field starts at: three, three and four.
+struct Group {
+  int first;
+  int length;
+};
+constexpr Group Groups[] = {{0, 3}, {4, 3}, {8, 4}};
 constexpr int DigitOffsets[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 11};
 constexpr const char* Mask = "(   )   -    ";  // from the cell before the start
 
@@ -15,10 +26,14 @@ bool IsDigit(std::uint8_t c) {
   return c >= '0' && c <= '9';
 }
 
-// The digits the cells show, in order, up to the first cell without one.
-std::string ShownDigits(const vrx::Screen& screen, int row, int start) {
+bool AllDigits(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c); });
+}
+
+// The digits the cells of a group show, up to its first cell without one.
+std::string GroupCells(const vrx::Screen& screen, int row, int start, Group group) {
   std::string digits;
-  for (int offset : DigitOffsets) {
+  for (int offset = group.first; offset < group.first + group.length; ++offset) {
     std::uint8_t ch = screen.At(row, start + offset).ch;
     if (!IsDigit(ch)) break;
     digits += static_cast<char>(ch);
@@ -26,11 +41,22 @@ std::string ShownDigits(const vrx::Screen& screen, int row, int start) {
   return digits;
 }
 
-std::string Grouped(const std::string& digits) {
-  auto group = [&](std::size_t from, std::size_t length) {
-    return from < digits.size() ? digits.substr(from, length) : std::string();
-  };
-  return "(" + group(0, 3) + ")" + group(3, 3) + "-" + group(6, 4);
+// The number's three groups: "(" digits ")" digits "-" digits, or nothing when it has
+// another shape.
+std::optional<std::array<std::string, 3>> GroupsOf(const std::string& number) {
+  std::size_t close = number.find(')');
+  std::size_t hyphen = number.find('-');
+  if (number.empty() || number[0] != '(' || close == std::string::npos ||
+      hyphen == std::string::npos || hyphen < close) {
+    return std::nullopt;
+  }
+  std::array<std::string, 3> groups = {number.substr(1, close - 1),
+                                       number.substr(close + 1, hyphen - close - 1),
+                                       number.substr(hyphen + 1)};
+  for (const std::string& group : groups) {
+    if (!AllDigits(group)) return std::nullopt;
+  }
+  return groups;
 }
 
 }  // namespace
@@ -61,11 +87,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const vrx::Screen& after = console.GetScreen();
-  std::string digits = ShownDigits(after, row, start);
-  FUZZ_CHECK(number == Grouped(digits));
-  // Behind the last digit the digit cells are blank again.
-  for (std::size_t i = digits.size(); i < std::size(DigitOffsets); ++i) {
-    FUZZ_CHECK(after.At(row, start + DigitOffsets[i]).ch == ' ');
+  // Each of the number's groups is what its own cells show, and the digits run from
+  // the first cell without a gap: behind the last digit the digit cells are blank.
+  std::optional<std::array<std::string, 3>> groups = GroupsOf(number);
+  FUZZ_CHECK(groups.has_value());
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < std::size(Groups); ++i) {
+    FUZZ_CHECK((*groups)[i] == GroupCells(after, row, start, Groups[i]));
+    shown += (*groups)[i].size();
+  }
+  for (std::size_t i = 0; i < std::size(DigitOffsets); ++i) {
+    bool digit = IsDigit(after.At(row, start + DigitOffsets[i]).ch);
+    FUZZ_CHECK(digit == (i < shown));
+    if (!digit) FUZZ_CHECK(after.At(row, start + DigitOffsets[i]).ch == ' ');
   }
   vrx::fuzz::CheckOnlyFieldChanged(before, after, [&](int r, int c) {
     if (r != row) return false;

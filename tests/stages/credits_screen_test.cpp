@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "support/scripted_device.h"
 #include "flow/credits_screen.h"
 #include "support/golden.h"
+#include "support/scripted_device.h"
 
 namespace vrx {
 namespace {

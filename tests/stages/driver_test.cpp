@@ -210,25 +210,44 @@ TEST_F(DriverTest, EveryFormOfReturnIsOneEnter) {
   }
 }
 
-// Esc typed together with another key acts as Esc wherever Esc acts; where Esc is
-// ignored, the other key still counts.
-TEST_F(DriverTest, EscAndTheNextKeyInOneReadAtTheMenu) {
-  Outcome outcome = RunOnBytes("\x1b\x1b[B");  // Esc, Down
+// An Alt chord, as a terminal sends it (ESC and the key at once), is ignored as the PC
+// ignores it: at the menu (Alt+a, Alt+Enter, rxvt's Alt+Down) nothing moves or ends
+// until the Esc typed alone.
+TEST_F(DriverTest, AltChordsAtTheMenuDoNothing) {
+  Outcome outcome = RunOnBytes(
+      "\x1b"
+      "a\x1b\r\x1b\x1b[B\x1b");
   EXPECT_EQ(outcome.ending, Ending::MenuEscape);
-  EXPECT_EQ(outcome.exitStatus, 0);
-  EXPECT_EQ(At(16, 27).fg, LightGreen) << "the Down after the Esc was never read";
+  EXPECT_EQ(device.KeysLeft(), 0u);
+  EXPECT_EQ(At(16, 27).fg, LightGreen) << "the highlight moved off the first item";
 }
 
-TEST_F(DriverTest, EscAndALetterInOneReadInAField) {
-  Outcome outcome = RunOnBytes("\r\rab\x1bx");
-  EXPECT_EQ(outcome.ending, Ending::FieldEscape);
+// In a field the answer stays and the typing goes on: Alt+x before the first answer
+// and in the middle of the abbreviation leave "AB", saved under its name.
+TEST_F(DriverTest, AltChordInAFieldKeepsTheAnswerAndTypingGoesOn) {
+  std::string bytes =
+      "\r\r\x1bx\r"
+      "a\x1bxb\x1b\t\r" +
+      Enters(PersonalFields - 2) + "y";
+  Outcome outcome = RunOnBytes(bytes);
+  EXPECT_EQ(outcome.ending, Ending::Credits);
+  EXPECT_EQ(FilesWritten(), std::vector<std::string>{"AB-VRX.APP"});
+}
+
+// Alt+y and Alt+Y at the save question save nothing; the n after them answers.
+TEST_F(DriverTest, AltYAtTheSaveQuestionSavesNothing) {
+  std::string bytes = "\r\r\rab\r" + Enters(PersonalFields - 2) + "\x1by\x1bY\x1bnn";
+  Outcome outcome = RunOnBytes(bytes);
+  EXPECT_EQ(outcome.ending, Ending::Credits);
   EXPECT_TRUE(FilesWritten().empty());
-  EXPECT_EQ(device.KeysLeft(), 1u) << "the x stays unread";
+  EXPECT_EQ(device.KeysLeft(), 0u);
 }
 
-TEST_F(DriverTest, EscAndEnterInOneReadOnTheInformationScreen) {
-  Outcome outcome = RunOnBytes("\r\x1b\r\x1b");
-  EXPECT_EQ(outcome.ending, Ending::FieldEscape) << "the Enter left the information screen";
+// On the information screen an Alt chord is a key like any other: one banner round.
+TEST_F(DriverTest, AltChordOnTheInformationScreenCostsOneBannerRound) {
+  Outcome outcome = RunOnBytes("\r\x1b\r\x1bq\r\x1b");
+  EXPECT_EQ(outcome.ending, Ending::FieldEscape) << "the Alt+Enter left the information screen";
+  EXPECT_EQ(PausesOf(HoldPause), 1 + 2) << "the title's hold and two banner rounds";
 }
 
 // Keys typed ahead are all read before the screen is shown again: a hundred moves in

@@ -198,15 +198,24 @@ struct KeyCase {
 class BannerKeyTest : public InfoScreenTest, public ::testing::WithParamInterface<KeyCase> {};
 
 // The banner reads one key before each cycle and never during one; only Enter acts.
+// While it runs at most 15 keys wait: one typed beyond them is dropped, Enter too.
 TEST_P(BannerKeyTest, EachKeyReadCostsOneCycleUntilEnter) {
   for (const ScriptedKey& key : GetParam().keys) device.TypeAfterPause(key.afterPauses, key.key);
   ShowInfoScreen(console);
   EXPECT_EQ(device.Pauses().size(), static_cast<std::size_t>(GetParam().cycles * FramesPerCycle));
   EXPECT_EQ(device.KeyReads(), GetParam().cycles + 1);
   EXPECT_EQ(device.KeysLeft(), 0u);
+  EXPECT_EQ(device.WaitingKeyLimit(), std::nullopt) << "the limit outlived the screen";
 }
 
 const Key Enter = "\r";
+
+// `count` x keys typed at the pause `at`, then `then`.
+std::vector<ScriptedKey> Xs(int count, int at, const std::vector<ScriptedKey>& then) {
+  std::vector<ScriptedKey> keys(count, {at, "x"});
+  keys.insert(keys.end(), then.begin(), then.end());
+  return keys;
+}
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Keys, BannerKeyTest, ::testing::Values(
@@ -217,7 +226,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, BannerKeyTest, ::testing::Values(
   KeyCase{"EnterDuringACycle",       {{5, Enter}},                                               1},
   KeyCase{"EnterAfterTheLastPause",  {{18, Enter}},                                              1},
   KeyCase{"KeysTypedDuringFrames",   {{3, "x"}, {4, Enter}},                                     2},
-  KeyCase{"EnterBehindAnotherKey",   {{20, "y"}, {20, Enter}},                                   3}
+  KeyCase{"EnterBehindAnotherKey",   {{20, "y"}, {20, Enter}},                                   3},
+  // A flood in the first cycle: 15 keys wait and cost 15 more cycles, the Enter among
+  // the dropped; the Enter typed at the end of them acts.
+  KeyCase{"FloodWaitsFifteenKeys",   Xs(30, 1, {{1, Enter}, {16 * FramesPerCycle, Enter}}),     16},
+  KeyCase{"FifteenWaitWithEnter",    Xs(14, 1, {{1, Enter}}),                                   15},
+  // Keys typed before the screen came up were typed with room for them: all wait.
+  KeyCase{"TypedAheadAllWait",       Xs(20, 0, {{0, Enter}}),                                   20}
 ), [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "support/scripted_device.h"
 #include "flow/logo_art.h"
 #include "flow/main_menu.h"
 #include "flow/title_reveal.h"
 #include "support/golden.h"
+#include "support/scripted_device.h"
 
 namespace vrx {
 namespace {

@@ -1,14 +1,14 @@
 // The personal details form: its screen, the 23 fields asked in order with the
-// editor and rule of each, every answer stored as returned, and Esc in a field.
+// editor and rule of each, and every answer stored as returned. (Esc in a field is
+// tried in form_esc_test.cpp, for both forms.)
 #include "forms/personal_form.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "support/scripted_device.h"
 #include "support/golden.h"
-#include "support/stage_endings.h"
+#include "support/scripted_device.h"
 
 namespace vrx {
 namespace {
@@ -106,31 +106,6 @@ TEST_F(PersonalFormTest, EveryAnswerIsStoredAsItsEditorReturnedIt) {
   // Each answer in white where its field starts, the masks left as drawn.
   vrx::testing::ExpectScreenMatchesGolden(console.GetScreen(), "personal_form_filled.txt");
 }
-
-struct EscCase {
-  const char* name;
-  int answered;  // fields answered with Enter before "ab" and Esc are typed
-  std::string ApplicationRecord::*escaped;
-};
-
-class PersonalFormEscTest : public PersonalFormTest,
-                            public ::testing::WithParamInterface<EscCase> {};
-
-TEST_P(PersonalFormEscTest, EscEndsTheProgramOnABlankScreen) {
-  for (int i = 0; i < GetParam().answered; ++i) device.Type("\r");
-  device.Type("ab\x1b");
-  std::optional<Ending> ending = vrx::testing::EndingOf([&] { FillPersonalForm(console, record); });
-  EXPECT_EQ(ending, Ending::FieldEscape);
-  EXPECT_TRUE(vrx::testing::IsBlankWindow(console.GetScreen()));
-  EXPECT_EQ(record.*GetParam().escaped, "");  // what was typed there is not stored
-}
-
-INSTANTIATE_TEST_SUITE_P(Fields, PersonalFormEscTest,
-                         ::testing::Values(EscCase{"InTheFirstField", 0,
-                                                   &ApplicationRecord::Handle},
-                                           EscCase{"InTheLastField", PersonalFieldCount - 1,
-                                                   &ApplicationRecord::BoardNumber6}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vrx

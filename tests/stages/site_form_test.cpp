@@ -1,14 +1,14 @@
 // The site details form: its screen, the 22 fields asked in order with the editor and
-// rule of each, every answer stored as returned, and Esc in a field.
+// rule of each, and every answer stored as returned. (Esc in a field is tried in
+// form_esc_test.cpp, for both forms.)
 #include "forms/site_form.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "support/scripted_device.h"
 #include "support/golden.h"
-#include "support/stage_endings.h"
+#include "support/scripted_device.h"
 
 namespace vrx {
 namespace {
@@ -106,30 +106,6 @@ TEST_F(SiteFormTest, EveryAnswerIsStoredAsItsEditorReturnedIt) {
   // The answers in white inside their boxes; the ─ of the masks on rows 8 to 11 stays.
   vrx::testing::ExpectScreenMatchesGolden(console.GetScreen(), "site_form_filled.txt");
 }
-
-struct EscCase {
-  const char* name;
-  int answered;  // fields answered with Enter before "ab" and Esc are typed
-  std::string ApplicationRecord::*escaped;
-};
-
-class SiteFormEscTest : public SiteFormTest, public ::testing::WithParamInterface<EscCase> {};
-
-TEST_P(SiteFormEscTest, EscEndsTheProgramOnABlankScreen) {
-  for (int i = 0; i < GetParam().answered; ++i) device.Type("\r");
-  device.Type("ab\x1b");
-  std::optional<Ending> ending = vrx::testing::EndingOf([&] { SiteForm(console, record); });
-  EXPECT_EQ(ending, Ending::FieldEscape);
-  EXPECT_TRUE(vrx::testing::IsBlankWindow(console.GetScreen()));
-  EXPECT_EQ(record.*GetParam().escaped, "");  // what was typed there is not stored
-}
-
-INSTANTIATE_TEST_SUITE_P(Fields, SiteFormEscTest,
-                         ::testing::Values(EscCase{"InTheFirstField", 0,
-                                                   &ApplicationRecord::SiteBoardName},
-                                           EscCase{"InTheLastField", SiteFieldCount - 1,
-                                                   &ApplicationRecord::PositionMemberBoard}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vrx

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "support/scripted_device.h"
 #include "flow/title_reveal.h"
 #include "support/golden.h"
+#include "support/scripted_device.h"
 
 namespace vrx {
 namespace {

@@ -1,6 +1,8 @@
 // The scripted device: a key queue with release points counted in pauses and frames.
 #include "support/scripted_device.h"
 
+#include <iterator>
+
 namespace vrx {
 
 void ScriptedDevice::Type(std::string_view keys) {
@@ -62,6 +64,7 @@ Key ScriptedDevice::WaitKey() {
 Key ScriptedDevice::Take() {
   Key key = queue_.front().key;
   queue_.pop_front();
+  if (key == PasteBegins || key == PasteEnds) pasteOpen_ = key == PasteBegins;
   return key;
 }
 
@@ -69,6 +72,41 @@ void ScriptedDevice::Pause(long count) {
   if (pauses_.size() >= pauseLimit_) throw ScriptExhausted{lastPresented_};
   pauses_.push_back(count);
   screensAtPauses_.push_back(lastPresented_);
+  DropOverLimit();
+}
+
+// The keys released by the pause just recorded are typed now, behind those waiting. Over
+// the limit they are dropped as the real devices' queue drops them: an Esc takes the
+// place of all that waits, and the end of a paste whose start came takes the place of
+// the last key.
+void ScriptedDevice::DropOverLimit() {
+  if (!limit_) return;
+  std::size_t waiting = 0;
+  bool pasteOpen = pasteOpen_;
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    bool released = it->afterPauses <= pauses_.size() && !it->afterFrame;
+    if (!released) break;
+    bool typedNow = it->afterPauses == pauses_.size();
+    if (typedNow && waiting >= *limit_) {
+      if (it->key == CharKey(Escape)) {
+        dropped_ += waiting;
+        it = queue_.erase(queue_.begin(), it);
+        waiting = 0;
+        pasteOpen = false;
+      } else if (it->key == PasteEnds && pasteOpen) {
+        it = queue_.erase(std::prev(it));
+        --waiting;
+        ++dropped_;
+      } else {
+        it = queue_.erase(it);
+        ++dropped_;
+        continue;
+      }
+    }
+    if (it->key == PasteBegins || it->key == PasteEnds) pasteOpen = it->key == PasteBegins;
+    ++waiting;
+    ++it;
+  }
 }
 
 }  // namespace vrx

@@ -1,10 +1,14 @@
 // A device for tests: keys are given in advance (typed ahead) or released once a
 // chosen number of pauses has passed; pauses are recorded, never slept; every
 // presented screen can be inspected. A key is waiting when it is released, so keys
-// typed ahead are read without a frame between them, as on the terminal.
+// typed ahead are read without a frame between them, as on the terminal. A key is
+// typed when it is released: one released at a pause while the waiting-key limit's
+// number of keys wait is dropped.
 #pragma once
 
+#include <cstddef>
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -42,7 +46,10 @@ class ScriptedDevice : public Device {
   Key PollKey() override;
   Key WaitKey() override;
   void Pause(long count) override;
+  void SetWaitingKeyLimit(std::optional<std::size_t> limit) override { limit_ = limit; }
 
+  std::optional<std::size_t> WaitingKeyLimit() const { return limit_; }
+  std::size_t KeysDropped() const { return dropped_; }
   const std::vector<long>& Pauses() const { return pauses_; }
   // The screen as presented at each pause, in order.
   const std::vector<Screen>& ScreensAtPauses() const { return screensAtPauses_; }
@@ -61,6 +68,7 @@ class ScriptedDevice : public Device {
   };
   bool KeyReady() const;
   Key Take();
+  void DropOverLimit();
 
   std::deque<ScriptedKey> queue_;
   std::vector<long> pauses_;
@@ -71,6 +79,9 @@ class ScriptedDevice : public Device {
   std::vector<Screen> frames_;
   int keyReads_ = 0;
   std::size_t pauseLimit_ = 20000;
+  std::optional<std::size_t> limit_;
+  std::size_t dropped_ = 0;
+  bool pasteOpen_ = false;  // the last paste mark taken began a paste
 };
 
 // Extended keys for scripts.

@@ -61,7 +61,6 @@ const std::vector<Case>& Cases() {
     {"\b",              Keys({Char(Backspace)})},
     {"\x01",            Keys({Char('\x01')})},
     {"\x1b",            Keys({Char(Escape)})},
-    {"\x1b\x1b",        Keys({Char(Escape), Char(Escape)})},
     // Return: CR, CR LF and CR NUL are one Enter; LF alone is Enter too.
     {"\r\n",            Keys({Char(Enter)})},
     {std::string("\r\0", 2), Keys({Char(Enter)})},
@@ -109,17 +108,37 @@ const std::vector<Case>& Cases() {
     {"\x1b[1;3A",       Keys({Ext(0x98)})},
     {"\x1b[5;3~",       Keys({Ext(0x99)})},
     {"\x1b[Z",          Keys({Ext(0x0F)})},
-    // ESC before a byte that cannot go on with a key's sequence: Esc, then that key.
-    {"\x1b" "x",        Keys({Char(Escape), Char('x')})},
-    {"\x1b" "1",        Keys({Char(Escape), Char('1')})},
-    {"\x1b\r",          Keys({Char(Escape), Char(Enter)})},
-    {"\x1b\r\n",        Keys({Char(Escape), Char(Enter)})},
-    {"\x1b\x1b[B",      Keys({Char(Escape), Ext(ScanDown)})},
-    {"\x1b\xC3\xA4",    Keys({Char(Escape), Char('\x84')})},
-    {"\x1b[",           Keys({Char(Escape), Char('[')})},
-    {"\x1bO",           Keys({Char(Escape), Char('O')})},
-    {"\x1b[\r",         Keys({Char(Escape), Char('['), Char(Enter)})},
-    {"\x1bO\x7F",       Keys({Char(Escape), Char('O'), Char(Backspace)})},
+    // ESC before a key is that key with Alt, in the PC's Alt codes (Shift makes no
+    // difference); a chord the PC has no code for is no key.
+    {"\x1b" "a",        Keys({Ext(0x1E)})},
+    {"\x1b" "A",        Keys({Ext(0x1E)})},
+    {"\x1b" "x",        Keys({Ext(0x2D)})},
+    {"\x1b" "y",        Keys({Ext(0x15)})},
+    {"\x1b" "1",        Keys({Ext(0x78)})},
+    {"\x1b" "!",        Keys({Ext(0x78)})},
+    {"\x1b" "=",        Keys({Ext(0x83)})},
+    {"\x1b\\",         Keys({Ext(0x2B)})},
+    {"\x1b/",           Keys({Ext(0x35)})},
+    {"\x1b\r",          Keys({Ext(0x1C)})},
+    {"\x1b\r\n",        Keys({Ext(0x1C)})},
+    {"\x1b\t",          Keys({Ext(0xA5)})},
+    {"\x1b\x7F",        Keys({Ext(0x0E)})},
+    {"\x1b\x1b",        Keys({Ext(0x01)})},
+    {"\x1b\x1b\x1b",    Keys({Ext(0x01), Char(Escape)})},
+    {"\x1b\x1b" "a",    Keys({Ext(0x01), Char('a')})},
+    {"\x1b\x1b[B",      Keys({Ext(0xA0)})},
+    {"\x1b\x1bOA",      Keys({Ext(0x98)})},
+    {"\x1b" "ab",       Keys({Ext(0x1E), Char('b')})},
+    {"\x1b" "a\x1b",    Keys({Ext(0x1E), Char(Escape)})},
+    {"\x1b\xC3\xA4",    Keys({})},
+    {"\x1b\x01",        Keys({})},
+    {"\x1b ",           Keys({})},
+    {std::string("\x1b\0z", 3), Keys({Char('z')})},
+    // "ESC [" and "ESC O" that go on with no key's sequence are Alt+[ and Alt+O.
+    {"\x1b[",           Keys({Ext(0x1A)})},
+    {"\x1bO",           Keys({Ext(0x18)})},
+    {"\x1b[\r",         Keys({Ext(0x1A), Char(Enter)})},
+    {"\x1bO\x7F",       Keys({Ext(0x18), Char(Backspace)})},
     // Keypad in application mode.
     {"\x1bOM",          Keys({Char(Enter)})},
     {"\x1bOq",          Keys({Char('1')})},
@@ -161,8 +180,9 @@ const std::vector<Case>& Cases() {
     {"\x1b[200~\x1b]0;t\x07y\x1b[201~",    Keys({PasteBegins, Char('y'), PasteEnds})},
     {"\x1b[201~z",      Keys({Char('z')})},
     // A terminal's string sequences (OSC, DCS, APC, PM, SOS) go whole, up to ST or BEL;
-    // CAN and SUB cancel them, and an ESC that does not begin ST starts anew. Alone,
-    // the two bytes are Alt with the letter.
+    // CAN and SUB cancel them, and an ESC that does not begin ST starts anew. A
+    // terminal sends one whole: the two bytes alone are Alt with the character, but a
+    // key typed right after an Alt chord of these within the quiet gap goes with them.
     {"\x1b]11;rgb:0000/0000/0000\x1b\\z", Keys({Char('z')})},
     {"\x1b]0;a title\x07z",                 Keys({Char('z')})},
     {"\x1bP1$r0m\x1b\\z",                  Keys({Char('z')})},
@@ -176,8 +196,12 @@ const std::vector<Case>& Cases() {
     {"\x1b]" + std::string(40, 'a') + "\x1b[Az", Keys({Ext(ScanUp), Char('z')})},
     {"\x1b]abc",                             Keys({})},
     {"\x1b]abc\x1b",                         Keys({})},
-    {"\x1bP",                                Keys({Char(Escape), Char('P')})},
-    {"\x1b]",                                Keys({Char(Escape), Char(']')})},
+    {"\x1bP",                                Keys({Ext(0x19)})},
+    {"\x1bX",                                Keys({Ext(0x2D)})},
+    {"\x1b]",                                Keys({Ext(0x1B)})},
+    {"\x1b_",                                Keys({Ext(0x82)})},
+    {"\x1b^",                                Keys({Ext(0x7D)})},
+    {"\x1bPx",                               Keys({})},
     // X10 mouse reports: "ESC [ M" and three bytes of any value.
     {"\x1b[M !!z",                           Keys({Char('z')})},
     {"\x1b[M\xff\xff\xffz",                  Keys({Char('z')})},
@@ -229,13 +253,20 @@ TEST(KeyDecoderTest, LoneEscWaitsForTheQuietGapAndNothingElseDoes) {
   EXPECT_EQ(decoder.PendingDeadline(), std::nullopt);
 }
 
-// An Esc before another key needs no gap: it is known as soon as that key comes.
-TEST(KeyDecoderTest, EscBeforeAKeyIsEscAtOnce) {
+// An Alt chord needs no gap: it is known as soon as its key comes. Two Escapes with
+// the gap between them stay two Escapes.
+TEST(KeyDecoderTest, AltChordIsKnownAtOnceAndEscapesApartStayEscapes) {
   KeyDecoder decoder;
   std::vector<Key> keys;
   decoder.Feed("\x1bx", keys);
-  EXPECT_EQ(keys, Keys({Char(Escape), Char('x')}));
+  EXPECT_EQ(keys, Keys({Ext(0x2D)}));
   EXPECT_EQ(decoder.PendingDeadline(), std::nullopt);
+  keys.clear();
+  decoder.Feed("\x1b", keys);
+  decoder.Flush(keys);
+  decoder.Feed("\x1b", keys);
+  decoder.Flush(keys);
+  EXPECT_EQ(keys, Keys({Char(Escape), Char(Escape)}));
 }
 
 // The LF of a CR LF that came in a later read, even after a quiet gap, is no key.

@@ -1,0 +1,60 @@
+// Each rule is one small function of the options and the drop file, named after the
+// setting it decides; DecideDoorSettings only puts them together.
+#include "door/door_settings.h"
+
+#include <algorithm>
+
+namespace vrx {
+
+namespace {
+
+// A limit of 0 is no limit.
+std::optional<std::chrono::seconds> Limit(std::chrono::seconds limit) {
+  if (limit.count() == 0) return std::nullopt;
+  return limit;
+}
+
+// --baud, even 0, over the drop file's rate.
+long Baud(const DoorOptions& options, const std::optional<DropFile>& drop) {
+  if (options.baud) return *options.baud;
+  return drop ? drop->baud : 0;
+}
+
+std::optional<std::chrono::seconds> IdleLimit(const DoorOptions& options) {
+  return Limit(options.idle.value_or(DefaultIdleLimit));
+}
+
+// The caller's time on the board, or the door's own limit where that comes first.
+std::optional<std::chrono::seconds> TimeLimit(const DoorOptions& options,
+                                              const std::optional<DropFile>& drop) {
+  std::optional<std::chrono::seconds> own;
+  if (options.timeLimit) own = Limit(*options.timeLimit);
+  std::optional<std::chrono::seconds> left = drop ? drop->timeLeft : std::nullopt;
+  if (own && left) return std::min(*own, *left);
+  return own ? own : left;
+}
+
+// The descriptor the drop file names, or standard input and output; telnet only where
+// the drop file says so, or where there is none (--telnet).
+void Connection(const std::optional<DropFile>& drop, ConnectionSettings& settings) {
+  if (!drop) return;  // --telnet: standard input and output, with telnet
+  if (drop->handle) settings.input = settings.output = *drop->handle;
+  settings.telnet = drop->commType == CommType::Telnet;
+}
+
+}  // namespace
+
+DoorSettings DecideDoorSettings(const DoorOptions& options, const std::optional<DropFile>& drop) {
+  if (drop && drop->commType == CommType::Local) return RunLocally{};
+  ServeCaller caller;
+  ConnectionSettings& settings = caller.connection;
+  Connection(drop, settings);
+  settings.cells = options.charset.value_or(CellEncoding::Cp437);
+  settings.baud = Baud(options, drop);
+  settings.idleLimit = IdleLimit(options);
+  settings.timeLimit = TimeLimit(options, drop);
+  caller.ansi = !drop || drop->ansi;
+  return caller;
+}
+
+}  // namespace vrx

@@ -1,0 +1,42 @@
+// The settings of a caller's connection, from what the command line asks and what the
+// board's drop file says. Deciding them is a pure function: it reads no file and looks
+// at no descriptor, so that every rule can be tried in a table.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <variant>
+
+#include "door/connection_device.h"
+#include "door/drop_file.h"
+#include "terminal/terminal_caps.h"
+
+namespace vrx {
+
+// What the command line asks of a caller's connection; each value not given is the drop
+// file's or the default.
+struct DoorOptions {
+  std::optional<CellEncoding> charset;            // --charset; code page 437 when not given
+  std::optional<long> baud;                       // --baud; 0: not paced
+  std::optional<std::chrono::seconds> idle;       // --idle; 0: no limit
+  std::optional<std::chrono::seconds> timeLimit;  // --time-limit; 0: no limit
+};
+
+// The idle limit on a caller's connection when none is given.
+inline constexpr std::chrono::minutes DefaultIdleLimit{5};
+
+// The caller sits at the local terminal: the program runs as it does without a door.
+struct RunLocally {};
+
+// The caller is served on the connection the settings name.
+struct ServeCaller {
+  ConnectionSettings connection;
+  bool ansi = true;  // false: the caller's terminal cannot show these screens
+};
+
+using DoorSettings = std::variant<RunLocally, ServeCaller>;
+
+// The settings for --telnet (no drop file) or --door (the drop file read).
+DoorSettings DecideDoorSettings(const DoorOptions& options, const std::optional<DropFile>& drop);
+
+}  // namespace vrx

@@ -1,0 +1,89 @@
+// The door's settings: how the command line and the drop file combine, one row a case.
+#include "door/door_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace vrx {
+namespace {
+
+using std::nullopt;
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+// The settings as one readable line, so that a failing row shows what differs.
+std::string Describe(const DoorSettings& decided) {
+  if (std::holds_alternative<RunLocally>(decided)) return "local terminal";
+  const ServeCaller& caller = std::get<ServeCaller>(decided);
+  const ConnectionSettings& c = caller.connection;
+  auto limit = [](const std::optional<seconds>& l) {
+    return l ? std::to_string(l->count()) + "s" : std::string("none");
+  };
+  return "in " + std::to_string(c.input) + " out " + std::to_string(c.output) +
+         (c.telnet ? " telnet" : " raw") + (c.cells == CellEncoding::Utf8 ? " utf8" : " cp437") +
+         " baud " + std::to_string(c.baud) + " idle " + limit(c.idleLimit) + " time " +
+         limit(c.timeLimit) + (caller.ansi ? " ansi" : " ascii");
+}
+
+DropFile Drop(CommType commType, std::optional<int> handle, long baud,
+              std::optional<seconds> timeLeft, bool ansi = true) {
+  DropFile drop;
+  drop.commType = commType;
+  drop.handle = handle;
+  drop.baud = baud;
+  drop.timeLeft = timeLeft;
+  drop.ansi = ansi;
+  return drop;
+}
+
+const DropFile Telnet7 = Drop(CommType::Telnet, 7, 38400, minutes(30));
+
+struct Case {
+  const char* name;
+  DoorOptions options;
+  std::optional<DropFile> drop;
+  const char* expected;
+};
+
+// clang-format off
+const Case Cases[] = {
+  // --telnet: no drop file.
+  {"telnet, defaults",              {},                                        nullopt, "in 0 out 1 telnet cp437 baud 0 idle 300s time none ansi"},
+  {"telnet, utf8",                  {CellEncoding::Utf8, {}, {}, {}},          nullopt, "in 0 out 1 telnet utf8 baud 0 idle 300s time none ansi"},
+  {"telnet, every option",          {CellEncoding::Cp437, 9600, seconds(90), minutes(10)},
+                                                                               nullopt, "in 0 out 1 telnet cp437 baud 9600 idle 90s time 600s ansi"},
+  {"telnet, 0 limits are off",      {{}, {}, seconds(0), seconds(0)},          nullopt, "in 0 out 1 telnet cp437 baud 0 idle none time none ansi"},
+  // --door: the drop file's connection, rate and time, under the command line's.
+  {"door, the drop file's values",  {},                                        Telnet7, "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi"},
+  {"--baud over the drop's rate",   {{}, 2400, {}, {}},                        Telnet7, "in 7 out 7 telnet cp437 baud 2400 idle 300s time 1800s ansi"},
+  {"--baud 0 over the drop's rate", {{}, 0, {}, {}},                           Telnet7, "in 7 out 7 telnet cp437 baud 0 idle 300s time 1800s ansi"},
+  {"--time-limit before time left", {{}, {}, {}, minutes(10)},                 Telnet7, "in 7 out 7 telnet cp437 baud 38400 idle 300s time 600s ansi"},
+  {"time left before --time-limit", {{}, {}, {}, minutes(60)},                 Telnet7, "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi"},
+  {"--time-limit 0: the time left", {{}, {}, {}, seconds(0)},                  Telnet7, "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi"},
+  {"no time left: time is up",      {{}, {}, {}, minutes(10)},                 Drop(CommType::Telnet, 7, 0, minutes(0)),
+                                                                                        "in 7 out 7 telnet cp437 baud 0 idle 300s time 0s ansi"},
+  {"no time left known",            {{}, {}, {}, minutes(10)},                 Drop(CommType::Telnet, 7, 0, nullopt),
+                                                                                        "in 7 out 7 telnet cp437 baud 0 idle 300s time 600s ansi"},
+  {"serial: bytes as they are",     {CellEncoding::Utf8, {}, {}, {}},          Drop(CommType::Serial, 3, 2400, minutes(5)),
+                                                                                        "in 3 out 3 raw utf8 baud 2400 idle 300s time 300s ansi"},
+  {"no handle: standard I/O",       {},                                        Drop(CommType::Serial, nullopt, 9600, minutes(12)),
+                                                                                        "in 0 out 1 raw cp437 baud 9600 idle 300s time 720s ansi"},
+  {"plain ASCII terminal",          {},                                        Drop(CommType::Telnet, 5, 0, minutes(45), false),
+                                                                                        "in 5 out 5 telnet cp437 baud 0 idle 300s time 2700s ascii"},
+  {"comm type 0: local terminal",   {CellEncoding::Utf8, 9600, seconds(0), minutes(10)},
+                                                                               Drop(CommType::Local, nullopt, 0, minutes(60)),
+                                                                                        "local terminal"},
+};
+// clang-format on
+
+TEST(DoorSettings, CommandLineAndDropFileCombine) {
+  for (const Case& c : Cases) {
+    EXPECT_EQ(Describe(DecideDoorSettings(c.options, c.drop)), c.expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vrx
