@@ -233,8 +233,9 @@ int CreateTemporaryFile(const std::string& directory, const std::string& name, s
 template <typename Link>
 std::string LinkUnderFreeName(const std::string& directory, const std::vector<std::string>& names,
                               Link link) {
+  const std::string prefix = directory + "/";
   for (const std::string& name : names) {
-    if (link(directory + "/" + name) == 0) return name;
+    if (link(prefix + name) == 0) return name;
     if (errno != EEXIST) throw SaveError(names.front(), LastError());
   }
   throw SaveError(
