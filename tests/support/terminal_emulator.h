@@ -65,6 +65,12 @@ class TerminalEmulator {
     return fault_;
   }
 
+  // Whether the terminal takes REP ("ESC [ n b", the last glyph again), and whether the
+  // cursor is known after ESC [ 2 J: ECMA-48 keeps it where it was, ANSI.SYS takes it
+  // home, so on a terminal that may be either only an absolute motion finds it again.
+  void AcceptRepeat(bool accept) { repeat_ = accept; }
+  void LoseCursorOnFullErase(bool lose) { loseCursorOnErase_ = lose; }
+
   // The terminal's contents become unknown (a resize, a resume).
   void Scramble() { std::fill(cells_.begin(), cells_.end(), Shown{}); }
 
@@ -91,7 +97,13 @@ class TerminalEmulator {
 
   std::size_t Next(std::string_view bytes, std::size_t i) {
     auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x20) return Glyph(bytes, i);
     if (b == 0x1B) return Escape(bytes, i);
+    lastGlyph_ = 0;
+    if (cursorLost_ && b != '\r') {
+      Fault("a control byte while the cursor is unknown");
+      return i + 1;
+    }
     if (b == '\r') {
       column_ = 1, behind_ = false;
     } else if (b == '\n') {
@@ -101,10 +113,8 @@ class TerminalEmulator {
       AmbiguousBehind("BS");
       if (column_ == 1) Ambiguous("BS in column 1");
       column_ = std::max(1, column_ - 1), behind_ = false;
-    } else if (b < 0x20) {
-      Fault("control byte " + std::to_string(b));
     } else {
-      return Glyph(bytes, i);
+      Fault("control byte " + std::to_string(b));
     }
     return i + 1;
   }
@@ -133,6 +143,13 @@ class TerminalEmulator {
     }
     char32_t codePoint = glyph.codePoint;
     i += glyph.length;
+    Put(codePoint);
+    lastGlyph_ = codePoint;
+    return i;
+  }
+
+  void Put(char32_t codePoint) {
+    if (cursorLost_) return Fault("a glyph while the cursor is unknown");
     AmbiguousBehind("a glyph");
     if (behind_) {
       column_ = 1;
@@ -145,7 +162,6 @@ class TerminalEmulator {
     } else {
       ++column_;
     }
-    return i;
   }
 
   std::size_t Escape(std::string_view bytes, std::size_t i) {
@@ -164,6 +180,8 @@ class TerminalEmulator {
 
   void Csi(std::string_view parameters, char final) {
     std::string sequence = std::string(parameters) + final;
+    char32_t last = lastGlyph_;
+    lastGlyph_ = 0;
     if (sequence == "?25l") return void(visible_ = false);
     if (sequence == "?25h") return void(visible_ = true);
     if (sequence == "4 q") return void(underline_ = true);
@@ -172,6 +190,22 @@ class TerminalEmulator {
     }
     std::vector<int> n = CsiNumbers(parameters);
     int first = std::max(n[0], 1);
+    if (final == 'b' && repeat_) {
+      // REP repeats the glyph right before it; anything between and it is refused.
+      if (last == 0) return Fault("REP without a glyph right before it");
+      for (int k = 0; k < first && fault_.empty(); ++k) Put(last);
+      return;
+    }
+    if (final == 'J' && n[0] == 2) {
+      for (int r = 1; r <= rows_; ++r) {
+        for (int c = 1; c <= columns_; ++c) Cell(r, c) = Blank();
+      }
+      if (loseCursorOnErase_) cursorLost_ = true;
+      return;
+    }
+    if (cursorLost_ && final != 'H' && final != 'm') {
+      return Fault("CSI " + sequence + " while the cursor is unknown");
+    }
     // Only the absolute motions and SGR are safe while a wrap may be pending.
     if (std::string_view("dABCDKJ").find(final) != std::string_view::npos) {
       AmbiguousBehind(sequence);
@@ -200,6 +234,7 @@ class TerminalEmulator {
     }
     row_ = std::clamp(row, 1, rows_), column_ = std::clamp(column, 1, columns_);
     behind_ = false;
+    cursorLost_ = false;
   }
 
   // From the cursor to the end of its row, and on to the end of lastRow.
@@ -223,6 +258,12 @@ class TerminalEmulator {
     for (std::size_t k = 0; k < n.size() && fault_.empty();) {
       if (!SentInThisMode(n, k))
         return Fault("SGR " + std::to_string(n[k]) + " in this colour mode");
+      // An ANSI-BBS terminal resets to light grey on black, as the PC's console did.
+      if (n[k] == 0 && mode_ == ColorMode::AnsiBbs) {
+        pen_ = Pen{LightGrey, Black, false};
+        ++k;
+        continue;
+      }
       k += pen_.Apply(n, k);
       if (pen_.fg == -2 || pen_.bg == -2) Fault("an RGB colour outside the palette");
     }
@@ -257,6 +298,10 @@ class TerminalEmulator {
   bool visible_ = true;
   bool underline_ = false;
   int scrolls_ = 0;
+  bool repeat_ = false;
+  bool loseCursorOnErase_ = false;
+  bool cursorLost_ = false;
+  char32_t lastGlyph_ = 0;  // the glyph just written, for REP; 0 after anything else
   std::string fault_;
 };
 
