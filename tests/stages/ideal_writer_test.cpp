@@ -62,7 +62,7 @@ TEST_P(IdealWriterTest, EveryFrameOfTheSessionShowsTheNextScreenExactly) {
   Emulator terminal(testing::Strictness::Unambiguous,
                     door ? ColorMode::AnsiBbs : ColorMode::Sixteen, true);
   terminal.AcceptRepeat(rules == IdealRules::LocalRep);
-  terminal.LoseCursorOnFullErase(door);
+  terminal.AcceptFullErase(door);
   IdealWriter ideal(rules);
   const std::vector<Frame>& frames = SessionFrames();
   ASSERT_GT(frames.size(), 300u);

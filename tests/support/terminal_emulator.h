@@ -65,11 +65,14 @@ class TerminalEmulator {
     return fault_;
   }
 
-  // Whether the terminal takes REP ("ESC [ n b", the last glyph again), and whether the
-  // cursor is known after ESC [ 2 J: ECMA-48 keeps it where it was, ANSI.SYS takes it
-  // home, so on a terminal that may be either only an absolute motion finds it again.
+  // Whether the terminal takes REP ("ESC [ n b", the last glyph again), and ESC [ 2 J,
+  // after which ECMA-48 keeps the cursor where it was and ANSI.SYS takes it home: on a
+  // terminal that may be either (`losesCursor`) only an absolute motion finds it again.
   void AcceptRepeat(bool accept) { repeat_ = accept; }
-  void LoseCursorOnFullErase(bool lose) { loseCursorOnErase_ = lose; }
+  void AcceptFullErase(bool losesCursor) {
+    fullErase_ = true;
+    loseCursorOnErase_ = losesCursor;
+  }
 
   // The terminal's contents become unknown (a resize, a resume).
   void Scramble() { std::fill(cells_.begin(), cells_.end(), Shown{}); }
@@ -196,7 +199,7 @@ class TerminalEmulator {
       for (int k = 0; k < first && fault_.empty(); ++k) Put(last);
       return;
     }
-    if (final == 'J' && n[0] == 2) {
+    if (final == 'J' && n[0] == 2 && fullErase_) {
       for (int r = 1; r <= rows_; ++r) {
         for (int c = 1; c <= columns_; ++c) Cell(r, c) = Blank();
       }
@@ -299,6 +302,7 @@ class TerminalEmulator {
   bool underline_ = false;
   int scrolls_ = 0;
   bool repeat_ = false;
+  bool fullErase_ = false;
   bool loseCursorOnErase_ = false;
   bool cursorLost_ = false;
   char32_t lastGlyph_ = 0;  // the glyph just written, for REP; 0 after anything else
