@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -77,12 +78,12 @@ Clock::time_point PtySession::Write(std::string_view bytes) {
   return Clock::now();
 }
 
-Chunk PtySession::ReadChunk(milliseconds timeout) {
+Chunk PtySession::ReadChunk(milliseconds timeout, std::size_t most) {
   pollfd ready{master_, POLLIN, 0};
   int count = poll(&ready, 1, static_cast<int>(timeout.count()));
   if (count <= 0 || !(ready.revents & (POLLIN | POLLHUP))) return {};
   char buffer[65536];
-  ssize_t got = read(master_, buffer, sizeof buffer);
+  ssize_t got = read(master_, buffer, std::min(sizeof buffer, most));
   Clock::time_point at = Clock::now();
   if (got <= 0) {  // EIO once the child has closed its side
     closed_ = true;

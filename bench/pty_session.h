@@ -46,8 +46,9 @@ class PtySession {
   // Returns the moment the last byte left.
   Clock::time_point Write(std::string_view bytes);
 
-  // The next chunk, or an empty one with `at` unset after `timeout`.
-  Chunk ReadChunk(milliseconds timeout);
+  // The next chunk (at most `most` bytes), or an empty one with `at` unset after
+  // `timeout`.
+  Chunk ReadChunk(milliseconds timeout, std::size_t most = 65536);
   // Reads until nothing arrived for `quiet`, or `limit` has passed.
   std::vector<Chunk> ReadUntilQuiet(milliseconds quiet, milliseconds limit);
   // Reads until the output since the call contains `marker` (then until `quiet`), or
