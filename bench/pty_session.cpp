@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -143,10 +144,19 @@ std::chrono::nanoseconds PtySession::CpuTime() const {
   return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
 }
 
-ExitReport PtySession::Wait(milliseconds timeout, std::vector<Chunk>* tail) {
+long PtySession::PeakResidentKb() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+ExitReport PtySession::Wait(milliseconds timeout, std::vector<Chunk>* tail, long* peakKb) {
   ExitReport report;
   auto deadline = Clock::now() + timeout;
   while (Clock::now() < deadline) {
+    if (peakKb) *peakKb = std::max(*peakKb, PeakResidentKb());
     pid_t done = wait4(pid_, &report.status, WNOHANG, &report.usage);
     if (done == pid_) {
       reaped_ = true;

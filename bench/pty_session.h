@@ -58,11 +58,16 @@ class PtySession {
   // Reads everything that arrives for `duration`.
   std::vector<Chunk> ReadFor(milliseconds duration);
 
+  // The program's peak resident memory so far in kB (VmHWM), 0 once it has ended. The
+  // rusage of its end would count the benchmark's pages the child held before exec.
+  long PeakResidentKb() const;
+
   // CPU time (user + system) the child has used so far.
   std::chrono::nanoseconds CpuTime() const;
 
   // Waits for the child to end, reading (and dropping into `tail`) what it still writes.
-  ExitReport Wait(milliseconds timeout, std::vector<Chunk>* tail = nullptr);
+  // `peakKb`, when given, gets the highest VmHWM seen while waiting.
+  ExitReport Wait(milliseconds timeout, std::vector<Chunk>* tail = nullptr, long* peakKb = nullptr);
 
  private:
   int master_ = -1;
