@@ -163,7 +163,8 @@ ExitReport PtySession::Wait(milliseconds timeout, std::vector<Chunk>* tail, long
       report.exited = true;
       break;
     }
-    Chunk chunk = ReadChunk(milliseconds(2));
+    // The peak may come in the program's last moments: it is read as often as it can.
+    Chunk chunk = ReadChunk(milliseconds(peakKb ? 0 : 2));
     if (tail && !chunk.bytes.empty()) tail->push_back(std::move(chunk));
   }
   // Whatever was still in the pty after the exit.
