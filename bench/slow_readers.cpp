@@ -31,7 +31,7 @@ class PacedReader {
   // One tick's worth: sleeps to the next tick and reads what the budget allows.
   // Returns the bytes read.
   std::size_t Step() {
-    next_ = std::max(next_ + Tick, Clock::now() - Tick);
+    next_ = NextTick();
     std::this_thread::sleep_until(next_);
     std::size_t budget = static_cast<std::size_t>(perTick_), got = 0;
     while (budget > 0) {
@@ -59,6 +59,8 @@ class PacedReader {
     return true;
   }
 
+  // When the next Step reads.
+  Clock::time_point NextTick() const { return std::max(next_ + Tick, Clock::now() - Tick); }
   const std::string& Seen() const { return seen_; }
   Clock::time_point LastByte() const { return last_; }
 
@@ -104,14 +106,16 @@ void HeldDown(const BenchContext& context, std::size_t moveBytes) {
   PacedReader reader(pty, Rate);
   auto start = Clock::now();
   Clock::time_point lastKey;
+  // Each key at its own moment, the reads in their ticks between.
   for (int key = 0; key < Keys;) {
     auto due = start + std::chrono::microseconds(1'000'000 * key / KeysPerSecond);
-    while (key < Keys && Clock::now() >= due) {
+    if (due < reader.NextTick()) {
+      std::this_thread::sleep_until(due);
       lastKey = pty.Write("\x1b[B");
       ++key;
-      due = start + std::chrono::microseconds(1'000'000 * key / KeysPerSecond);
+    } else {
+      reader.Step();
     }
-    reader.Step();
   }
   reader.Until([] { return true; }, milliseconds(1000), milliseconds(60000));
   double settle = Seconds(reader.LastByte() - lastKey);
