@@ -390,6 +390,14 @@ class Search {
     return static_cast<std::size_t>((row - 1) * ScreenColumns + (column - 1));
   }
 
+  // Whether a state at the column for that cost would be kept: the text of a step is
+  // made only then.
+  bool Better(int column, int key, int cost) const {
+    std::size_t at = static_cast<std::size_t>(column) * KeyCount + static_cast<std::size_t>(key);
+    if (stamp_[at] != generation_) return true;
+    return slot_[at] >= 0 ? cost < At(slot_[at]).cost : cost < dead_cost_[at];
+  }
+
   void Relax(int column, int key, int cost, int parent, Position from, Position to,
              std::string text) {
     std::size_t at = static_cast<std::size_t>(column) * KeyCount + static_cast<std::size_t>(key);
@@ -497,12 +505,12 @@ class Search {
       if (!row && b != belowOnly) continue;
       PensFor(Look{U' ', -1, b}, pens);
       for (int q : pens) {
-        std::string sgr = rules_.Sgr(pen, q);
+        const std::string& sgr = rules_.Sgr(pen, q);
         int paid = cost + static_cast<int>(sgr.size()) + 3;
-        if (row && erasedRow != b + 1) {
+        if (row && erasedRow != b + 1 && Better(c, Key(q, b + 1, erasedBelow), paid)) {
           Relax(c, Key(q, b + 1, erasedBelow), paid, node, {}, {}, sgr + "\x1b[K");
         }
-        if (!rules_.Door() && erasedBelow != b + 1) {
+        if (!rules_.Door() && erasedBelow != b + 1 && Better(c, Key(q, b + 1, b + 1), paid)) {
           Relax(c, Key(q, b + 1, b + 1), paid, node, {}, {}, sgr + "\x1b[J");
         }
       }
@@ -531,15 +539,19 @@ class Search {
         if (need_[erasedRow][k]) lastNeeded = k;
       }
       for (int q : pens) {
-        std::string sgr = rules_.Sgr(pen, q);
+        const std::string& sgr = rules_.Sgr(pen, q);
         int paid = cost + static_cast<int>(sgr.size()) + length;
-        Relax(c + 1, Key(q, erasedRow, erasedBelow), paid, node, {}, {}, sgr + glyph_[c]);
+        if (Better(c + 1, Key(q, erasedRow, erasedBelow), paid)) {
+          Relax(c + 1, Key(q, erasedRow, erasedBelow), paid, node, {}, {}, sgr + glyph_[c]);
+        }
         if (!rules_.Rep()) continue;
         for (int end : {runEnd_[c], lastNeeded}) {
           int count = end - c;
           if (count < 1) continue;
+          int repBytes = 3 + (count >= 10 ? 2 : 1);
+          if (repBytes >= count * length) continue;
+          if (!Better(end + 1, Key(q, erasedRow, erasedBelow), paid + repBytes)) continue;
           std::string rep = "\x1b[" + Number(count) + "b";
-          if (static_cast<int>(rep.size()) >= count * length) continue;
           Relax(end + 1, Key(q, erasedRow, erasedBelow), paid + static_cast<int>(rep.size()), node,
                 {}, {}, sgr + glyph_[c] + rep);
         }
