@@ -94,8 +94,10 @@ $(WINDOWS_BUILD)/.configured:
 windows: $(WINDOWS_BUILD)/.configured
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
+# A build configured before wine was installed is configured again, to find it.
 windows-test: windows
 	$(call need,wine,wine wine64)
+	@[ -x $(WINDOWS_BUILD)/run-wine ] || cmake -S . -B $(WINDOWS_BUILD)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
 clean:

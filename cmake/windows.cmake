@@ -35,10 +35,12 @@ set(VRXAPP_POSIX_ONLY_TESTS
   tests/fuzz/presenter_fuzz.cpp
   tests/e2e/)
 
-list(JOIN VRXAPP_POSIX_ONLY_SOURCES ", " skipped_sources)
-list(JOIN VRXAPP_POSIX_ONLY_TESTS ", " skipped_tests)
-message(STATUS "Windows build: skipped until the Windows platform family exists: the program "
-               "(vrxapp.exe), the sources ${skipped_sources}, and the tests ${skipped_tests}")
+list(JOIN VRXAPP_POSIX_ONLY_SOURCES " " skipped_sources)
+list(JOIN VRXAPP_POSIX_ONLY_TESTS " " skipped_tests)
+message(STATUS "Windows build: skipped until the Windows platform family exists:\n"
+               "   the program: vrxapp.exe (and so the end-to-end tests)\n"
+               "   sources: ${skipped_sources}\n"
+               "   tests: ${skipped_tests}")
 list(TRANSFORM VRXAPP_POSIX_ONLY_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
 list(TRANSFORM VRXAPP_POSIX_ONLY_TESTS PREPEND ${PROJECT_SOURCE_DIR}/)
 
