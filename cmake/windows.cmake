@@ -46,7 +46,7 @@ list(TRANSFORM VRXAPP_POSIX_ONLY_TESTS PREPEND ${PROJECT_SOURCE_DIR}/)
 
 # The tests run under wine, each through a small script that gives wine a prefix of
 # this build's own (so that ~/.wine is never touched, and made at the first run) and
-# silences its debug channels. Run one by hand: build-windows/run-wine tests/unit_tests.exe
+# silences its debug channels. By hand: build-windows/run-wine build-windows/tests/unit_tests.exe
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(VRXAPP_WINE NAMES wine wine64 PATHS /usr/lib/wine)
   if(VRXAPP_WINE)
