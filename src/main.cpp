@@ -65,10 +65,10 @@ int Finish(const Result& result) {
   return result.status;
 }
 
-int RunLocal(const vrx::Options& options) {
+int RunLocal(const vrx::Options& options, vrx::CellEncoding cells) {
   Result result;
   try {
-    vrx::TerminalDevice terminal;
+    vrx::TerminalDevice terminal(cells);
     result = Run(terminal, options.directory);
     terminal.Close();
   } catch (const vrx::TerminalUnavailable& refused) {
@@ -126,7 +126,9 @@ int RunDoor(const vrx::Options& options) {
     }
   }
   vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop);
-  if (std::holds_alternative<vrx::RunLocally>(settings)) return RunLocal(options);
+  if (const auto* local = std::get_if<vrx::RunLocally>(&settings)) {
+    return RunLocal(options, local->cells);
+  }
   return RunConnection(options, std::get<vrx::ServeCaller>(settings));
 }
 
@@ -148,6 +150,6 @@ int main(int argc, char** argv) {
   if (!S_ISDIR(directory.st_mode)) {
     return CannotUse("--dir " + options.directory + ": " + std::strerror(ENOTDIR));
   }
-  if (options.telnet || options.door) return RunDoor(options);
-  return RunLocal(options);
+  if (options.telnet || options.connection.stdio || options.door) return RunDoor(options);
+  return RunLocal(options, options.connection.charset.value_or(vrx::CellEncoding::Utf8));
 }

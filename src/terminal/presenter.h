@@ -36,6 +36,9 @@ class Presenter {
   // Moves the cursor to column 1 of the row below the lowest row holding text, in the
   // terminal's own colours, scrolling when that row lies past the terminal's last.
   std::string Park(int terminalRows);
+  // Park, with the cursor shown again: the last bytes a caller's terminal gets, so that
+  // the board takes the caller back with a cursor, in the terminal's own colours.
+  std::string Leave(int terminalRows);
   // One line asking for a larger terminal, in place of the screen.
   std::string SizeNotice(int terminalColumns);
 
