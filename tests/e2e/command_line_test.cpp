@@ -45,6 +45,8 @@ TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
         Case{{VRXAPP_BINARY, "--telnet", "--charset", "latin1"}, "'latin1'"},
         Case{{VRXAPP_BINARY, "--dir="}, "--dir: ''"},
         Case{{VRXAPP_BINARY, "--telnet", "--door", "d"}, "together"},
+        Case{{VRXAPP_BINARY, "--telnet", "--stdio"}, "--telnet and --stdio cannot"},
+        Case{{VRXAPP_BINARY, "--charset", "cp437"}, "terminal"},
         Case{{VRXAPP_BINARY, "--idle", "5"}, "--idle is for a caller"},
         Case{{VRXAPP_BINARY, "--"}, "terminal"}, Case{{VRXAPP_BINARY}, "terminal"}}) {
     CommandResult result = RunCommand(c.argv);  // stdin is /dev/null: no terminal
