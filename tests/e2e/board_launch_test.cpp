@@ -116,7 +116,7 @@ TEST(EnigmaLaunchTest, ThePtysWindowIsTheCallers) {
 // caller's terminal is left usable and the pty as it was.
 TEST(EnigmaLaunchTest, TheTimeLimitSendsTheCallerBackToTheBoard) {
   DoorSession session([](const DoorPlace& place) {
-    return OnPty(place, 2, {"--time-limit", "3s"});
+    return OnPty(place, 2, {"--time-limit", "5s"});
   });
   DoorCall& call = *session;
   ExpectGolden(call, "menu.txt");
