@@ -16,7 +16,6 @@
 #include <csignal>
 #include <system_error>
 
-#include "console/cp437.h"
 #include "console/program_end.h"
 #include "door/caller_terminal.h"
 #include "door/telnet.h"
