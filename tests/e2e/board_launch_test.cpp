@@ -22,7 +22,6 @@ Files NoFiles() {
 
 const Key EnterKey = CharKey(Enter);
 const Key CtrlC = CharKey('\x03');
-constexpr int PersonalFields = 23;
 
 const std::vector<Key> AsCourier = {EnterKey, EnterKey};
 const std::vector<Key> AsSite = {KeyDown, EnterKey, EnterKey};
