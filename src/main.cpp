@@ -48,7 +48,9 @@ int CannotUse(const std::string& why) {
 // A door's folder holds other callers' applications, even where the drop file puts the
 // caller on the local terminal.
 vrx::ApplicationFolder FolderFor(const vrx::Options& options) {
-  if (options.telnet || options.door) return vrx::CallerFolder(options.directory, options.fileMode);
+  if (options.telnet || options.connection.stdio || options.door) {
+    return vrx::CallerFolder(options.directory, options.fileMode);
+  }
   return vrx::LocalFolder(options.directory, options.fileMode);
 }
 
@@ -83,12 +85,12 @@ int Finish(const Result& result) {
   return result.status;
 }
 
-int RunLocal(const vrx::Options& options) {
+int RunLocal(const vrx::Options& options, vrx::CellEncoding cells) {
   vrx::ApplicationFolder folder = FolderFor(options);
   if (std::string why = vrx::ApplicationFolderProblem(folder); !why.empty()) return CannotSave(why);
   Result result;
   try {
-    vrx::TerminalDevice terminal;
+    vrx::TerminalDevice terminal(cells);
     result = Run(terminal, folder);
     terminal.Close();
   } catch (const vrx::TerminalUnavailable& refused) {
@@ -152,7 +154,9 @@ int RunDoor(const vrx::Options& options) {
     }
   }
   vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop);
-  if (std::holds_alternative<vrx::RunLocally>(settings)) return RunLocal(options);
+  if (const auto* local = std::get_if<vrx::RunLocally>(&settings)) {
+    return RunLocal(options, local->cells);
+  }
   return RunConnection(options, std::get<vrx::ServeCaller>(settings));
 }
 
@@ -174,6 +178,6 @@ int main(int argc, char** argv) {
   if (!S_ISDIR(directory.st_mode)) {
     return CannotUse("--dir " + options.directory + ": " + std::strerror(ENOTDIR));
   }
-  if (options.telnet || options.door) return RunDoor(options);
-  return RunLocal(options);
+  if (options.telnet || options.connection.stdio || options.door) return RunDoor(options);
+  return RunLocal(options, options.connection.charset.value_or(vrx::CellEncoding::Utf8));
 }

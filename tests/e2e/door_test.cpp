@@ -106,6 +106,7 @@ TEST_P(DoorApplicationTest, TypedInFullIsSavedIntoTheFolderByteForByte) {
   EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
   EXPECT_EQ(call.Stderr(), "");
   ExpectCleanTelnet(call);
+  ExpectLeftUsable(call.Data());
 }
 
 INSTANTIATE_TEST_SUITE_P(
