@@ -54,6 +54,10 @@ struct RulesCase {
   IdealRules rules;
 };
 
+void PrintTo(const RulesCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class IdealWriterTest : public ::testing::TestWithParam<RulesCase> {};
 
 TEST_P(IdealWriterTest, EveryFrameOfTheSessionShowsTheNextScreenExactly) {
@@ -91,6 +95,10 @@ struct PresenterCase {
   IdealRules rules;
   TerminalCaps caps;
 };
+
+void PrintTo(const PresenterCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class IdealWriterBeside : public ::testing::TestWithParam<PresenterCase> {};
 
