@@ -17,6 +17,7 @@
 #include "console/program_end.h"
 #include "door/telnet.h"
 #include "door/token_bucket.h"
+#include "terminal/frame_marks.h"
 #include "terminal/frame_output.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/waiting_device.h"
@@ -59,6 +60,8 @@ class ConnectionDevice : public WaitingDevice {
   void TakeAnswers(const std::string& replies);
   void TakeWindow(WindowSize window);
   void TakeData(std::string_view data);
+  std::string MarkBehind(std::size_t frameBytes);
+  [[noreturn]] void EndStalled();
   void CheckLimits();
   [[noreturn]] void EndCall(CallLimit limit);
   [[noreturn]] void HangUp();
@@ -82,6 +85,7 @@ class ConnectionDevice : public WaitingDevice {
   FrameOutput output_;
   TelnetLayer telnet_;
   TokenBucket bucket_;
+  FrameMarks marks_;                // the caller's telnet client saying what it has read
   std::size_t answersWaiting_ = 0;  // option answers queued since the output was last idle
   Clock::time_point lastTyped_;
   std::optional<Clock::time_point> timeUp_;

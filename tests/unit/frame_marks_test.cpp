@@ -1,0 +1,62 @@
+// The holding rule of frames paced by marks, on a clock of the test's own.
+#include <gtest/gtest.h>
+
+#include "terminal/frame_marks.h"
+
+namespace vrx {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = FrameMarks::Clock;
+
+TEST(FrameMarks, AProbeAnsweredWholeMarksEachFrameAndHoldsWhileOneIsOut) {
+  Clock::time_point start{};
+  FrameMarks marks;
+  marks.ProbeSent(start);
+  EXPECT_FALSE(marks.MarkEachFrame());
+  EXPECT_FALSE(marks.Holds(start));
+  marks.Answered(1, start + 10ms);
+  EXPECT_FALSE(marks.MarkEachFrame()) << "half the probe is no proof";
+  marks.Answered(1, start + 10ms);
+  ASSERT_TRUE(marks.MarkEachFrame());
+  marks.MarkSent(start + 1s, 1000, 0s);
+  EXPECT_TRUE(marks.Holds(start + 2s));
+  EXPECT_EQ(marks.GiveUpAt(), start + 1s + MarkPatience);
+  marks.Answered(1, start + 5s);  // 4 ms a byte
+  EXPECT_FALSE(marks.Holds(start + 5s));
+  EXPECT_EQ(marks.GiveUpAt(), std::nullopt);
+  // The next mark's patience grows with the slowest rate shown: 2 × 4 s for 1,000 bytes.
+  marks.MarkSent(start + 10s, 1000, 0s);
+  EXPECT_TRUE(marks.Holds(start + 10s + MarkPatience + 7s));
+  EXPECT_EQ(marks.GiveUpAt(), start + 10s + 8s + MarkPatience);
+}
+
+TEST(FrameMarks, AMarkOutTooLongGivesMarksUpAndALateAnswerIsStillCounted) {
+  Clock::time_point start{};
+  FrameMarks marks;
+  marks.ProbeSent(start);
+  marks.Answered(FrameMarks::ProbeMarks, start);
+  // A paced frame may take its own time twice over, and the patience beyond.
+  marks.MarkSent(start, 600, 3s);
+  EXPECT_TRUE(marks.Holds(start + 6s + MarkPatience - 1ms));
+  EXPECT_FALSE(marks.Holds(start + 6s + MarkPatience));
+  EXPECT_TRUE(marks.GivenUp());
+  EXPECT_FALSE(marks.MarkEachFrame());
+  EXPECT_EQ(marks.Outstanding(), 1u);
+  marks.Answered(1, start + 60s);
+  EXPECT_EQ(marks.Outstanding(), 0u);
+  EXPECT_FALSE(marks.MarkEachFrame()) << "given up for the rest of the run";
+}
+
+TEST(FrameMarks, AProbeNeverAnsweredHoldsNothing) {
+  Clock::time_point start{};
+  FrameMarks marks;
+  marks.ProbeSent(start);
+  EXPECT_FALSE(marks.Holds(start + 1h));
+  EXPECT_EQ(marks.GiveUpAt(), std::nullopt);
+  marks.Answered(5, start + 1h);  // more answers than marks: none is owed
+  EXPECT_EQ(marks.Outstanding(), 0u);
+}
+
+}  // namespace
+}  // namespace vrx
