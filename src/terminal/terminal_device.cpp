@@ -153,9 +153,28 @@ void TerminalDevice::Close() {
     DisarmTerminalRestore();
   } else {
     SendRest();
-    RestoreTerminalAfter(LastScreen());
+    RestoreTerminalAfter(Overtaken() ? Abandon() : LastScreen());
   }
   UninstallSignalHandlers();
+}
+
+// A run that ends by a signal or a stall waits for nothing: bytes still waiting then
+// mean a terminal that is not keeping up, or not reading at all.
+bool TerminalDevice::Overtaken() const {
+  return (outputStalled_ || EndingSignalNoted() != 0) && frames_.WantsWrite() && !frames_.Lost();
+}
+
+// What the terminal has not read is thrown away, here and in the terminal's queue, so
+// that the last bytes it reads are the restore's, however long it takes to read again.
+// The queue may have been cut inside a sequence or a character: CAN ends a sequence, and
+// any byte ends a character. Then the colours go and the cursor goes to the last row.
+std::string TerminalDevice::Abandon() {
+  tcflush(writer_.Fd(), TCOFLUSH);
+  frames_.DiscardAll();
+  ReadSize();
+  std::string lastRow =
+      caps_.cursorAddress ? caps_.cursorAddress(rows_, 1) : "\x1b[" + std::to_string(rows_) + ";1H";
+  return "\x18" + caps_.resetAttributes + lastRow + "\r\n";
 }
 
 // The program's screen stands at the end, never the size notice: the size is read

@@ -89,6 +89,8 @@ class TerminalDevice : public WaitingDevice {
   void Suspend();
   void Resume();
   std::string LastScreen();
+  bool Overtaken() const;
+  std::string Abandon();
   void Write(std::string_view bytes);
   void SendRest();
 
