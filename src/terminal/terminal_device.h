@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/device.h"
+#include "terminal/frame_marks.h"
 #include "terminal/frame_output.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/waiting_device.h"
@@ -75,7 +76,13 @@ class TerminalDevice : public WaitingDevice {
   bool LargeEnough() const override;
   FrameOutput& Frames() override { return frames_; }
   int WindowColumns() const override { return columns_; }
-  void SendNow() override { frames_.Send(); }
+  void SendNow() override { frames_.Send(Budget()); }
+  // Nothing while the terminal has not read the last frame; all there is otherwise.
+  std::size_t Budget();
+  std::string MarkBehind(std::size_t frameBytes);
+  // Reads the terminal's answers to the marks still out, for `limit` at most, so that
+  // none reaches the shell; keys that come meanwhile wait as ever.
+  void AwaitMarks(std::chrono::milliseconds limit);
   // Waits for input, a signal, the output taking bytes, or `until` (none: as long
   // as it takes) and handles what came. Never waits past the decoder's quiet gap, nor
   // past the output's stall limit.
@@ -100,6 +107,9 @@ class TerminalDevice : public WaitingDevice {
   TerminalCaps caps_;
   TerminalWriter writer_{output_};
   FrameOutput frames_;
+  FrameMarks marks_;     // the terminal's answers to status requests, saying what it has read
+  bool marking_ = true;  // a mark goes behind each frame; not behind the last ones
+  bool heldByQueue_ = false;
   bool away_ = false;  // stopped, or in the background: the terminal is not ours
   bool outputStalled_ = false;
   bool closed_ = false;
