@@ -12,10 +12,11 @@ namespace vrx {
 struct Options {
   bool help = false;
   bool version = false;
-  bool telnet = false;              // standard input and output are a telnet connection
-  std::optional<std::string> door;  // the drop file
-  std::string directory = ".";      // where the application file is written
-  DoorOptions connection;           // --charset, --baud, --idle, --time-limit
+  bool telnet = false;               // standard input and output are a telnet connection
+  std::optional<std::string> door;   // the drop file
+  std::string directory = ".";       // where the application file is written
+  DoorOptions connection;            // --charset, --baud, --idle, --time-limit
+  std::optional<unsigned> fileMode;  // the application file's permission bits, exactly
 };
 
 struct CommandLine {

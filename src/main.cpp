@@ -17,6 +17,7 @@
 #include "door/door_settings.h"
 #include "door/drop_file.h"
 #include "flow/driver.h"
+#include "output/application_file.h"
 #include "terminal/terminal_device.h"
 
 namespace {
@@ -24,6 +25,10 @@ namespace {
 // What a caller whose terminal cannot show these screens is told.
 constexpr const char* NeedsAnsi =
     "Sorry, this door needs an ANSI terminal; please call again with ANSI on.";
+
+// What a caller is told when the applications folder cannot take a file.
+constexpr const char* CannotTakeApplications =
+    "This door cannot take applications right now; please tell the sysop.";
 
 // Writes the help or version text; a standard output that cannot take it is an error.
 int Answer(const std::string& text) {
@@ -40,6 +45,19 @@ int CannotUse(const std::string& why) {
   return 2;
 }
 
+// A door's folder holds other callers' applications, even where the drop file puts the
+// caller on the local terminal.
+vrx::ApplicationFolder FolderFor(const vrx::Options& options) {
+  if (options.telnet || options.door) return vrx::CallerFolder(options.directory, options.fileMode);
+  return vrx::LocalFolder(options.directory, options.fileMode);
+}
+
+// A folder that cannot take the application: found before anyone types an answer.
+int CannotSave(const std::string& why) {
+  std::fprintf(stderr, "vrxapp: %s\n", why.c_str());
+  return 1;
+}
+
 struct Result {
   int status = 0;
   std::string failure;
@@ -47,11 +65,11 @@ struct Result {
 };
 
 template <class OpenDevice>
-Result Run(OpenDevice& device, const std::string& directory) {
+Result Run(OpenDevice& device, const vrx::ApplicationFolder& folder) {
   try {
     if (!device.WaitForRoom()) return {};
     vrx::Console console(device);
-    vrx::Outcome outcome = vrx::RunProgram(console, directory);
+    vrx::Outcome outcome = vrx::RunProgram(console, folder);
     return {outcome.exitStatus, outcome.failure, outcome.savedFile};
   } catch (const vrx::ProgramInterrupted& interrupted) {
     return {128 + interrupted.signal, {}, {}};
@@ -66,10 +84,12 @@ int Finish(const Result& result) {
 }
 
 int RunLocal(const vrx::Options& options) {
+  vrx::ApplicationFolder folder = FolderFor(options);
+  if (std::string why = vrx::ApplicationFolderProblem(folder); !why.empty()) return CannotSave(why);
   Result result;
   try {
     vrx::TerminalDevice terminal;
-    result = Run(terminal, options.directory);
+    result = Run(terminal, folder);
     terminal.Close();
   } catch (const vrx::TerminalUnavailable& refused) {
     return CannotUse(refused.what());
@@ -97,6 +117,8 @@ int RunConnection(const vrx::Options& options, const vrx::ServeCaller& caller) {
       return CannotUse("the caller's connection, descriptor " + std::to_string(fd) +
                        ", is not open");
   }
+  vrx::ApplicationFolder folder = FolderFor(options);
+  std::string folderProblem = vrx::ApplicationFolderProblem(folder);
   Result result;
   try {
     vrx::ConnectionDevice connection(settings);
@@ -104,7 +126,11 @@ int RunConnection(const vrx::Options& options, const vrx::ServeCaller& caller) {
       connection.Refuse(NeedsAnsi);
       return 2;
     }
-    result = Run(connection, options.directory);
+    if (!folderProblem.empty()) {
+      connection.Refuse(CannotTakeApplications);
+      return CannotSave(folderProblem);
+    }
+    result = Run(connection, folder);
     connection.Close();
   } catch (const vrx::ProgramInterrupted& interrupted) {
     return 128 + interrupted.signal;  // hung up at once

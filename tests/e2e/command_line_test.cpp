@@ -37,16 +37,26 @@ TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
   };
   for (const Case& c :
        {Case{{VRXAPP_BINARY, "--frobnicate"}, "'--frobnicate'"},
-        Case{{VRXAPP_BINARY, "-x"}, "'-x'"}, Case{{VRXAPP_BINARY, "--help=yes"}, "'--help=yes'"},
-        Case{{VRXAPP_BINARY, "now"}, "'now'"}, Case{{VRXAPP_BINARY, "--", "-h"}, "'-h'"},
+        Case{{VRXAPP_BINARY, "-x"}, "'-x'"},
+        Case{{VRXAPP_BINARY, "--help=yes"}, "'--help=yes'"},
+        Case{{VRXAPP_BINARY, "now"}, "'now'"},
+        Case{{VRXAPP_BINARY, "--", "-h"}, "'-h'"},
         Case{{VRXAPP_BINARY, "--telnet", "--baud", "fast"}, "--baud: 'fast'"},
         Case{{VRXAPP_BINARY, "--telnet", "--idle", "-1"}, "--idle: '-1'"},
         Case{{VRXAPP_BINARY, "--telnet", "--time-limit", "2m"}, "'2m'"},
         Case{{VRXAPP_BINARY, "--telnet", "--charset", "latin1"}, "'latin1'"},
         Case{{VRXAPP_BINARY, "--dir="}, "--dir: ''"},
+        Case{{VRXAPP_BINARY, "--file-mode", "4600"}, "--file-mode: '4600'"},  // set-user-ID
+        Case{{VRXAPP_BINARY, "--file-mode", "1640"}, "'1640'"},               // sticky
+        Case{{VRXAPP_BINARY, "--file-mode", "0666"}, "'0666'"},  // writable by everyone
+        Case{{VRXAPP_BINARY, "--file-mode", "0648"}, "'0648'"},  // not octal
+        Case{{VRXAPP_BINARY, "--file-mode", "u+rw"}, "'u+rw'"},
+        Case{{VRXAPP_BINARY, "--file-mode="}, "--file-mode: ''"},
+        Case{{VRXAPP_BINARY, "--file-mode", "0640"}, "terminal"},  // taken: on to the terminal
         Case{{VRXAPP_BINARY, "--telnet", "--door", "d"}, "together"},
         Case{{VRXAPP_BINARY, "--idle", "5"}, "--idle is for a caller"},
-        Case{{VRXAPP_BINARY, "--"}, "terminal"}, Case{{VRXAPP_BINARY}, "terminal"}}) {
+        Case{{VRXAPP_BINARY, "--"}, "terminal"},
+        Case{{VRXAPP_BINARY}, "terminal"}}) {
     CommandResult result = RunCommand(c.argv);  // stdin is /dev/null: no terminal
     EXPECT_EQ(result.status, 2) << c.argv.back();
     EXPECT_EQ(result.out, "");
