@@ -107,6 +107,7 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
   if (settings_.telnet) {
     output_.EncodeFramesWith(TelnetLayer::EscapeOutput);
     output_.FollowFramesWith([this](std::size_t bytes) { return MarkBehind(bytes); });
+    output_.HoldFramesWhile([this] { return marks_.Holds(Clock::now()); });
     std::string probe;
     for (std::size_t mark = 0; mark < FrameMarks::ProbeMarks; ++mark)
       probe += telnet_.RequestMark();
@@ -173,7 +174,7 @@ std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
 }
 
 void ConnectionDevice::Pump(std::optional<Clock::time_point> until) {
-  bool writable = output_.WantsWrite() && Budget() > 0;
+  bool writable = output_.WantsWrite() && !output_.FrameHeld() && Budget() > 0;
   until = NextWake(until);
   pollfd fds[3] = {{settings_.input, POLLIN, 0},
                    {SignalPipeFd(), POLLIN, 0},
@@ -278,12 +279,11 @@ void ConnectionDevice::HangUp() {
 }
 
 // What may go now: as much as the pace allows, and nothing while the caller has not
-// taken what was sent before (the kernel would hold frames older than the newest), nor
-// while its client has not said it has read the last frame.
+// taken what was sent before (the kernel would hold frames older than the newest). No
+// new frame is made while the caller's client has not said it read the last one.
 std::size_t ConnectionDevice::Budget() {
   held_ = NotYetTaken(settings_.output) > 0;
-  if (held_ || marks_.Holds(Clock::now())) return 0;
-  return PaceBudget();
+  return held_ ? 0 : PaceBudget();
 }
 
 // Behind each frame, once the caller's client has shown that it answers every mark.

@@ -77,7 +77,7 @@ void FrameOutput::NoteWaiting() {
 std::size_t FrameOutput::Send(std::size_t budget) {
   std::size_t sent = 0;
   while (sent < budget && !lost_) {
-    if (pending_.empty() && modelWaiting_) Add(NextFrame());
+    if (pending_.empty() && modelWaiting_ && !(hold_ && hold_())) Add(NextFrame());
     if (pending_.empty()) break;
     std::size_t length = std::min(pending_.size(), budget - sent);
     ssize_t written = WriteSome(length);

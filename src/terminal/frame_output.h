@@ -47,6 +47,11 @@ class FrameOutput {
   void FollowFramesWith(std::function<std::string(std::size_t)> follow) {
     follow_ = std::move(follow);
   }
+  // While `hold` says so, no new frame is made; the rest of the one going out, and what
+  // is appended, still go. (The far end has not yet said it read the last frame.)
+  void HoldFramesWhile(std::function<bool()> hold) { hold_ = std::move(hold); }
+  // The newest model waits for the hold alone: there is nothing else to send.
+  bool FrameHeld() const { return pending_.empty() && modelWaiting_ && hold_ && hold_(); }
   // Draws the model no more (a notice stands in its place) until the next Show.
   void Withdraw() { modelWaiting_ = false; }
   // Turns the newest model into bytes now, behind what is pending, so that what the
@@ -99,6 +104,7 @@ class FrameOutput {
   bool socket_ = true;  // until a send says otherwise
   std::string (*encode_)(std::string_view) = nullptr;
   std::function<std::string(std::size_t)> follow_;
+  std::function<bool()> hold_;
 };
 
 }  // namespace vrx

@@ -114,6 +114,7 @@ TerminalDevice::TerminalDevice() : caps_(CapsOrRefuse()), frames_(writer_.Fd(), 
   }
   ReadSize();
   frames_.FollowFramesWith([this](std::size_t bytes) { return MarkBehind(bytes); });
+  frames_.HoldFramesWhile([this] { return marks_.Holds(Clock::now()); });
   Write(std::string(StatusRequest) + StatusRequest);
   marks_.ProbeSent(Clock::now());
 }
@@ -222,7 +223,7 @@ void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
   // The output is watched only while bytes wait for it and may go: a hung-up terminal
   // reports POLLHUP on it for ever. Held bytes go once the terminal answers the mark,
   // which comes as input, or the tty has sent what it held.
-  bool writable = frames_.WantsWrite() && Budget() > 0;
+  bool writable = frames_.WantsWrite() && !frames_.FrameHeld() && Budget() > 0;
   if (frames_.WantsWrite() && !writable) {
     std::optional<Clock::time_point> wake = marks_.GiveUpAt();
     if (heldByQueue_) wake = Clock::now() + HeldOutputCheck;
@@ -254,8 +255,7 @@ void TerminalDevice::ReadInput() {
 
 std::size_t TerminalDevice::Budget() {
   heldByQueue_ = NotYetSent(writer_.Fd()) > 0;
-  if (heldByQueue_ || marks_.Holds(Clock::now())) return 0;
-  return FrameOutput::Unlimited;
+  return heldByQueue_ ? 0 : FrameOutput::Unlimited;
 }
 
 // Behind each frame once the terminal has shown that it answers every request.

@@ -77,7 +77,7 @@ class TerminalDevice : public WaitingDevice {
   FrameOutput& Frames() override { return frames_; }
   int WindowColumns() const override { return columns_; }
   void SendNow() override { frames_.Send(Budget()); }
-  // Nothing while the terminal has not read the last frame; all there is otherwise.
+  // Nothing while the tty holds bytes it has not sent on (a serial line); all otherwise.
   std::size_t Budget();
   std::string MarkBehind(std::size_t frameBytes);
   // Reads the terminal's answers to the marks still out, for `limit` at most, so that
