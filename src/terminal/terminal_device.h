@@ -2,7 +2,9 @@
 // newest model sent through a FrameOutput that never blocks, pauses that sleep, and
 // the signals, resizes and suspends a full-screen program must live with. All waiting
 // blocks in ppoll(2) on the keyboard, the signal pipe and, while frames wait, the
-// output.
+// output. A pty cannot tell what its reader has taken (TIOCOUTQ says 0 there, however
+// full it is), so a status request behind each frame asks the terminal itself, and the
+// next frame waits for its answer: a slow terminal gets only the newest screen.
 #pragma once
 
 #include <termios.h>
