@@ -17,8 +17,9 @@ void FrameMarks::MarkSent(Clock::time_point now, std::size_t bytes, Clock::durat
   ++outstanding_;
   sentAt_ = now;
   bytes_ = bytes;
-  Clock::duration shown = slowestByte_ * static_cast<long>(bytes);
-  deadline_ = now + std::max(frameTime, shown) * 2 + MarkPatience;
+  Clock::duration needs = std::max({frameTime, slowestByte_ * static_cast<long>(bytes),
+                                    Clock::duration(SlowestLineByte) * static_cast<long>(bytes)});
+  deadline_ = now + needs * 2 + MarkPatience;
 }
 
 void FrameMarks::Answered(std::size_t count, Clock::time_point now) {

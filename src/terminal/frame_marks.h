@@ -20,9 +20,12 @@
 
 namespace vrx {
 
-// How long a mark may stay out beyond the time its frame needs (at the line's pace, and
-// at the slowest rate the far end has shown so far) before it counts as never answered.
+// How long a mark may stay out beyond twice the time its frame needs before it counts
+// as never answered. The time a frame needs is the longest of: its bytes at the line's
+// pace, at the slowest rate the far end has shown so far, and at the slowest line a
+// caller may have (300 baud), since a terminal reads at a rate nothing else tells.
 inline constexpr std::chrono::seconds MarkPatience{10};
+inline constexpr std::chrono::microseconds SlowestLineByte{33'333};  // 30 bytes/s
 
 class FrameMarks {
  public:

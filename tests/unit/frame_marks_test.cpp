@@ -19,16 +19,17 @@ TEST(FrameMarks, AProbeAnsweredWholeMarksEachFrameAndHoldsWhileOneIsOut) {
   EXPECT_FALSE(marks.MarkEachFrame()) << "half the probe is no proof";
   marks.Answered(1, start + 10ms);
   ASSERT_TRUE(marks.MarkEachFrame());
-  marks.MarkSent(start + 1s, 1000, 0s);
+  // Unpaced, a frame may take as long as on the slowest line, twice over.
+  marks.MarkSent(start + 1s, 30, 0s);
   EXPECT_TRUE(marks.Holds(start + 2s));
-  EXPECT_EQ(marks.GiveUpAt(), start + 1s + MarkPatience);
-  marks.Answered(1, start + 5s);  // 4 ms a byte
-  EXPECT_FALSE(marks.Holds(start + 5s));
+  EXPECT_EQ(marks.GiveUpAt(), start + 1s + 2 * 30 * SlowestLineByte + MarkPatience);
+  marks.Answered(1, start + 4s);  // 100 ms a byte: slower than that line
+  EXPECT_FALSE(marks.Holds(start + 4s));
   EXPECT_EQ(marks.GiveUpAt(), std::nullopt);
-  // The next mark's patience grows with the slowest rate shown: 2 × 4 s for 1,000 bytes.
-  marks.MarkSent(start + 10s, 1000, 0s);
-  EXPECT_TRUE(marks.Holds(start + 10s + MarkPatience + 7s));
-  EXPECT_EQ(marks.GiveUpAt(), start + 10s + 8s + MarkPatience);
+  // The next mark's patience grows with the slowest rate shown: 2 × 3 s for 30 bytes.
+  marks.MarkSent(start + 10s, 30, 0s);
+  EXPECT_TRUE(marks.Holds(start + 10s + MarkPatience + 5s));
+  EXPECT_EQ(marks.GiveUpAt(), start + 10s + 6s + MarkPatience);
 }
 
 TEST(FrameMarks, AMarkOutTooLongGivesMarksUpAndALateAnswerIsStillCounted) {
@@ -36,8 +37,9 @@ TEST(FrameMarks, AMarkOutTooLongGivesMarksUpAndALateAnswerIsStillCounted) {
   FrameMarks marks;
   marks.ProbeSent(start);
   marks.Answered(FrameMarks::ProbeMarks, start);
-  // A paced frame may take its own time twice over, and the patience beyond.
-  marks.MarkSent(start, 600, 3s);
+  // A paced frame may take its own time twice over, and the patience beyond: here its
+  // pace is slower than the slowest line's.
+  marks.MarkSent(start, 60, 3s);
   EXPECT_TRUE(marks.Holds(start + 6s + MarkPatience - 1ms));
   EXPECT_FALSE(marks.Holds(start + 6s + MarkPatience));
   EXPECT_TRUE(marks.GivenUp());
