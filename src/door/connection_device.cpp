@@ -105,10 +105,11 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
   pipeIgnored_ = true;
   if (settings_.timeLimit) timeUp_ = Clock::now() + *settings_.timeLimit;
   if (settings_.telnet) {
+    urgent_.Take(settings_.input);
     output_.EncodeFramesWith(TelnetLayer::EscapeOutput);
     output_.Append(TelnetLayer::Greeting());
   }
-  SendOrHangUp();
+  Send();
 }
 
 ConnectionDevice::~ConnectionDevice() {
@@ -122,7 +123,7 @@ bool ConnectionDevice::LargeEnough() const {
 void ConnectionDevice::Close() {
   if (closed_) return;
   closed_ = true;
-  if (!hungUp_ && (presented_ || noticeShown_)) {
+  if (!hungUp_ && !OutputGone() && (presented_ || noticeShown_)) {
     // The newest screen, then the cursor below it; a run that a signal ends sends what
     // the line takes at once and waits for nothing.
     output_.DrawNewest();
@@ -145,6 +146,7 @@ void ConnectionDevice::Restore() {
     fcntl(settings_.output, F_SETFL, outputFlags_);
   }
   inputFlags_ = outputFlags_ = -1;
+  urgent_.GiveBack();
   if (signalsInstalled_) UninstallSignalHandlers();
   signalsInstalled_ = false;
   if (pipeIgnored_) sigaction(SIGPIPE, &pipeAction_, nullptr);
@@ -169,34 +171,68 @@ std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
 void ConnectionDevice::Pump(std::optional<Clock::time_point> until) {
   bool writable = output_.WantsWrite() && Budget() > 0;
   until = NextWake(until);
-  pollfd fds[3] = {{settings_.input, POLLIN, 0},
-                   {SignalPipeFd(), POLLIN, 0},
-                   {settings_.output, static_cast<short>(writable ? POLLOUT : 0), 0}};
+  // A side that has ended is polled no more: its hang-up would wake every poll.
+  pollfd fds[3] = {
+      {inputEnded_ ? -1 : settings_.input, POLLIN, 0},
+      {SignalPipeFd(), POLLIN, 0},
+      {OutputGone() ? -1 : settings_.output, static_cast<short>(writable ? POLLOUT : 0), 0}};
   int ready = PollUntil(fds, 3, until, "waiting for the caller");
   if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals();
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadInput();
-  if (ready > 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) HangUp();
-  SendOrHangUp();
+  if (ready > 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) outputGone_ = true;
+  Send();
   // A caller that takes nothing for that long is as gone as one that hung up.
   if (output_.Stalled(Clock::now())) HangUp();
   FlushQuietInput();
   CheckLimits();
 }
 
-void ConnectionDevice::ReadInput() {
+bool ConnectionDevice::ReadInput() {
   char bytes[ReadSize];
   ssize_t count = read(settings_.input, bytes, sizeof bytes);
-  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (count <= 0) HangUp();  // end of input, or the connection was reset
+  if (count < 0 && errno == EINTR) return true;
+  if (count < 0 && errno == EAGAIN) return false;
+  if (count <= 0) {
+    EndOfInput();  // end of input, or the connection was reset
+    return false;
+  }
   NoteInput();
   std::string_view arrived(bytes, static_cast<std::size_t>(count));
-  if (!settings_.telnet) return TakeData(arrived);
+  if (!settings_.telnet) {
+    TakeData(arrived);
+    return true;
+  }
   std::string data;
   std::string replies;
   telnet_.Feed(arrived, data, replies);
   TakeAnswers(replies);
   if (std::optional<WindowSize> window = telnet_.Window(); window) TakeWindow(*window);
   TakeData(data);
+  return true;
+}
+
+// Whatever the caller sent before it hung up is read and decoded; a key cut off at the
+// end (a lone ESC) is complete as it stands, since nothing more can follow it.
+void ConnectionDevice::EndOfInput() {
+  if (inputEnded_) return;
+  inputEnded_ = true;
+  FlushInput();
+}
+
+// The output is gone (a reset, a broken pipe): what has arrived so far is still the
+// caller's, and nothing after it will be.
+void ConnectionDevice::TakeWhatArrived() {
+  while (!inputEnded_ && ReadInput()) {
+  }
+  EndOfInput();
+}
+
+// The screens of a caller who has gone go nowhere, but the keys sent before the hang-up
+// are acted on as typed: a caller (or a script) who sends a whole application and hangs
+// up at once has it saved. Only the program's asking for one more key ends the call.
+void ConnectionDevice::OutOfKeys() {
+  if (OutputGone() && !inputEnded_) TakeWhatArrived();
+  if (inputEnded_ && keys_.Empty()) HangUp();
 }
 
 void ConnectionDevice::TakeAnswers(const std::string& replies) {
@@ -273,18 +309,12 @@ std::size_t ConnectionDevice::PaceBudget() {
   return bucket_.Available(Clock::now());
 }
 
-void ConnectionDevice::SendOrHangUp() {
-  Send();
-  if (hungUp_) HangUp();
-}
-
 // Writes what the line takes now and the budget allows; never waits. A line that is
-// gone is noted, not thrown: the last screen and the farewells go out through here too.
+// gone is noted, not thrown: the keys that came before its end still count.
 void ConnectionDevice::Send() {
-  if (hungUp_ || !output_.WantsWrite()) return;
+  if (hungUp_ || OutputGone() || !output_.WantsWrite()) return;
   std::size_t budget = Budget();
   if (budget > 0) bucket_.Spend(output_.Send(budget));
-  if (output_.Lost()) hungUp_ = true;
 }
 
 // Sends what waits, at the line's pace, waiting for the caller's line for `grace` at
