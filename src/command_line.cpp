@@ -65,6 +65,23 @@ bool SetBaud(Options& o, const char* value) {
   return o.connection.baud.has_value();
 }
 
+bool SetSocket(Options& o, const char* value) {
+  std::optional<long> fd = WholeNumber(value, 0, 1 << 20);
+  if (fd) o.line.socket = static_cast<int>(*fd);
+  return fd.has_value();
+}
+
+bool SetConnect(Options& o, const char* value) {
+  o.line.connectTo = ParseEndpoint(value);
+  return o.line.connectTo.has_value();
+}
+
+bool SetNode(Options& o, const char* value) {
+  std::optional<long> node = WholeNumber(value, 0, 65'535);
+  if (node) o.line.node = static_cast<int>(*node);
+  return node.has_value();
+}
+
 bool SetIdle(Options& o, const char* value) {
   o.connection.idle = Minutes(value);
   return o.connection.idle.has_value();
@@ -82,6 +99,9 @@ constexpr std::array OptionTable = {
   OptionRow{"dir",        0,   required_argument, "DIR",         "write the application file in DIR",                 [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
   OptionRow{"telnet",     0,   no_argument,       nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
   OptionRow{"door",       0,   required_argument, "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
+  OptionRow{"socket",     0,   required_argument, "FD",          "serve the telnet caller on the board's socket FD",  SetSocket},
+  OptionRow{"connect",    0,   required_argument, "HOST:PORT",   "connect to the board's port and serve the caller",  SetConnect},
+  OptionRow{"node",       0,   required_argument, "N",           "the board's node the caller is on",                 SetNode},
   OptionRow{"charset",    0,   required_argument, "cp437|utf8",  "what the caller's terminal shows (default cp437)",  SetCharset},
   OptionRow{"baud",       0,   required_argument, "N",           "pace the output to a line of N bits/s",             SetBaud},
   OptionRow{"idle",       0,   required_argument, "MINUTES",     "end after MINUTES with no key (default 5, 0: off)", SetIdle},
@@ -111,16 +131,33 @@ const OptionRow* RowOf(int code) {
   return nullptr;
 }
 
+// The slowest line paced; --baud 0 is no pace.
+constexpr long SlowestLine = 300;
+
 // Options that make sense only together, or only apart.
 std::string Conflict(const Options& options) {
+  const CallerLine& line = options.line;
   if (options.telnet && options.door) return "--telnet and --door cannot be given together";
-  if (options.telnet || options.door) return {};
-  if (options.connection.charset)
-    return "--charset is for a caller's connection (--telnet or --door)";
-  if (options.connection.baud) return "--baud is for a caller's connection (--telnet or --door)";
-  if (options.connection.idle) return "--idle is for a caller's connection (--telnet or --door)";
-  if (options.connection.timeLimit)
-    return "--time-limit is for a caller's connection (--telnet or --door)";
+  if (line.socket && options.door) return "--socket and --door cannot be given together";
+  if (line.connectTo && (options.telnet || options.door || line.socket))
+    return "--connect cannot be given with --telnet, --door or --socket";
+  if (options.telnet || options.door || line.socket || line.connectTo) return {};
+  const char* caller = " is for a caller's connection (--telnet, --door, --socket or --connect)";
+  if (options.connection.charset) return std::string("--charset") + caller;
+  if (options.connection.baud) return std::string("--baud") + caller;
+  if (options.connection.idle) return std::string("--idle") + caller;
+  if (options.connection.timeLimit) return std::string("--time-limit") + caller;
+  if (line.node) return std::string("--node") + caller;
+  return {};
+}
+
+// Values each option takes alone but that do not serve.
+std::string Unusable(const Options& options) {
+  std::optional<long> baud = options.connection.baud;
+  if (baud && *baud > 0 && *baud < SlowestLine) {
+    return "--baud " + std::to_string(*baud) +
+           " is below 300, the slowest line it paces (0: not paced)";
+  }
   return {};
 }
 
@@ -158,6 +195,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     return line;
   }
   line.error = Conflict(line.options);
+  if (line.error.empty()) line.error = Unusable(line.options);
   return line;
 }
 
@@ -198,7 +236,10 @@ std::string HelpText() {
   }
   text +=
       "\n"
-      "MINUTES may be given in seconds instead, with an s after them (30s).\n"
+      "MINUTES may be given in seconds instead, with an s after them (30s). N for --baud\n"
+      "is 300 or more, or 0 for no pace. For a board that appends the node and the\n"
+      "socket to the command line, run: vrxapp --node \"$1\" --socket \"$2\" ... (from a\n"
+      "script). --connect takes a name or an address, [::1]:PORT for IPv6.\n"
       "\n"
       "Exit status: 0 for every ending you choose, a save included; 1 when the\n"
       "application could not be saved or another error stopped the program; 2 for a\n"

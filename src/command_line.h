@@ -16,6 +16,7 @@ struct Options {
   std::optional<std::string> door;  // the drop file
   std::string directory = ".";      // where the application file is written
   DoorOptions connection;           // --charset, --baud, --idle, --time-limit
+  CallerLine line;                  // --socket, --connect, --node
 };
 
 struct CommandLine {
@@ -28,6 +29,7 @@ CommandLine ReadCommandLine(int argc, char** argv);
 // The help text, from the same table.
 std::string HelpText();
 inline constexpr const char* UsageLine =
-    "usage: vrxapp [-h | -V] [--telnet | --door FILE] [OPTION]...";
+    "usage: vrxapp [-h | -V] [--telnet | --door FILE | --socket FD | --connect HOST:PORT] "
+    "[OPTION]...";
 
 }  // namespace vrx

@@ -42,13 +42,43 @@ void Connection(const std::optional<DropFile>& drop, ConnectionSettings& setting
   settings.telnet = drop->commType == CommType::Telnet;
 }
 
+// Without a drop file: the socket the board names carries telnet, as a board's telnet
+// socket in a DOOR32.SYS does; the connection out carries plain bytes.
+void ConnectionOnTheLine(const CallerLine& line, ServeCaller& caller) {
+  ConnectionSettings& settings = caller.connection;
+  if (line.socket) {
+    settings.input = settings.output = *line.socket;
+    caller.need = DescriptorNeed::ConnectedSocket;
+  }
+  if (line.connectTo) {
+    caller.connectTo = line.connectTo;
+    settings.telnet = false;
+  }
+}
+
+// What the drop file's descriptors must be: a connected socket for telnet, any byte
+// stream for plain bytes, standard input and output included.
+DescriptorNeed NeedOf(const DropFile& drop) {
+  if (drop.commType == CommType::Telnet) return DescriptorNeed::ConnectedSocket;
+  return DescriptorNeed::ByteStream;
+}
+
+std::optional<int> Node(const CallerLine& line, const std::optional<DropFile>& drop) {
+  if (line.node) return line.node;
+  return drop ? drop->node : std::nullopt;
+}
+
 }  // namespace
 
-DoorSettings DecideDoorSettings(const DoorOptions& options, const std::optional<DropFile>& drop) {
+DoorSettings DecideDoorSettings(const DoorOptions& options, const std::optional<DropFile>& drop,
+                                const CallerLine& line) {
   if (drop && drop->commType == CommType::Local) return RunLocally{};
   ServeCaller caller;
   ConnectionSettings& settings = caller.connection;
   Connection(drop, settings);
+  if (drop) caller.need = NeedOf(*drop);
+  if (!drop) ConnectionOnTheLine(line, caller);
+  caller.node = Node(line, drop);
   settings.cells = options.charset.value_or(CellEncoding::Cp437);
   settings.baud = Baud(options, drop);
   settings.idleLimit = IdleLimit(options);
