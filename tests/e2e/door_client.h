@@ -199,6 +199,13 @@ struct DoorStart {
   int inheritedDescriptor = -1;
   // Words put before the program (valgrind, say).
   std::vector<std::string> wrapper;
+  // The board keeps its own copy of the inherited socket, as a board does that takes the
+  // caller back after the door: BoardSocket() is that copy.
+  bool boardKeepsSocket = false;
+  // The program connects to the caller instead (a board's one-off server on the
+  // loopback): "{srvPort}" in the arguments is that server's port, and standard input
+  // and output are /dev/null.
+  bool connectBack = false;
   // A receive buffer this small on the caller's side (0: the system's), so that a slow
   // reader holds the program back as a slow line would.
   int receiveBuffer = 0;
@@ -225,6 +232,7 @@ class DoorCall {
 
   ~DoorCall() {
     if (fd_ >= 0) close(fd_);
+    if (board_ >= 0) close(board_);
     if (!reaped_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -261,6 +269,13 @@ class DoorCall {
     terminal_ = std::make_unique<testing::TerminalEmulator>(
         testing::Strictness::LikeXterm, ColorMode::AnsiBbs, true, rows, columns);
   }
+
+  // The board's own copy of the caller's socket (boardKeepsSocket), or -1.
+  int BoardSocket() const { return board_; }
+  // One byte as TCP urgent data, as telnet's Synch sends its Data Mark.
+  void SendUrgent(char byte) { send(fd_, &byte, 1, MSG_OOB | MSG_NOSIGNAL); }
+  // The caller sends no more but goes on reading, as a script that has sent it all.
+  void ShutSending() { shutdown(fd_, SHUT_WR); }
 
   // Hangs up: the connection closed (a reset when `reset`, as a dropped line gives).
   void HangUp(bool reset = false) {
@@ -371,6 +386,7 @@ class DoorCall {
   void Spawn() {
     sockaddr_in address{};
     int listener = ListenOnLoopback(address);
+    if (start_.connectBack) return SpawnConnectingBack(listener, address);
     socklen_t length = sizeof address;
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (start_.receiveBuffer > 0) {
@@ -417,7 +433,46 @@ class DoorCall {
       execvp(argv[0], argv.data());
       _exit(127);
     }
-    close(accepted);
+    if (start_.boardKeepsSocket) {
+      board_ = accepted;
+    } else {
+      close(accepted);
+    }
+  }
+
+  // The program started with the server's port in its arguments; the caller is the
+  // connection it makes (none when it makes none in time).
+  void SpawnConnectingBack(int listener, const sockaddr_in& address) {
+    std::string port = std::to_string(ntohs(address.sin_port));
+    std::vector<std::string> words = start_.wrapper;
+    words.push_back(start_.program.string());
+    for (std::string word : start_.arguments) {
+      for (std::size_t at; (at = word.find("{srvPort}")) != std::string::npos;) {
+        word.replace(at, 9, port);
+      }
+      words.push_back(word);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::string directory = start_.directory.string();
+    std::string stderrPath = start_.stderrPath.string();
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("cannot fork");
+    if (pid_ == 0) {
+      int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+      if (err < 0 || chdir(directory.c_str()) != 0) _exit(126);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0), dup2(null, 1), dup2(err, 2);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    pollfd waiting{listener, POLLIN, 0};
+    if (poll(&waiting, 1, 30000) == 1) fd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    if (fd_ < 0) return;
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
 
   void Take(const std::string& bytes) {
@@ -464,6 +519,7 @@ class DoorCall {
   int rows_, columns_;
   std::unique_ptr<testing::TerminalEmulator> terminal_;
   int fd_ = -1;
+  int board_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
   bool closed_ = false;
