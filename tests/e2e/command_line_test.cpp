@@ -37,8 +37,10 @@ TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
   };
   for (const Case& c :
        {Case{{VRXAPP_BINARY, "--frobnicate"}, "'--frobnicate'"},
-        Case{{VRXAPP_BINARY, "-x"}, "'-x'"}, Case{{VRXAPP_BINARY, "--help=yes"}, "'--help=yes'"},
-        Case{{VRXAPP_BINARY, "now"}, "'now'"}, Case{{VRXAPP_BINARY, "--", "-h"}, "'-h'"},
+        Case{{VRXAPP_BINARY, "-x"}, "'-x'"},
+        Case{{VRXAPP_BINARY, "--help=yes"}, "'--help=yes'"},
+        Case{{VRXAPP_BINARY, "now"}, "'now'"},
+        Case{{VRXAPP_BINARY, "--", "-h"}, "'-h'"},
         Case{{VRXAPP_BINARY, "--telnet", "--baud", "fast"}, "--baud: 'fast'"},
         Case{{VRXAPP_BINARY, "--telnet", "--idle", "-1"}, "--idle: '-1'"},
         Case{{VRXAPP_BINARY, "--telnet", "--time-limit", "2m"}, "'2m'"},
@@ -46,7 +48,18 @@ TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
         Case{{VRXAPP_BINARY, "--dir="}, "--dir: ''"},
         Case{{VRXAPP_BINARY, "--telnet", "--door", "d"}, "together"},
         Case{{VRXAPP_BINARY, "--idle", "5"}, "--idle is for a caller"},
-        Case{{VRXAPP_BINARY, "--"}, "terminal"}, Case{{VRXAPP_BINARY}, "terminal"}}) {
+        Case{{VRXAPP_BINARY, "--node", "3"}, "--node is for a caller"},
+        Case{{VRXAPP_BINARY, "--telnet", "--baud", "299"}, "--baud 299 is below 300"},
+        Case{{VRXAPP_BINARY, "--telnet", "--baud", "1"}, "--baud 1 is below 300"},
+        Case{{VRXAPP_BINARY, "--socket", "5", "--door", "d"}, "together"},
+        Case{{VRXAPP_BINARY, "--socket", "-1"}, "--socket: '-1'"},
+        Case{{VRXAPP_BINARY, "--socket", "5", "--connect", "h:1"}, "--connect cannot be given"},
+        Case{{VRXAPP_BINARY, "--telnet", "--connect", "h:1"}, "--connect cannot be given"},
+        Case{{VRXAPP_BINARY, "--connect", "::1:23"}, "--connect: '::1:23'"},
+        Case{{VRXAPP_BINARY, "--connect", "localhost"}, "--connect: 'localhost'"},
+        Case{{VRXAPP_BINARY, "--telnet", "--node", "x"}, "--node: 'x'"},
+        Case{{VRXAPP_BINARY, "--"}, "terminal"},
+        Case{{VRXAPP_BINARY}, "terminal"}}) {
     CommandResult result = RunCommand(c.argv);  // stdin is /dev/null: no terminal
     EXPECT_EQ(result.status, 2) << c.argv.back();
     EXPECT_EQ(result.out, "");
