@@ -204,6 +204,9 @@ std::string HelpText() {
   text +=
       "\n"
       "\n"
+      "CONNECTION, for a door: --telnet, --door FILE, --socket FD or --connect\n"
+      "HOST:PORT; without one the program runs on the local terminal.\n"
+      "\n"
       "Apply to join VRX: pick what to apply as, read the group's information, fill in\n"
       "the form and save it as XX-VRX.APP in the current directory (or DIR), XX being\n"
       "the abbreviation you give. Needs a colour terminal of at least 80x24.\n"
@@ -236,10 +239,10 @@ std::string HelpText() {
   }
   text +=
       "\n"
-      "MINUTES may be given in seconds instead, with an s after them (30s). N for --baud\n"
-      "is 300 or more, or 0 for no pace. For a board that appends the node and the\n"
-      "socket to the command line, run: vrxapp --node \"$1\" --socket \"$2\" ... (from a\n"
-      "script). --connect takes a name or an address, [::1]:PORT for IPv6.\n"
+      "MINUTES may be given in seconds instead, with an s after them (30s). N for\n"
+      "--baud is 300 or more, or 0 for no pace. For a board that appends the node and\n"
+      "the socket to the command line, run vrxapp --node \"$1\" --socket \"$2\" from a\n"
+      "script. --connect takes a name or an address and a port, [::1]:PORT for IPv6.\n"
       "\n"
       "Exit status: 0 for every ending you choose, a save included; 1 when the\n"
       "application could not be saved or another error stopped the program; 2 for a\n"

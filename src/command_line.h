@@ -29,7 +29,6 @@ CommandLine ReadCommandLine(int argc, char** argv);
 // The help text, from the same table.
 std::string HelpText();
 inline constexpr const char* UsageLine =
-    "usage: vrxapp [-h | -V] [--telnet | --door FILE | --socket FD | --connect HOST:PORT] "
-    "[OPTION]...";
+    "usage: vrxapp [-h | -V] [CONNECTION] [OPTION]...";
 
 }  // namespace vrx
