@@ -34,6 +34,9 @@ constexpr std::size_t AnswersLimit = 64 * 1024;
 // beyond the time its bytes need at the line's rate.
 constexpr std::chrono::seconds FarewellGrace{5};
 constexpr std::size_t ReadSize = 4096;
+// Once the output is gone, what has arrived is read up to this many reads (the key queue
+// holds far fewer keys), so that a sender that never stops cannot hold the end off.
+constexpr int ReadsOnceOutputIsGone = 64;
 // The bytes of one key cross a network in pieces: a terminal program may write an escape
 // sequence a byte at a time, and any hop may split it. A lone ESC is Esc only after this
 // much silence, not after the local terminal's short gap.
@@ -222,7 +225,7 @@ void ConnectionDevice::EndOfInput() {
 // The output is gone (a reset, a broken pipe): what has arrived so far is still the
 // caller's, and nothing after it will be.
 void ConnectionDevice::TakeWhatArrived() {
-  while (!inputEnded_ && ReadInput()) {
+  for (int reads = 0; reads < ReadsOnceOutputIsGone && !inputEnded_ && ReadInput(); ++reads) {
   }
   EndOfInput();
 }
