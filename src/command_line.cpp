@@ -153,9 +153,9 @@ std::string Conflict(const Options& options) {
 
 // Values each option takes alone but that do not serve.
 std::string Unusable(const Options& options) {
-  std::optional<long> baud = options.connection.baud;
-  if (baud && *baud > 0 && *baud < SlowestLine) {
-    return "--baud " + std::to_string(*baud) +
+  long baud = options.connection.baud.value_or(0);
+  if (baud > 0 && baud < SlowestLine) {
+    return "--baud " + std::to_string(baud) +
            " is below 300, the slowest line it paces (0: not paced)";
   }
   return {};

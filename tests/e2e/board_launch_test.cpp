@@ -305,19 +305,20 @@ INSTANTIATE_TEST_SUITE_P(Callers, LastKeysTest,
                          });
 
 // PuTTY's Synch: IAC as data, the Data Mark after it as urgent data. The key after it
-// is not lost, and the application is whole.
+// (the Enter that picks the menu's item) is not lost, and the application is whole.
 TEST(TelnetSynchTest, TheKeyAfterASynchIsKept) {
   std::vector<Key> keys = FullApplication();
   ScriptedRun saved = RunScripted(keys);
   DoorSession session([](const DoorPlace& place) { return place.Telnet(); });
   DoorCall& call = *session;
   ExpectGolden(call, "menu.txt");
-  call.SendKeys(AsCourier);
+  // All of it at the menu: the kernel ends a read at the urgent byte, and what arrives
+  // on the information screen beyond its 15 waiting keys would be dropped.
   call.Send("\xFF");
   call.SendUrgent('\xF2');
-  call.SendKeys(std::vector<Key>(keys.begin() + 2, keys.end()));
+  call.SendKeys(keys);
   door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited);
+  ASSERT_TRUE(exit.exited) << PlainTextOn(call);
   EXPECT_EQ(exit.status, 0) << call.Stderr();
   EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
 }
