@@ -28,7 +28,6 @@ CommandLine ReadCommandLine(int argc, char** argv);
 
 // The help text, from the same table.
 std::string HelpText();
-inline constexpr const char* UsageLine =
-    "usage: vrxapp [-h | -V] [CONNECTION] [OPTION]...";
+inline constexpr const char* UsageLine = "usage: vrxapp [-h | -V] [CONNECTION] [OPTION]...";
 
 }  // namespace vrx
