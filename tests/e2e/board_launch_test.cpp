@@ -325,3 +325,28 @@ TEST(TelnetSynchTest, TheKeyAfterASynchIsKept) {
 
 }  // namespace
 }  // namespace vrx::e2e
+
+namespace vrx::e2e {
+namespace {
+
+// A client's keep-alives (a NUL, telnet's NOP, option talk) are no keys: a caller who
+// sends nothing else, many times a second, is still ended by the idle limit.
+TEST(IdleKeepAliveTest, NoKeysButKeepAlivesStillEndTheCall) {
+  DoorSession session([](const DoorPlace& place) { return place.Telnet({"--idle", "3s"}); });
+  DoorCall& call = *session;
+  ExpectGolden(call, "menu.txt");
+  const std::string keepAlive = std::string("\0", 1) + "\xFF\xF1" + "\xFF\xFC\x18";
+  bool ended = call.PumpUntil(
+      [&] {
+        call.Send(keepAlive);
+        return call.Closed();
+      },
+      std::chrono::milliseconds(20000));
+  ASSERT_TRUE(ended) << "the keep-alives kept the call open";
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 3) << call.Stderr();
+}
+
+}  // namespace
+}  // namespace vrx::e2e
