@@ -92,17 +92,31 @@ bool SetTimeLimit(Options& o, const char* value) {
   return o.connection.timeLimit.has_value();
 }
 
+// Permission bits in octal, as chmod takes them; never a set-id or sticky bit, and never
+// writable by everyone.
+bool SetFileMode(Options& o, const char* value) {
+  std::string_view text = value;
+  unsigned mode = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mode, 8);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return false;
+  if ((mode & ~0777u) != 0 || (mode & 0002u) != 0) return false;
+  o.fileMode = mode;
+  return true;
+}
+
 // clang-format off
 constexpr std::array OptionTable = {
   OptionRow{"help",       'h', no_argument,       nullptr,       "show this help and exit",                           [](Options& o, const char*) { return o.help = true; }},
   OptionRow{"version",    'V', no_argument,       nullptr,       "show the version and exit",                         [](Options& o, const char*) { return o.version = true; }},
   OptionRow{"dir",        0,   required_argument, "DIR",         "write the application file in DIR",                 [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
+  OptionRow{"file-mode",  0,   required_argument, "MODE",        "the file's permissions, octal (door: 600)",         SetFileMode},
   OptionRow{"telnet",     0,   no_argument,       nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
+  OptionRow{"stdio",      0,   no_argument,       nullptr,       "serve the caller on stdin and stdout, no telnet",   [](Options& o, const char*) { return o.connection.stdio = true; }},
   OptionRow{"door",       0,   required_argument, "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
   OptionRow{"socket",     0,   required_argument, "FD",          "serve the telnet caller on the board's socket FD",  SetSocket},
   OptionRow{"connect",    0,   required_argument, "HOST:PORT",   "connect to the board's port and serve the caller",  SetConnect},
   OptionRow{"node",       0,   required_argument, "N",           "the board's node the caller is on",                 SetNode},
-  OptionRow{"charset",    0,   required_argument, "cp437|utf8",  "what the caller's terminal shows (default cp437)",  SetCharset},
+  OptionRow{"charset",    0,   required_argument, "cp437|utf8",  "the terminal's charset (caller: cp437, else utf8)", SetCharset},
   OptionRow{"baud",       0,   required_argument, "N",           "pace the output to a line of N bits/s",             SetBaud},
   OptionRow{"idle",       0,   required_argument, "MINUTES",     "end after MINUTES with no key (default 5, 0: off)", SetIdle},
   OptionRow{"time-limit", 0,   required_argument, "MINUTES",     "end after MINUTES (default: the drop file's time)", SetTimeLimit},
@@ -135,15 +149,22 @@ const OptionRow* RowOf(int code) {
 constexpr long SlowestLine = 300;
 
 // Options that make sense only together, or only apart.
+// --charset also serves the local terminal: a board may read a door's output as code
+// page 437.
 std::string Conflict(const Options& options) {
   const CallerLine& line = options.line;
   if (options.telnet && options.door) return "--telnet and --door cannot be given together";
+  if (options.telnet && options.connection.stdio)
+    return "--telnet and --stdio cannot be given together";
   if (line.socket && options.door) return "--socket and --door cannot be given together";
-  if (line.connectTo && (options.telnet || options.door || line.socket))
-    return "--connect cannot be given with --telnet, --door or --socket";
-  if (options.telnet || options.door || line.socket || line.connectTo) return {};
-  const char* caller = " is for a caller's connection (--telnet, --door, --socket or --connect)";
-  if (options.connection.charset) return std::string("--charset") + caller;
+  if (line.socket && options.connection.stdio)
+    return "--socket and --stdio cannot be given together";
+  if (line.connectTo && (options.telnet || options.door || line.socket || options.connection.stdio))
+    return "--connect cannot be given with --telnet, --stdio, --door or --socket";
+  if (options.telnet || options.door || options.connection.stdio || line.socket || line.connectTo)
+    return {};
+  const char* caller =
+      " is for a caller's connection (--telnet, --stdio, --door, --socket or --connect)";
   if (options.connection.baud) return std::string("--baud") + caller;
   if (options.connection.idle) return std::string("--idle") + caller;
   if (options.connection.timeLimit) return std::string("--time-limit") + caller;
@@ -228,6 +249,10 @@ std::string HelpText() {
       "An abbreviation holding \"/\", \"\\\" or \":\" cannot name the file: the save\n"
       "fails and nothing is written.\n"
       "\n"
+      "As a door, an application already in DIR is never replaced: the file takes\n"
+      "the next free name, XX-VRX02.APP to XX-VRX99.APP, and is readable by its\n"
+      "owner only (0600) unless --file-mode says otherwise.\n"
+      "\n"
       "Options:\n";
   for (const OptionRow& row : OptionTable) {
     std::string names = row.letter != 0 ? std::string("  -") + row.letter + ", --" + row.name
@@ -245,10 +270,11 @@ std::string HelpText() {
       "script. --connect takes a name or an address and a port, [::1]:PORT for IPv6.\n"
       "\n"
       "Exit status: 0 for every ending you choose, a save included; 1 when the\n"
-      "application could not be saved or another error stopped the program; 2 for a\n"
-      "wrong argument, or a terminal, drop file or connection that cannot be used; 3\n"
-      "and 4 when a caller's idle limit or time ends the call; 128+N after signal N\n"
-      "(130 for Ctrl+C, 129 also when a caller hangs up).\n";
+      "application could not be saved, DIR cannot take a file (found at start-up) or\n"
+      "another error stopped the program; 2 for a wrong argument, or a terminal,\n"
+      "drop file or connection that cannot be used; 3 and 4 when a caller's idle\n"
+      "limit or time ends the call; 128+N after signal N (130 for Ctrl+C, 129 also\n"
+      "when a caller hangs up).\n";
   return text;
 }
 

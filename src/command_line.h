@@ -12,11 +12,12 @@ namespace vrx {
 struct Options {
   bool help = false;
   bool version = false;
-  bool telnet = false;              // standard input and output are a telnet connection
-  std::optional<std::string> door;  // the drop file
-  std::string directory = ".";      // where the application file is written
-  DoorOptions connection;           // --charset, --baud, --idle, --time-limit
-  CallerLine line;                  // --socket, --connect, --node
+  bool telnet = false;               // standard input and output are a telnet connection
+  std::optional<std::string> door;   // the drop file
+  std::string directory = ".";       // where the application file is written
+  DoorOptions connection;            // --stdio, --charset, --baud, --idle, --time-limit
+  CallerLine line;                   // --socket, --connect, --node
+  std::optional<unsigned> fileMode;  // the application file's permission bits, exactly
 };
 
 struct CommandLine {

@@ -19,6 +19,7 @@
 #include "door/door_settings.h"
 #include "door/drop_file.h"
 #include "flow/driver.h"
+#include "output/application_file.h"
 #include "terminal/terminal_device.h"
 
 namespace {
@@ -26,6 +27,10 @@ namespace {
 // What a caller whose terminal cannot show these screens is told.
 constexpr const char* NeedsAnsi =
     "Sorry, this door needs an ANSI terminal; please call again with ANSI on.";
+
+// What a caller is told when the applications folder cannot take a file.
+constexpr const char* CannotTakeApplications =
+    "This door cannot take applications right now; please tell the sysop.";
 
 // Writes the help or version text; a standard output that cannot take it is an error.
 int Answer(const std::string& text) {
@@ -42,6 +47,22 @@ int CannotUse(const std::string& why) {
   return 2;
 }
 
+// A door's folder holds other callers' applications, even where the drop file puts the
+// caller on the local terminal.
+vrx::ApplicationFolder FolderFor(const vrx::Options& options) {
+  if (options.telnet || options.connection.stdio || options.door || options.line.socket ||
+      options.line.connectTo) {
+    return vrx::CallerFolder(options.directory, options.fileMode);
+  }
+  return vrx::LocalFolder(options.directory, options.fileMode);
+}
+
+// A folder that cannot take the application: found before anyone types an answer.
+int CannotSave(const std::string& why) {
+  std::fprintf(stderr, "vrxapp: %s\n", why.c_str());
+  return 1;
+}
+
 struct Result {
   int status = 0;
   std::string failure;
@@ -49,11 +70,11 @@ struct Result {
 };
 
 template <class OpenDevice>
-Result Run(OpenDevice& device, const std::string& directory) {
+Result Run(OpenDevice& device, const vrx::ApplicationFolder& folder) {
   try {
     if (!device.WaitForRoom()) return {};
     vrx::Console console(device);
-    vrx::Outcome outcome = vrx::RunProgram(console, directory);
+    vrx::Outcome outcome = vrx::RunProgram(console, folder);
     return {outcome.exitStatus, outcome.failure, outcome.savedFile};
   } catch (const vrx::ProgramInterrupted& interrupted) {
     return {128 + interrupted.signal, {}, {}};
@@ -67,11 +88,13 @@ int Finish(const Result& result) {
   return result.status;
 }
 
-int RunLocal(const vrx::Options& options) {
+int RunLocal(const vrx::Options& options, vrx::CellEncoding cells) {
+  vrx::ApplicationFolder folder = FolderFor(options);
+  if (std::string why = vrx::ApplicationFolderProblem(folder); !why.empty()) return CannotSave(why);
   Result result;
   try {
-    vrx::TerminalDevice terminal;
-    result = Run(terminal, options.directory);
+    vrx::TerminalDevice terminal(cells);
+    result = Run(terminal, folder);
     terminal.Close();
   } catch (const vrx::TerminalUnavailable& refused) {
     return CannotUse(refused.what());
@@ -112,6 +135,8 @@ int RunConnection(const vrx::Options& options, vrx::ServeCaller caller) {
   if (std::optional<std::string> problem = ReadyConnection(caller); problem) {
     return CannotUse(*problem);
   }
+  vrx::ApplicationFolder folder = FolderFor(options);
+  std::string folderProblem = vrx::ApplicationFolderProblem(folder);
   const vrx::ConnectionSettings& settings = caller.connection;
   Result result;
   try {
@@ -120,7 +145,11 @@ int RunConnection(const vrx::Options& options, vrx::ServeCaller caller) {
       connection.Refuse(NeedsAnsi);
       return 2;
     }
-    result = Run(connection, options.directory);
+    if (!folderProblem.empty()) {
+      connection.Refuse(CannotTakeApplications);
+      return CannotSave(folderProblem);
+    }
+    result = Run(connection, folder);
     connection.Close();
   } catch (const vrx::ProgramInterrupted& interrupted) {
     return 128 + interrupted.signal;  // hung up at once
@@ -142,7 +171,9 @@ int RunDoor(const vrx::Options& options) {
     }
   }
   vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop, options.line);
-  if (std::holds_alternative<vrx::RunLocally>(settings)) return RunLocal(options);
+  if (const auto* local = std::get_if<vrx::RunLocally>(&settings)) {
+    return RunLocal(options, local->cells);
+  }
   return RunConnection(options, std::get<vrx::ServeCaller>(settings));
 }
 
@@ -164,8 +195,9 @@ int main(int argc, char** argv) {
   if (!S_ISDIR(directory.st_mode)) {
     return CannotUse("--dir " + options.directory + ": " + std::strerror(ENOTDIR));
   }
-  if (options.telnet || options.door || options.line.socket || options.line.connectTo) {
+  if (options.telnet || options.connection.stdio || options.door || options.line.socket ||
+      options.line.connectTo) {
     return RunDoor(options);
   }
-  return RunLocal(options);
+  return RunLocal(options, options.connection.charset.value_or(vrx::CellEncoding::Utf8));
 }

@@ -10,14 +10,13 @@
 #include "forms/info_screen.h"
 #include "forms/personal_form.h"
 #include "forms/site_form.h"
-#include "output/application_file.h"
 #include "output/confirm_save.h"
 
 namespace vrx {
 
 namespace {
 
-[[noreturn]] void RunStages(Console& console, Outcome& outcome, const std::string& directory) {
+[[noreturn]] void RunStages(Console& console, Outcome& outcome, const ApplicationFolder& folder) {
   TitleReveal(console);
   outcome.choice = MainMenu(console);
 
@@ -33,7 +32,7 @@ namespace {
 
   if (outcome.choice != MenuChoice::Site) {
     if (ConfirmSave(console, SaveVariant::Personal) == SaveAnswer::Yes) {
-      outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice, directory);
+      outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice, folder);
     }
     CreditsScreen(console);
   }
@@ -42,7 +41,7 @@ namespace {
   if (ConfirmSave(console, SaveVariant::Site) == SaveAnswer::No) {
     console.EndProgram(Ending::SiteDeclined);
   }
-  outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice, directory);
+  outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice, folder);
   CreditsScreen(console);
 }
 
@@ -55,14 +54,14 @@ namespace {
 
 }  // namespace
 
-Outcome RunProgram(Console& console, const std::string& applicationDirectory) {
+Outcome RunProgram(Console& console, const ApplicationFolder& folder) {
   Outcome outcome;
   try {
     console.SetColor(LightGrey, Black);
     console.ClearScreen();
     try {
       console.SetCursorVisible(false);
-      RunStages(console, outcome, applicationDirectory);
+      RunStages(console, outcome, folder);
     } catch (const std::exception& error) {
       ErrorTrap(console, outcome, error);
     }

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "forms/application_record.h"
 #include "forms/menu_choice.h"
+#include "output/application_file.h"
 
 namespace vrx {
 
@@ -22,8 +23,8 @@ struct Outcome {
   ApplicationRecord record;
 };
 
-// Runs the whole program on the console, saving in applicationDirectory.
+// Runs the whole program on the console, saving into the folder as it says.
 // ProgramInterrupted passes through.
-Outcome RunProgram(Console& console, const std::string& applicationDirectory = ".");
+Outcome RunProgram(Console& console, const ApplicationFolder& folder = {});
 
 }  // namespace vrx

@@ -149,16 +149,9 @@ std::string ApplicationText(const ApplicationRecord& record, MenuChoice choice) 
                               std::to_string(static_cast<int>(choice)));
 }
 
-// The name in the applications directory. A separator of any of the systems these files
-// travel between would make it name another place: refused.
-std::string ApplicationFileName(const std::string& abbreviation) {
-  std::string name = Cp437ToUtf8(abbreviation) + "-VRX.APP";
-  if (abbreviation.find_first_of("/\\:") != std::string::npos) {
-    throw SaveError(name, std::make_error_code(std::errc::invalid_argument),
-                    R"(a file name cannot hold "/", "\" or ":")");
-  }
-  return name;
-}
+// The numbered names: two digits where the stem had its dot, so that XX-VRX is kept,
+// the name stays 8.3 and the names sort in the order they are taken.
+constexpr int LastNumber = 99;
 
 // The file is saved by then: a directory that cannot be resolved any more is no reason
 // to call the save failed, so its name is then given as it stands.
@@ -171,11 +164,49 @@ std::string FullPathOf(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
+// A separator of any of the systems these files travel between would make the names
+// name another place: refused.
+std::vector<std::string> ApplicationFileNames(const std::string& abbreviation) {
+  std::string stem = Cp437ToUtf8(abbreviation) + "-VRX";
+  if (abbreviation.find_first_of("/\\:") != std::string::npos) {
+    throw SaveError(stem + ".APP", std::make_error_code(std::errc::invalid_argument),
+                    R"(a file name cannot hold "/", "\" or ":")");
+  }
+  std::vector<std::string> names = {stem + ".APP"};
+  for (int number = 2; number <= LastNumber; ++number) {
+    names.push_back(stem + static_cast<char>('0' + number / 10) +
+                    static_cast<char>('0' + number % 10) + ".APP");
+  }
+  return names;
+}
+
+ApplicationFolder LocalFolder(const std::string& directory, Permissions permissions) {
+  return {directory, OlderFile::Replaced, permissions};
+}
+
+ApplicationFolder CallerFolder(const std::string& directory, Permissions permissions) {
+  return {directory, OlderFile::Kept, permissions.value_or(CallerFilePermissions)};
+}
+
 std::string WriteApplicationFile(const ApplicationRecord& record, MenuChoice choice,
-                                 const std::string& directory) {
-  std::string name = ApplicationFileName(record.Abbreviation);
-  SaveFileSafely(directory, name, ApplicationText(record, choice), SystemFileOperations());
-  return FullPathOf(directory, name);
+                                 const ApplicationFolder& folder) {
+  std::vector<std::string> names = ApplicationFileNames(record.Abbreviation);
+  std::string content = ApplicationText(record, choice);
+  std::string name = names.front();
+  if (folder.olderFile == OlderFile::Kept) {
+    name = SaveFileUnderFreeName(folder.directory, names, content, SystemFileOperations(),
+                                 folder.permissions);
+  } else {
+    SaveFileSafely(folder.directory, name, content, SystemFileOperations(), folder.permissions);
+  }
+  return FullPathOf(folder.directory, name);
+}
+
+std::string ApplicationFolderProblem(const ApplicationFolder& folder) {
+  std::string refusal = DirectoryRefusal(folder.directory, folder.olderFile, folder.permissions,
+                                         SystemFileOperations());
+  if (refusal.empty()) return {};
+  return "cannot save applications in " + refusal;
 }
 
 }  // namespace vrx

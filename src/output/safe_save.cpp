@@ -1,13 +1,15 @@
 // The safe save on Linux: an O_TMPFILE file, a write loop, fsync, linkat under the
 // name or a temporary one and rename; or where there is no O_TMPFILE, an exclusive
-// create (never through a link), the same writes, close and rename. A named temporary
-// file is removed on every way out but the successful rename, an exception and a
-// dying signal included.
+// create (never through a link), the same writes, close and rename. Where an older file
+// is kept, linkat (or link of the named temporary file) tries each name in turn and
+// never replaces one. A named temporary file is removed on every way out but the
+// successful rename, an exception and a dying signal included.
 #include "output/safe_save.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,18 +40,25 @@ std::string ProcPathOf(int fd) {
 
 FileOperations SystemFileOperations() {
   FileOperations operations;
-  operations.createUnnamed = [](const std::string& directory) {
+  operations.createUnnamed = [](const std::string& directory, unsigned mode) {
     if (::access("/proc/self/fd", X_OK) != 0) {
       errno = EOPNOTSUPP;  // no way to give it a name later
       return -1;
     }
-    return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
   };
   operations.link = [](int fd, const std::string& path) {
     return ::linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
   };
-  operations.createExclusive = [](const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  operations.createExclusive = [](const std::string& path, unsigned mode) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+  };
+  operations.linkName = [](const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str());
+  };
+  operations.setPermissions = [](int fd, unsigned permissions) {
+    return ::fchmod(fd, static_cast<mode_t>(permissions));
   };
   operations.write = [](int fd, const char* data, std::size_t size) {
     return static_cast<long>(::write(fd, data, size));
@@ -117,6 +126,12 @@ int UnderAFreeTemporaryName(const std::string& directory, std::string& path, Cre
   return result;
 }
 
+// The mode a create asks for: while the content goes in, a file with permissions of
+// its own is its owner's alone.
+unsigned CreateMode(Permissions permissions) {
+  return permissions ? 0600 : 0666;
+}
+
 // An open file being written; leaving the scope closes it.
 class OpenFile {
  public:
@@ -129,6 +144,12 @@ class OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
 
   int Fd() const { return fd_; }
+
+  // Exactly these, whatever the umask left; none given, as the create left them.
+  void SetPermissions(Permissions permissions) {
+    if (!permissions) return;
+    if (operations_.setPermissions(fd_, *permissions) < 0) throw SaveError(name_, LastError());
+  }
 
   void Write(std::string_view content) {
     while (!content.empty()) {
@@ -147,6 +168,12 @@ class OpenFile {
       flushed = operations_.flush(fd_);
     } while (flushed < 0 && errno == EINTR);
     if (flushed < 0) throw SaveError(name_, LastError());
+  }
+
+  // The whole content, on the disk.
+  void Fill(std::string_view content) {
+    Write(content);
+    Flush();
   }
 
   void Close() {
@@ -190,13 +217,38 @@ class TemporaryName {
   bool renamed_ = false;
 };
 
+// A named temporary file in the directory, created empty with the mode a save gives.
+int CreateTemporaryFile(const std::string& directory, const std::string& name, std::string& path,
+                        Permissions permissions, const FileOperations& operations) {
+  FailInAppendOnly(directory, name);
+  int fd = UnderAFreeTemporaryName(directory, path, [&](const std::string& p) {
+    return operations.createExclusive(p, CreateMode(permissions));
+  });
+  if (fd < 0) throw SaveError(name, LastError());
+  return fd;
+}
+
+// Gives the file the first free name of `names` with `link` (directory/name → 0, or -1
+// and errno); a taken name (EEXIST) passes to the next. Returns the name given.
+template <typename Link>
+std::string LinkUnderFreeName(const std::string& directory, const std::vector<std::string>& names,
+                              Link link) {
+  const std::string prefix = directory + "/";
+  for (const std::string& name : names) {
+    if (link(prefix + name) == 0) return name;
+    if (errno != EEXIST) throw SaveError(names.front(), LastError());
+  }
+  throw SaveError(
+      names.front(), std::make_error_code(std::errc::file_exists),
+      "all " + std::to_string(names.size()) + " names up to " + names.back() + " are taken");
+}
+
 // The content is complete and on the disk before the file has any name. A free name
 // is taken at once; a taken one is replaced by way of a temporary name, the one moment
 // a copy can be left behind (a SIGKILL between the link and the rename).
 void SaveThroughUnnamedFile(OpenFile& file, const std::string& directory, const std::string& name,
                             std::string_view content, const FileOperations& operations) {
-  file.Write(content);
-  file.Flush();
+  file.Fill(content);
   const std::string target = directory + "/" + name;
   if (operations.link(file.Fd(), target) == 0) return;
   if (errno != EEXIST) throw SaveError(name, LastError());
@@ -210,17 +262,35 @@ void SaveThroughUnnamedFile(OpenFile& file, const std::string& directory, const 
 }
 
 void SaveThroughNamedFile(const std::string& directory, const std::string& name,
-                          std::string_view content, const FileOperations& operations) {
-  FailInAppendOnly(directory, name);
+                          std::string_view content, const FileOperations& operations,
+                          Permissions permissions) {
   std::string path;
-  int fd = UnderAFreeTemporaryName(directory, path, operations.createExclusive);
-  if (fd < 0) throw SaveError(name, LastError());
-  OpenFile file(fd, name, operations);
+  OpenFile file(CreateTemporaryFile(directory, name, path, permissions, operations), name,
+                operations);
   TemporaryName temporary(path, operations);
-  file.Write(content);
-  file.Flush();
+  file.SetPermissions(permissions);
+  file.Fill(content);
   file.Close();
   temporary.RenameTo(directory + "/" + name, name);
+}
+
+// The named temporary file gets its second name, the one kept; the temporary name
+// goes on leaving the scope. A SIGKILL between the two leaves the copy.
+std::string SaveThroughNamedFileUnderFreeName(const std::string& directory,
+                                              const std::vector<std::string>& names,
+                                              std::string_view content,
+                                              const FileOperations& operations,
+                                              Permissions permissions) {
+  std::string path;
+  OpenFile file(CreateTemporaryFile(directory, names.front(), path, permissions, operations),
+                names.front(), operations);
+  TemporaryName temporary(path, operations);
+  file.SetPermissions(permissions);
+  file.Fill(content);
+  file.Close();
+  return LinkUnderFreeName(directory, names, [&](const std::string& target) {
+    return operations.linkName(path, target);
+  });
 }
 
 // Makes the rename itself durable; the file is already complete, so a directory that
@@ -232,25 +302,127 @@ void SyncDirectory(const std::string& directory) {
   ::close(fd);
 }
 
+// As much as the longest application holds, 47 lines of at most 49 bytes: a file
+// system, a quota or a file size limit with no room for one is found, and one that
+// takes the trial takes every application.
+constexpr std::size_t TrialBytes = 47 * 49;
+
+// The trial runs before the program's own signal handlers are in place: a file size
+// limit that stops it raises SIGXFSZ, which would end the program there. It is ignored
+// meanwhile, and one raised (held back as the trial runs) is dropped, so that EFBIG is
+// the trial's answer.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &Ignore(), &before_); }
+  ~FileSizeSignalIgnored() {
+    ::sigaction(SIGXFSZ, &Ignore(), nullptr);  // an ignored signal is no longer pending
+    ::sigaction(SIGXFSZ, &before_, nullptr);
+  }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  static const struct sigaction& Ignore() {
+    static const struct sigaction ignore = [] {
+      struct sigaction action {};
+      action.sa_handler = SIG_IGN;
+      sigemptyset(&action.sa_mask);
+      return action;
+    }();
+    return ignore;
+  }
+  struct sigaction before_ {};
+};
+
+// The trial of DirectoryRefusal, by the unnamed or the named route as a save takes it.
+void TryDirectory(const std::string& directory, OlderFile olderFile, Permissions permissions,
+                  const FileOperations& operations) {
+  const std::string content(TrialBytes, '\0');
+  int fd = operations.createUnnamed(directory, CreateMode(permissions));
+  if (fd >= 0) {
+    OpenFile file(fd, directory, operations);
+    file.SetPermissions(permissions);
+    file.Fill(content);
+    file.Close();
+    return;
+  }
+  if (!HasNoUnnamedFiles(errno)) throw SaveError(directory, LastError());
+  std::string path;
+  OpenFile file(CreateTemporaryFile(directory, directory, path, permissions, operations), directory,
+                operations);
+  TemporaryName temporary(path, operations);
+  file.SetPermissions(permissions);
+  file.Fill(content);
+  file.Close();
+  if (olderFile == OlderFile::Replaced) return;
+  // A file system without hard links could never give a kept file its name.
+  std::string second;
+  int linked = UnderAFreeTemporaryName(
+      directory, second, [&](const std::string& p) { return operations.linkName(path, p); });
+  if (linked < 0) {
+    std::error_code error = LastError();
+    throw SaveError(directory, error,
+                    "a file cannot be given a second name here (a hard link): " + error.message());
+  }
+  operations.remove(second);
+  KeepOnCrash();
+  RemoveOnCrash(path.c_str());
+}
+
 }  // namespace
 
 // Signals from outside stay pending while a save runs, so that no handler can run
 // between the first call and the rename or the clean-up.
 void SaveFileSafely(const std::string& directory, const std::string& name, std::string_view content,
-                    const FileOperations& operations) {
+                    const FileOperations& operations, Permissions permissions) {
   HeldSignals held;
-  int fd = operations.createUnnamed(directory);
+  int fd = operations.createUnnamed(directory, CreateMode(permissions));
   if (fd >= 0) {
     OpenFile file(fd, name, operations);
+    file.SetPermissions(permissions);
     // Closed on leaving the scope: the file is on the disk and in place by then, and a
     // close that complains cannot undo that.
     SaveThroughUnnamedFile(file, directory, name, content, operations);
   } else if (HasNoUnnamedFiles(errno)) {
-    SaveThroughNamedFile(directory, name, content, operations);
+    SaveThroughNamedFile(directory, name, content, operations, permissions);
   } else {
     throw SaveError(name, LastError());
   }
   SyncDirectory(directory);
+}
+
+std::string SaveFileUnderFreeName(const std::string& directory,
+                                  const std::vector<std::string>& names, std::string_view content,
+                                  const FileOperations& operations, Permissions permissions) {
+  HeldSignals held;
+  std::string taken;
+  int fd = operations.createUnnamed(directory, CreateMode(permissions));
+  if (fd >= 0) {
+    OpenFile file(fd, names.front(), operations);
+    file.SetPermissions(permissions);
+    file.Fill(content);
+    taken = LinkUnderFreeName(directory, names, [&](const std::string& target) {
+      return operations.link(file.Fd(), target);
+    });
+  } else if (HasNoUnnamedFiles(errno)) {
+    taken = SaveThroughNamedFileUnderFreeName(directory, names, content, operations, permissions);
+  } else {
+    throw SaveError(names.front(), LastError());
+  }
+  SyncDirectory(directory);
+  return taken;
+}
+
+std::string DirectoryRefusal(const std::string& directory, OlderFile olderFile,
+                             Permissions permissions, const FileOperations& operations) {
+  HeldSignals held;
+  FileSizeSignalIgnored ignored;
+  try {
+    TryDirectory(directory, olderFile, permissions, operations);
+  } catch (const SaveError& refused) {
+    return refused.what();
+  }
+  return {};
 }
 
 }  // namespace vrx

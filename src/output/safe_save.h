@@ -3,13 +3,17 @@
 // and only then gets a name: the name itself when it is free, else a temporary name
 // that is renamed over it at once. Where the file system has no unnamed files, a
 // named temporary file stands in, which a dying program removes too. On failure an
-// older file stays as it was.
+// older file stays as it was. Where an older file must be kept, the file takes the
+// first of several names that is free, by a link that fails on a taken name: two
+// savers never get one name.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace vrx {
 
@@ -26,13 +30,17 @@ class SaveError : public std::system_error {
 
 // The system calls a save is made of. Each returns -1 and sets errno on failure, as
 // the system calls do; tests replace one of them to make that step fail.
+// A create's mode is the permissions a plain create asks for, less the umask.
 struct FileOperations {
   // An unnamed file in the directory (O_TMPFILE); EOPNOTSUPP, EISDIR or EINVAL where
   // the file system has none.
-  std::function<int(const std::string& directory)> createUnnamed;
+  std::function<int(const std::string& directory, unsigned mode)> createUnnamed;
   // Gives the unnamed file a name; fails with EEXIST on a name that is taken.
   std::function<int(int fd, const std::string& path)> link;
-  std::function<int(const std::string& path)> createExclusive;  // the new descriptor
+  std::function<int(const std::string& path, unsigned mode)> createExclusive;  // the new fd
+  // A second name for a named file; fails with EEXIST on a name that is taken.
+  std::function<int(const std::string& from, const std::string& to)> linkName;
+  std::function<int(int fd, unsigned permissions)> setPermissions;  // exactly these
   std::function<long(int fd, const char* data, std::size_t size)> write;
   std::function<int(int fd)> flush;
   std::function<int(int fd)> close;
@@ -40,14 +48,38 @@ struct FileOperations {
   std::function<int(const std::string& path)> remove;
 };
 
-// The real calls: a create that fails on any existing name or link, mode 0666 less
-// the umask.
+// The real calls: a create that fails on any existing name or link.
 FileOperations SystemFileOperations();
+
+// The new file's permission bits: none given, those a plain create leaves (0666 less
+// the umask); given, exactly these, whatever the umask, set before the file has a name
+// (it is created readable by its owner only until then).
+using Permissions = std::optional<unsigned>;
 
 // Writes content to directory/name by way of a temporary file; throws SaveError
 // naming `name`. A symbolic link at the name is replaced, never followed.
 void SaveFileSafely(const std::string& directory, const std::string& name, std::string_view content,
-                    const FileOperations& operations);
+                    const FileOperations& operations, Permissions permissions = std::nullopt);
+
+// Writes content under the first of `names` (not empty) that nothing in the directory
+// holds yet, a symbolic link included, and returns it; a file already there is never
+// replaced. Throws SaveError naming the first name; EEXIST when every one is taken.
+std::string SaveFileUnderFreeName(const std::string& directory,
+                                  const std::vector<std::string>& names, std::string_view content,
+                                  const FileOperations& operations,
+                                  Permissions permissions = std::nullopt);
+
+// What a save may do with a file already at the name.
+enum class OlderFile {
+  Replaced,  // SaveFileSafely
+  Kept,      // SaveFileUnderFreeName
+};
+
+// Whether the directory takes a file as such a save makes it, found by making one the
+// same way (as much as any application holds, flushed to the disk) and dropping it:
+// "" when it does, else "<directory>: <reason>". Nothing is left behind.
+std::string DirectoryRefusal(const std::string& directory, OlderFile olderFile,
+                             Permissions permissions, const FileOperations& operations);
 
 // The temporary files a save makes are hidden files with this prefix.
 inline constexpr std::string_view TemporaryPrefix = ".vrxapp-";

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "console/cp437.h"
 
@@ -18,10 +19,10 @@ namespace {
 constexpr Cell UnknownCell{' ', 0xFE, 0xFE};
 // Gaps longer than this are never cheaper to rewrite than to jump.
 constexpr int LongestRewrittenGap = 6;
-// A frame smaller than this is not worth trying as a cleared screen.
-constexpr std::size_t ClearingWorthTrying = 128;
 // Erasing the rest of a row pays once this many of its cells change.
 constexpr int ErasingWorthCells = 4;
+// A frame of at most this many pieces is also drawn in every order of its pieces.
+constexpr std::size_t MostPiecesReordered = 5;
 
 bool IsBlank(std::uint8_t ch) {
   return GlyphOf(ch) == U' ';
@@ -58,7 +59,14 @@ void AddParameter(std::string& parameters, const std::string& parameter) {
   parameters += parameter;
 }
 
-int MostCommonBlankBackground(const Screen& screen) {
+// The background to clear the screen in, and how many cells are left to draw over it:
+// a bound below the bytes a frame over the cleared screen needs.
+struct Clearing {
+  int background = Black;
+  int cellsLeft = 0;
+};
+
+Clearing ClearingFor(const Screen& screen) {
   std::array<int, BackgroundCount> counts{};
   for (int row = 1; row <= WindowRows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
@@ -66,13 +74,22 @@ int MostCommonBlankBackground(const Screen& screen) {
       if (IsBlank(cell.ch) && cell.bg < BackgroundCount) ++counts[cell.bg];
     }
   }
-  return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  auto most = std::max_element(counts.begin(), counts.end());
+  return {static_cast<int>(most - counts.begin()), WindowRows * ScreenColumns - *most};
+}
+
+int Digits(int n) {
+  return n < 10 ? 1 : n < 100 ? 2 : 3;
 }
 
 }  // namespace
 
 std::string SgrChange(ColorMode mode, int fromForeground, int fromBackground, int foreground,
                       int background) {
+  if (mode == ColorMode::AnsiBbs) {
+    if (fromForeground < 0) fromForeground = LightGrey;
+    if (fromBackground < 0) fromBackground = Black;
+  }
   if (mode == ColorMode::Monochrome) {
     // Bold alone keeps the highlight and the shading apart; a reset ends it, since
     // the oldest terminals know no SGR 22.
@@ -101,9 +118,14 @@ std::string SgrChange(ColorMode mode, int fromForeground, int fromBackground, in
         break;
       case ColorMode::AnsiBbs:
         if (fromForeground >= 8 && foreground < 8) {
-          // Bold ends only with everything else: both colours are set again.
-          return "\x1b[0;" + Number(30 + AnsiColorOf[foreground]) + ";" +
-                 Number(40 + AnsiColorOf[background & 7]) + "m";
+          // Bold ends only with everything else: what is not light grey on black is set
+          // again.
+          parameters = "0";
+          if (foreground != LightGrey)
+            AddParameter(parameters, Number(30 + AnsiColorOf[foreground]));
+          if (background != Black)
+            AddParameter(parameters, Number(40 + AnsiColorOf[background & 7]));
+          return "\x1b[" + parameters + "m";
         }
         if (foreground >= 8 && fromForeground < 8) AddParameter(parameters, "1");
         if (fromForeground < 0 || (fromForeground & 7) != (foreground & 7)) {
@@ -127,11 +149,12 @@ std::string Presenter::Frame(const Screen& screen) {
     View fresh{};
     fresh.cells.fill(UnknownCell);
     std::string out = caps_.resetAttributes;
+    AfterReset(fresh);
     if (caps_.backgroundColorErase) {
-      Clear(fresh, out, MostCommonBlankBackground(screen));
+      Clear(fresh, out, ClearingFor(screen).background);
     } else {
       out += caps_.clearScreen;  // blanks in the terminal's own colours: unknown cells
-      fresh.row = fresh.column = 1;
+      fresh.row = fresh.column = caps_.clearHomes ? 1 : 0;
     }
     Draw(fresh, out, screen);
     view_ = fresh;
@@ -142,21 +165,24 @@ std::string Presenter::Frame(const Screen& screen) {
   View over = view_;
   std::string out;
   Draw(over, out, screen);
-  if (caps_.backgroundColorErase && out.size() >= ClearingWorthTrying) {
+  DrawInBestOrder(over, out, screen);
+  Clearing clearing = ClearingFor(screen);
+  if (caps_.backgroundColorErase &&
+      out.size() > caps_.clearScreen.size() + static_cast<std::size_t>(clearing.cellsLeft)) {
     View cleared = view_;
-    std::string clearing;
-    Clear(cleared, clearing, MostCommonBlankBackground(screen));
-    Draw(cleared, clearing, screen);
-    if (clearing.size() < out.size()) {
+    std::string redrawn;
+    Clear(cleared, redrawn, clearing.background);
+    Draw(cleared, redrawn, screen);
+    if (redrawn.size() < out.size()) {
       view_ = cleared;
-      return clearing;
+      return redrawn;
     }
   }
   view_ = over;
   return out;
 }
 
-std::string Presenter::Park(int terminalRows) {
+std::string Presenter::Park(int terminalRows, bool resetFollows) {
   int lowest = noticeShown_ ? 1 : 0;
   for (int row = 1; valid_ && row <= WindowRows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
@@ -164,16 +190,27 @@ std::string Presenter::Park(int terminalRows) {
       if (!IsBlank(cell.ch) || (cell.bg != Black && cell.bg != UnknownCell.bg)) lowest = row;
     }
   }
-  std::string out = caps_.resetAttributes;
-  view_.foreground = view_.background = -1;
+  std::string out;
+  if (!resetFollows || lowest >= terminalRows) {
+    out = caps_.resetAttributes;
+    AfterReset(view_);
+  }
   if (lowest == 0) {
     MoveTo(view_, out, 1, 1);
     return out;
   }
-  // A line feed from the lowest row moves down, or scrolls when it is the last.
+  // A line feed from column 1 of the lowest row moves down, or scrolls when it is the
+  // last, and leaves the cursor in column 1 whether or not it also returns the carriage.
   MoveTo(view_, out, std::min(lowest, terminalRows), 1);
-  out += "\r\n";
+  out += "\n";
   view_.row = std::min(lowest + 1, terminalRows);
+  return out;
+}
+
+std::string Presenter::Leave(int terminalRows) {
+  // Sent whatever the view says: the notice hides the cursor behind the view's back.
+  std::string out = Park(terminalRows) + caps_.showCursor;
+  view_.cursorVisible = 1;
   return out;
 }
 
@@ -183,11 +220,68 @@ std::string Presenter::SizeNotice(int terminalColumns) {
                                ? U"Please make the terminal at least 80x24."
                                : U"Please make the terminal at least 80×24.";
   std::string out = caps_.resetAttributes + caps_.clearScreen;
+  if (!caps_.clearHomes) out += CursorPosition(1, 1);
   for (int i = 0; notice[i] != U'\0' && i < terminalColumns; ++i) AppendUtf8(out, notice[i]);
   out += caps_.hideCursor;
   valid_ = false;
   noticeShown_ = true;
   return out;
+}
+
+// A small change (an animation's step) may cost less drawn in another order than from
+// left to right: the cells in the colours already set first, a colour reset only once,
+// the cursor left where the next step begins. The frame's pieces, runs of changed cells
+// in one colour, are drawn in every order, and the shortest is kept if it beats `out`.
+void Presenter::DrawInBestOrder(View& drawn, std::string& out, const Screen& screen) const {
+  struct Piece {
+    int row, from, to;
+  };
+  std::vector<Piece> pieces;
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const Cell& wanted = screen.At(row, column);
+      if (LooksSame(view_.At(row, column), wanted)) continue;
+      if (!pieces.empty()) {
+        Piece& last = pieces.back();
+        const Cell& before = screen.At(row, last.to);
+        bool sameColors = before.bg == wanted.bg &&
+                          (IsBlank(wanted.ch) || IsBlank(before.ch) || before.fg == wanted.fg);
+        if (last.row == row && last.to == column - 1 && sameColors) {
+          last.to = column;
+          continue;
+        }
+      }
+      if (pieces.size() == MostPiecesReordered) return;
+      pieces.push_back({row, column, column});
+    }
+  }
+  if (pieces.size() < 2) return;
+  std::vector<std::size_t> order(pieces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::optional<View> best;
+  std::string bestOut;
+  while (std::next_permutation(order.begin(), order.end())) {  // the first is `out`'s own
+    std::size_t shortest = best ? bestOut.size() : out.size();
+    View view = view_;
+    std::string bytes;
+    for (std::size_t i : order) {
+      for (int column = pieces[i].from; column <= pieces[i].to; ++column) {
+        if (LooksSame(view.At(pieces[i].row, column), screen.At(pieces[i].row, column))) continue;
+        PutCell(view, bytes, pieces[i].row, column, screen.At(pieces[i].row, column));
+        if (caps_.repeatGlyph) column = RepeatGlyph(view, bytes, screen, pieces[i].row, column);
+      }
+      if (bytes.size() >= shortest) break;
+    }
+    PlaceCursor(view, bytes, screen);
+    if (bytes.size() < shortest) {
+      best = view;
+      bestOut = std::move(bytes);
+    }
+  }
+  if (best) {
+    drawn = *best;
+    out = std::move(bestOut);
+  }
 }
 
 void Presenter::Draw(View& view, std::string& out, const Screen& screen) const {
@@ -221,7 +315,35 @@ void Presenter::DrawRow(View& view, std::string& out, const Screen& screen, int 
       }
     }
     PutCell(view, out, row, column, wanted);
+    if (caps_.repeatGlyph) column = RepeatGlyph(view, out, screen, row, column);
   }
+}
+
+// After the cell in `column` is written: the cells behind it that show the same in the
+// colours now set go as one REP where that is shorter than their glyphs. Returns the
+// last column written.
+int Presenter::RepeatGlyph(View& view, std::string& out, const Screen& screen, int row,
+                           int column) const {
+  const Cell written = view.At(row, column);
+  auto same = [&](const Cell& cell) {
+    return cell.ch == written.ch && cell.bg == written.bg &&
+           (IsBlank(cell.ch) || cell.fg == written.fg);
+  };
+  int last = column;
+  for (int c = column + 1; c <= ScreenColumns && same(screen.At(row, c)); ++c) {
+    // Cells that already show the same are written again only on the way to one that
+    // does not.
+    if (!LooksSame(view.At(row, c), screen.At(row, c))) last = c;
+  }
+  int count = last - column;
+  std::string glyph;
+  AppendGlyph(glyph, written.ch);
+  if (count == 0 || 3 + Digits(count) >= count * static_cast<int>(glyph.size())) return column;
+  if (caps_.repeatOnlyAscii && glyph.size() > 1) return column;
+  out += "\x1b[" + Number(count) + "b";
+  for (int c = column + 1; c <= last; ++c) view.At(row, c) = written;
+  view.column = last + 1;  // ColumnBehindRow after column 80
+  return last;
 }
 
 void Presenter::PlaceCursor(View& view, std::string& out, const Screen& screen) const {
@@ -234,8 +356,17 @@ void Presenter::PlaceCursor(View& view, std::string& out, const Screen& screen) 
   int column = std::clamp(screen.cursorColumn, 1, ScreenColumns);  // behind column 80: at 80
   MoveTo(view, out, row, column);
   // Some terminals' cnorm puts back their own cursor shape: the underline follows it.
-  if (view.cursorVisible != 1) out += caps_.showCursor + caps_.underlineCursor;
+  if (view.cursorVisible == 1) return;
+  // Once the terminal has had the whole of cnorm and the shape, showing the cursor again
+  // after civis's plain DECTCEM needs only DECTCEM.
+  bool plainToggle = caps_.hideCursor == "\x1b[?25l" && caps_.showCursor.ends_with("\x1b[?25h");
+  if (view.cursorShaped && view.cursorVisible == 0 && plainToggle) {
+    out += "\x1b[?25h";
+  } else {
+    out += caps_.showCursor + caps_.underlineCursor;
+  }
   view.cursorVisible = 1;
+  view.cursorShaped = true;
 }
 
 void Presenter::Clear(View& view, std::string& out, int background) const {
@@ -243,13 +374,13 @@ void Presenter::Clear(View& view, std::string& out, int background) const {
   out += caps_.clearScreen;
   view.cells.fill(
       Cell{' ', static_cast<std::uint8_t>(view.foreground), static_cast<std::uint8_t>(background)});
-  view.row = view.column = 1;
+  view.row = view.column = caps_.clearHomes ? 1 : 0;
 }
 
 void Presenter::PutCell(View& view, std::string& out, int row, int column, const Cell& cell) const {
   MoveTo(view, out, row, column);
   // A blank needs only its background: it keeps whatever foreground is set.
-  bool keepForeground = IsBlank(cell.ch) && view.background == cell.bg && view.foreground >= 0;
+  bool keepForeground = IsBlank(cell.ch) && view.foreground >= 0;
   int foreground = keepForeground ? view.foreground : cell.fg;
   SetColors(view, out, foreground, cell.bg);
   AppendGlyph(out, cell.ch);
@@ -310,7 +441,9 @@ std::string Presenter::RowMotion(const View& view, int row, int from, int to) co
     consider(to - from == 1 ? std::string("\x1b[C") : "\x1b[" + Number(to - from) + "C");
     if (std::optional<std::string> gap = Rewrite(view, row, from, to)) consider(*gap);
   } else {
-    consider(from - to == 1 ? std::string("\b") : "\x1b[" + Number(from - to) + "D");
+    consider(from - to > 1          ? "\x1b[" + Number(from - to) + "D"
+             : caps_.backspaceMoves ? std::string("\b")
+                                    : std::string("\x1b[D"));
   }
   return best;
 }
@@ -341,6 +474,14 @@ void Presenter::AppendGlyph(std::string& out, std::uint8_t ch) const {
   } else {
     out += static_cast<char>(ch);
   }
+}
+
+// The colours a reset leaves: an ANSI-BBS terminal's light grey on black, or the
+// terminal's own.
+void Presenter::AfterReset(View& view) const {
+  bool ansiBbs = caps_.colorMode == ColorMode::AnsiBbs;
+  view.foreground = ansiBbs ? LightGrey : -1;
+  view.background = ansiBbs ? Black : -1;
 }
 
 void Presenter::SetColors(View& view, std::string& out, int foreground, int background) const {

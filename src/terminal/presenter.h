@@ -34,8 +34,13 @@ class Presenter {
   void Invalidate() { valid_ = false; }
 
   // Moves the cursor to column 1 of the row below the lowest row holding text, in the
-  // terminal's own colours, scrolling when that row lies past the terminal's last.
-  std::string Park(int terminalRows);
+  // terminal's own colours, scrolling when that row lies past the terminal's last. Where
+  // the caller resets the colours right behind (`resetFollows`), only a scroll, which
+  // fills the new row in the colours set, is preceded by a reset.
+  std::string Park(int terminalRows, bool resetFollows = false);
+  // Park, with the cursor shown again: the last bytes a caller's terminal gets, so that
+  // the board takes the caller back with a cursor, in the terminal's own colours.
+  std::string Leave(int terminalRows);
   // One line asking for a larger terminal, in place of the screen.
   std::string SizeNotice(int terminalColumns);
 
@@ -47,7 +52,8 @@ class Presenter {
     int column = 0;       // ColumnBehindRow after a glyph in column 80
     int foreground = -1;  // -1: the terminal's default, as after a reset
     int background = -1;
-    int cursorVisible = -1;  // -1 unknown, 0 hidden, 1 shown
+    int cursorVisible = -1;     // -1 unknown, 0 hidden, 1 shown
+    bool cursorShaped = false;  // shown once with the full cnorm and the underline
 
     Cell& At(int r, int c) { return cells[(r - 1) * ScreenColumns + (c - 1)]; }
     const Cell& At(int r, int c) const { return cells[(r - 1) * ScreenColumns + (c - 1)]; }
@@ -55,7 +61,9 @@ class Presenter {
 
  private:
   void Draw(View& view, std::string& out, const Screen& screen) const;
+  void DrawInBestOrder(View& drawn, std::string& out, const Screen& screen) const;
   void DrawRow(View& view, std::string& out, const Screen& screen, int row) const;
+  int RepeatGlyph(View& view, std::string& out, const Screen& screen, int row, int column) const;
   void PlaceCursor(View& view, std::string& out, const Screen& screen) const;
   void Clear(View& view, std::string& out, int background) const;
   void PutCell(View& view, std::string& out, int row, int column, const Cell& cell) const;
@@ -63,6 +71,7 @@ class Presenter {
   std::string Motion(const View& view, int row, int column) const;
   std::string RowMotion(const View& view, int row, int from, int to) const;
   std::optional<std::string> Rewrite(const View& view, int row, int from, int to) const;
+  void AfterReset(View& view) const;
   void SetColors(View& view, std::string& out, int foreground, int background) const;
   void AppendGlyph(std::string& out, std::uint8_t ch) const;
 

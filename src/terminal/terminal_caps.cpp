@@ -62,6 +62,14 @@ TerminalCaps FromTerminfo(const char* term, const std::string& cup) {
   caps.clearScreen = StringCap("clear");
   if (caps.clearScreen.empty()) caps.clearScreen = Evaluate(cup, 0, 0) + StringCap("ed");
   caps.clearToLineEnd = StringCap("el");
+  // Terminfo's rep takes a byte, so only its ECMA-48 form is trusted: with it a glyph of
+  // any length is repeated.
+  if (std::string rep = StringCap("rep"); !rep.empty()) {
+    caps.repeatGlyph = WithoutPadding(tiparm(rep.c_str(), 'x', 5)) == "x\x1b[4b";
+  }
+  // A terminal type that has REP may still be tmux's pane (TERM set by hand), whose
+  // REP knows no glyph but ASCII in the versions still shipped.
+  caps.repeatOnlyAscii = std::getenv("TMUX") != nullptr;
   if (std::string sgr0 = StringCap("sgr0"); !sgr0.empty()) caps.resetAttributes = sgr0;
   caps.hideCursor = StringCap("civis");
   caps.showCursor = StringCap("cnorm");
@@ -94,12 +102,17 @@ TerminalCaps AnsiBbsCaps(CellEncoding cells) {
   caps.columnAddress = false;  // CHA and VPA came after the terminals callers use
   caps.rowAddress = false;
   caps.resetAttributes = "\x1b[0m";
+  // The old console driver erases the whole screen and homes the cursor, later terminals
+  // keep it where it was: the next motion is absolute.
+  caps.clearScreen = "\x1b[2J";
+  caps.clearHomes = false;
   caps.underlineCursor.clear();
   caps.resetCursorShape.clear();
   caps.pasteOn.clear();
   caps.pasteOff.clear();
   caps.cellEncoding = cells;
   caps.lineFeedKeepsColumn = false;
+  caps.backspaceMoves = false;  // an ANSI renderer may draw it
   return caps;
 }
 

@@ -46,7 +46,16 @@ TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
         Case{{VRXAPP_BINARY, "--telnet", "--time-limit", "2m"}, "'2m'"},
         Case{{VRXAPP_BINARY, "--telnet", "--charset", "latin1"}, "'latin1'"},
         Case{{VRXAPP_BINARY, "--dir="}, "--dir: ''"},
+        Case{{VRXAPP_BINARY, "--file-mode", "4600"}, "--file-mode: '4600'"},  // set-user-ID
+        Case{{VRXAPP_BINARY, "--file-mode", "1640"}, "'1640'"},               // sticky
+        Case{{VRXAPP_BINARY, "--file-mode", "0666"}, "'0666'"},  // writable by everyone
+        Case{{VRXAPP_BINARY, "--file-mode", "0648"}, "'0648'"},  // not octal
+        Case{{VRXAPP_BINARY, "--file-mode", "u+rw"}, "'u+rw'"},
+        Case{{VRXAPP_BINARY, "--file-mode="}, "--file-mode: ''"},
+        Case{{VRXAPP_BINARY, "--file-mode", "0640"}, "terminal"},  // taken: on to the terminal
         Case{{VRXAPP_BINARY, "--telnet", "--door", "d"}, "together"},
+        Case{{VRXAPP_BINARY, "--telnet", "--stdio"}, "--telnet and --stdio cannot"},
+        Case{{VRXAPP_BINARY, "--charset", "cp437"}, "terminal"},
         Case{{VRXAPP_BINARY, "--idle", "5"}, "--idle is for a caller"},
         Case{{VRXAPP_BINARY, "--node", "3"}, "--node is for a caller"},
         Case{{VRXAPP_BINARY, "--telnet", "--baud", "299"}, "--baud 299 is below 300"},
@@ -55,6 +64,8 @@ TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
         Case{{VRXAPP_BINARY, "--socket", "-1"}, "--socket: '-1'"},
         Case{{VRXAPP_BINARY, "--socket", "5", "--connect", "h:1"}, "--connect cannot be given"},
         Case{{VRXAPP_BINARY, "--telnet", "--connect", "h:1"}, "--connect cannot be given"},
+        Case{{VRXAPP_BINARY, "--socket", "5", "--stdio"}, "--socket and --stdio cannot"},
+        Case{{VRXAPP_BINARY, "--stdio", "--connect", "h:1"}, "--connect cannot be given"},
         Case{{VRXAPP_BINARY, "--connect", "::1:23"}, "--connect: '::1:23'"},
         Case{{VRXAPP_BINARY, "--connect", "localhost"}, "--connect: 'localhost'"},
         Case{{VRXAPP_BINARY, "--telnet", "--node", "x"}, "--node: 'x'"},

@@ -136,6 +136,8 @@ TEST(RealClientTest, TelnetThroughLuitShowsTheScreensAndSavesTheApplication) {
   ASSERT_GT(server.Port(), 0) << "socat did not listen";
   {
     TmuxSession session;
+    // The door takes a reset as the light grey on black a BBS caller's terminal gives.
+    session.TakeDefaultColorsAs(LightGrey, Black);
     ASSERT_TRUE(session.StartCommand("luit -encoding CP437 telnet 127.0.0.1 " +
                                      std::to_string(server.Port())));
     // The title stands half a second; the tmux and loopback tests hold it to its golden

@@ -1,8 +1,11 @@
 // The program as a door over a loopback telnet connection: every fixed screen as the
 // caller's CP437 terminal shows it, whole applications saved into the applications
-// folder byte for byte as the model saves them, and the endings only a connection has:
-// hang-up, idle limit, time limit, a small window, a board's drop files.
+// folder byte for byte as the model saves them (two callers with one abbreviation
+// included), a folder that cannot take them found at start, and the endings only a
+// connection has: hang-up, idle limit, time limit, a small window, a board's drop files.
 #include <sys/stat.h>
+
+#include <set>
 
 #include "e2e/door_answers.h"
 #include "e2e/door_harness.h"
@@ -103,6 +106,7 @@ TEST_P(DoorApplicationTest, TypedInFullIsSavedIntoTheFolderByteForByte) {
   EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
   EXPECT_EQ(call.Stderr(), "");
   ExpectCleanTelnet(call);
+  ExpectLeftUsable(call.Data());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,6 +148,113 @@ TEST(DoorSaveTest, AnAbbreviationWithASlashWritesNothing) {
   std::vector<std::string> expected = {"apps", "run", "stderr"};
   if (UnderValgrind()) expected.push_back("valgrind.log");
   EXPECT_EQ(names, expected);
+}
+
+// The permission bits of a file.
+unsigned PermissionsOf(const std::filesystem::path& path) {
+  return static_cast<unsigned>(std::filesystem::status(path).permissions() &
+                               std::filesystem::perms::mask);
+}
+
+// Two callers who typed the same abbreviation answer Y together: each leaves a whole
+// file, the later under the next free name, readable by its owner only or as the
+// sysop's --file-mode says.
+TEST(DoorSaveTest, TwoCallersWithOneAbbreviationLeaveTwoWholeFiles) {
+  std::vector<Key> asking[2];
+  std::string wanted[2];
+  const char* handles[2] = {"alice\r", "bob\r"};
+  for (int caller = 0; caller < 2; ++caller) {
+    asking[caller] = Keys(
+        {AsCourier, Typed(handles[caller]), Typed("dd\r"), Repeated(EnterKey, PersonalFields - 2)});
+    ScriptedRun saved = RunScripted(Keys({asking[caller], Typed("y")}));
+    ASSERT_EQ(saved.files.size(), 1u);
+    wanted[caller] = saved.files.begin()->second;
+  }
+  ASSERT_NE(wanted[0], wanted[1]);
+  const Screen question = RunScripted(asking[0]).screen;
+
+  DoorSession first([](const DoorPlace& place) { return place.Telnet(); });
+  const std::filesystem::path folder = first.place.AppsDir();
+  DoorSession second([&](const DoorPlace& place) {
+    return place.Start({"--telnet", "--dir", folder.string(), "--file-mode", "640"});
+  });
+  first->SendKeys(asking[0]);
+  second->SendKeys(asking[1]);
+  ASSERT_EQ(WaitUntilShows(*first, question), "");
+  ASSERT_EQ(WaitUntilShows(*second, RunScripted(asking[1]).screen), "");
+  first->SendKeys(Typed("y"));
+  second->SendKeys(Typed("y"));
+  for (DoorSession* session : {&first, &second}) {
+    door::DoorExit exit = session->WaitForExit();
+    ASSERT_TRUE(exit.exited);
+    EXPECT_EQ(exit.status, 0) << (*session)->Stderr();
+    EXPECT_EQ((*session)->Stderr(), "");
+  }
+  std::map<std::string, std::string> files = FilesIn(folder);
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_EQ(files.count("DD-VRX.APP") + files.count("DD-VRX02.APP"), 2u);
+  EXPECT_EQ(std::set<std::string>({files["DD-VRX.APP"], files["DD-VRX02.APP"]}),
+            std::set<std::string>(std::begin(wanted), std::end(wanted)));
+  for (const auto& [name, bytes] : files) {
+    EXPECT_EQ(PermissionsOf(folder / name), bytes == wanted[0] ? 0600u : 0640u) << name;
+  }
+}
+
+// A folder the program cannot write in: read-only by its mode, or, for root, whom no
+// mode stops, immutable (chattr +i). Unlocked again on leaving the scope.
+class LockedFolder {
+ public:
+  explicit LockedFolder(std::filesystem::path path) : path_(std::move(path)) {
+    std::filesystem::create_directory(path_);
+    if (geteuid() != 0) {
+      std::filesystem::permissions(
+          path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+      locked_ = true;
+      return;
+    }
+    locked_ = RunCommand({"chattr", "+i", path_.string()}).status == 0;
+    immutable_ = locked_;
+  }
+  ~LockedFolder() {
+    if (immutable_) RunCommand({"chattr", "-i", path_.string()});
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+  }
+  LockedFolder(const LockedFolder&) = delete;
+  LockedFolder& operator=(const LockedFolder&) = delete;
+
+  bool Locked() const { return locked_; }
+
+ private:
+  std::filesystem::path path_;
+  bool locked_ = false;
+  bool immutable_ = false;
+};
+
+// A folder that cannot take the file is found before the first screen: the caller is
+// told in one plain line, the reason goes to standard error, status 1.
+TEST(DoorSaveTest, AFolderThatCannotTakeTheFileIsFoundBeforeTheFirstScreen) {
+  DoorPlace place;
+  LockedFolder locked(place.Base() / "locked");
+  std::vector<std::string> folders;
+  if (locked.Locked()) folders.push_back((place.Base() / "locked").string());
+  if (std::filesystem::is_directory("/sys")) folders.push_back("/sys");  // takes no files
+  if (folders.empty()) GTEST_SKIP() << "no folder here can be made to refuse files";
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    DoorSession session([&](const DoorPlace& own) {
+      return own.Start({"--telnet", "--dir", folder});
+    });
+    door::DoorExit exit = session.WaitForExit();
+    ASSERT_TRUE(exit.exited);
+    EXPECT_EQ(exit.status, 1);
+    EXPECT_EQ(session->Data(),
+              "This door cannot take applications right now; please tell the sysop.\r\n");
+    std::string err = session->Stderr();
+    EXPECT_EQ(err.rfind("vrxapp: cannot save applications in " + folder + ": ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(place.Base() / "locked"));
 }
 
 struct FloodCase {

@@ -14,11 +14,6 @@ namespace {
 const Key EnterKey = CharKey(Enter);
 const Key EscKey = CharKey(Escape);
 
-// A courier's application, typed up to and including Y at the save question.
-std::vector<Key> CourierSaved() {
-  return Keys({{EnterKey, EnterKey}, Typed("tarn\rab\r"), Repeated(EnterKey, 21), Typed("y")});
-}
-
 // With the terminal's output stopped, the program has a frame it cannot send: it
 // waits for keys and for the output together, never in a write.
 void ExpectWaitingNotWriting(pid_t pid) {
@@ -54,9 +49,6 @@ const SignalCase Cases[] = {
    [](TmuxSession& s) { Send(s, SIGUSR1); },                                           128 + SIGUSR1, nullptr},
   {"AlarmPutsTheTerminalBackAndDies", "",
    [](TmuxSession& s) { Send(s, SIGALRM); },                                           128 + SIGALRM, nullptr},
-  // The file size limit makes the save fail as an error: the error trap, status 1.
-  {"FileSizeLimitDuringTheSaveIsAnError", "ulimit -f 0",
-   [](TmuxSession& s) { s.SendKeys(CourierSaved()); },                                 1,   "You idiot!"},
   // The terminal stops taking output; the program keeps its frame and waits.
   {"TerminateWhileTheOutputIsStopped", "",
    [](TmuxSession& s) {

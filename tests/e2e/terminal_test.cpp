@@ -69,11 +69,12 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalTest,
 
 // A program that refuses to start leaves the pane and the terminal's settings as they
 // were and says why in one line.
-void ExpectRefusal(TmuxSession& session, const std::string& reason) {
-  EXPECT_FALSE(session.Start());
+void ExpectRefusal(TmuxSession& session, const std::string& reason, int wantedStatus = 2,
+                   const std::vector<std::string>& arguments = {}) {
+  EXPECT_FALSE(session.Start(arguments));
   std::optional<int> status = session.WaitForExit();
   ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, 2);
+  EXPECT_EQ(*status, wantedStatus);
   EXPECT_NE(session.CapturePlain().find("vrxapp-e2e-waiting"), std::string::npos)
       << "the screen was touched";
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
@@ -98,6 +99,33 @@ TEST(TerminalRefusal, NoRoomForTheSignalPipeLeavesThePaneUntouched) {
   TmuxSession session;
   session.LimitOpenFiles(4);
   ExpectRefusal(session, "cannot make the signal pipe: ");
+}
+
+// A folder that cannot take the application is found before the terminal is taken,
+// not after every answer has been typed: status 1, as for a failed save.
+TEST(TerminalRefusal, AFolderThatCannotTakeTheFileIsFoundBeforeTheFirstScreen) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  {
+    SCOPED_TRACE("a file system that takes no files");
+    if (!std::filesystem::is_directory("/sys")) GTEST_SKIP() << "no /sys here";
+    TmuxSession session;
+    ExpectRefusal(session, "cannot save applications in /sys: ", 1, {"--dir", "/sys"});
+  }
+  if (UnderValgrind()) return;  // valgrind cannot run within the limit
+  SCOPED_TRACE("a file size limit");
+  TmuxSession session;
+  session.SetLimits("ulimit -f 0");
+  session.KeepStderrOnPane();  // a file would not take the line either
+  EXPECT_FALSE(session.Start());
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 1);
+  EXPECT_TRUE(
+      session.WaitUntilText("vrxapp-e2e-waitingvrxapp: cannot save applications in .: "
+                            "File too large"))
+      << session.CapturePlain();
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+  EXPECT_TRUE(session.FilesWritten().empty());
 }
 
 }  // namespace

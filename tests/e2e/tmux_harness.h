@@ -133,8 +133,10 @@ struct ShownScreen {
 };
 
 // Reads `capture-pane -e -p -N`: glyphs and SGR escapes, the colour state running on
-// from one row to the next as tmux writes it.
-inline ShownScreen ParseCapture(std::string_view capture, int rows, int columns) {
+// from one row to the next as tmux writes it. The pane's own colours are taken as
+// `defaults` (a Pen of -1: left as the default colour).
+inline ShownScreen ParseCapture(std::string_view capture, int rows, int columns,
+                                testing::Pen defaults = {}) {
   ShownScreen screen{rows, columns, std::vector<ShownCell>(rows * columns)};
   testing::Pen pen;
   int row = 1, column = 1;
@@ -157,8 +159,11 @@ inline ShownScreen ParseCapture(std::string_view capture, int rows, int columns)
     i += glyph.length;
     char32_t codePoint = glyph.Whole() ? glyph.codePoint : U'\uFFFD';
     if (column > columns) continue;
+    testing::Pen shown = pen;
+    if (shown.fg == -1) shown.fg = defaults.fg;
+    if (shown.bg == -1) shown.bg = defaults.bg;
     screen.cells[(row - 1) * columns + column - 1] =
-        ShownCell{codePoint, pen.ShownForeground(), pen.bg, true};
+        ShownCell{codePoint, shown.ShownForeground(), shown.bg, true};
     ++column;
   }
   return screen;
@@ -522,7 +527,15 @@ class TmuxSession {
   }
 
   ShownScreen Capture() const {
-    return ParseCapture(Tmux({"capture-pane", "-t", "e2e", "-p", "-e", "-N"}).out, Rows, Columns);
+    return ParseCapture(Tmux({"capture-pane", "-t", "e2e", "-p", "-e", "-N"}).out, Rows, Columns,
+                        defaults_);
+  }
+
+  // The pane stands for a terminal whose own colours, the ones a reset gives, are these:
+  // a caller's ANSI-BBS terminal shows light grey on black.
+  void TakeDefaultColorsAs(int foreground, int background) {
+    defaults_.fg = foreground;
+    defaults_.bg = background;
   }
 
   std::string CapturePlain() const { return Tmux({"capture-pane", "-t", "e2e", "-p"}).out; }
@@ -703,6 +716,7 @@ class TmuxSession {
   }
 
   PaneTerminal terminal_;
+  testing::Pen defaults_;  // the pane's own colours: the default colour unless told
   int openFileLimit_ = 0;
   int startColumns_ = Columns;
   int startRows_ = Rows;

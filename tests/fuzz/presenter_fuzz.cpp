@@ -19,9 +19,9 @@ using vrx::testing::TerminalEmulator;
 enum class Op : std::uint8_t { Cell, Run, Clear, Cursor, Present, Invalidate };
 constexpr int OpCount = 6;
 
-// One byte picks the colour mode and which of the terminal's abilities it has; a
-// caller's ANSI-BBS terminal has its own fixed set.
-TerminalCaps CapsFrom(std::uint8_t bits) {
+// One byte picks the colour mode and which of the terminal's abilities it has, one more
+// whether it repeats glyphs; a caller's ANSI-BBS terminal has its own fixed set.
+TerminalCaps CapsFrom(std::uint8_t bits, std::uint8_t more) {
   constexpr vrx::ColorMode Modes[] = {vrx::ColorMode::Sixteen, vrx::ColorMode::Eight,
                                       vrx::ColorMode::TrueColor, vrx::ColorMode::AnsiBbs};
   vrx::ColorMode mode = Modes[bits % 4];
@@ -40,6 +40,7 @@ TerminalCaps CapsFrom(std::uint8_t bits) {
     };
   }
   if (bits & 32) caps.underlineCursor.clear();
+  caps.repeatGlyph = more & 1;
   return caps;
 }
 
@@ -124,7 +125,8 @@ void Present(vrx::Presenter& presenter, TerminalEmulator& terminal, const Screen
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
-  TerminalCaps caps = CapsFrom(input.Byte());
+  std::uint8_t bits = input.Byte();
+  TerminalCaps caps = CapsFrom(bits, input.Byte());
   bool underlineWanted = !caps.underlineCursor.empty();
   vrx::Presenter presenter(caps);
   TerminalEmulator terminal(Strictness::Unambiguous, caps.colorMode, caps.backgroundColorErase);

@@ -1,7 +1,11 @@
-// The application file: both layouts byte for byte, its name, and the safe save:
-// an older file survives every failure, a planted link is replaced, not followed,
-// and no temporary file is ever left behind. Each test works in a fresh directory.
+// The application file: both layouts byte for byte, its names, and the safe save:
+// an older file survives every failure, a planted link is replaced, not followed, a
+// caller's file never replaces one (two at once included), its permissions are exact,
+// a folder that cannot take a file is found by a trial, and no temporary file is ever
+// left behind. Each test works in a fresh directory.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,12 +148,13 @@ TEST_F(ApplicationFileTest, CourierAndMemberFilesHoldThePersonalLayout) {
 
 TEST_F(ApplicationFileTest, TheFileGoesIntoTheDirectoryGivenAndNowhereElse) {
   fs::create_directory("applications");
-  WriteApplicationFile(FilledApplication(), MenuChoice::Courier, "applications");
+  WriteApplicationFile(FilledApplication(), MenuChoice::Courier, LocalFolder("applications"));
   EXPECT_EQ(Read("applications/DL-VRX.APP"),
             "                     VRX Courier Application\r\n" + PersonalBody);
   EXPECT_EQ(Entries(), std::vector<std::string>{"applications"});
-  EXPECT_THROW(WriteApplicationFile(FilledApplication(), MenuChoice::Courier, "missing"),
-               std::system_error);
+  EXPECT_THROW(
+      WriteApplicationFile(FilledApplication(), MenuChoice::Courier, LocalFolder("missing")),
+      std::system_error);
 }
 
 TEST_F(ApplicationFileTest, SiteFileHoldsTheSiteLayout) {
@@ -318,6 +324,72 @@ TEST_F(ApplicationFileTest, TheNewFileHasTheModeAPlainCreateGives) {
   }
 }
 
+// A caller's names, in the order they are tried: each still says whose application it
+// is and what for, an abbreviation of two fits 8.3, and a listing sorts them as taken.
+TEST_F(ApplicationFileTest, ACallersNamesKeepTheAbbreviationFit83AndSortAsTaken) {
+  struct Case {
+    std::string abbreviation;
+    std::string first, second, last;
+  };
+  const Case cases[] = {
+      {"AB", "AB-VRX.APP", "AB-VRX02.APP", "AB-VRX99.APP"},
+      {"A", "A-VRX.APP", "A-VRX02.APP", "A-VRX99.APP"},
+      {"", "-VRX.APP", "-VRX02.APP", "-VRX99.APP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    std::vector<std::string> names = ApplicationFileNames(c.abbreviation);
+    ASSERT_EQ(names.size(), 99u);
+    EXPECT_EQ(names[0], c.first);
+    EXPECT_EQ(names[1], c.second);
+    EXPECT_EQ(names[9], c.first.substr(0, c.first.size() - 4) + "10.APP");
+    EXPECT_EQ(names.back(), c.last);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    for (const std::string& name : names) {
+      std::size_t dot = name.find('.');
+      EXPECT_LE(dot, 8u) << name;
+      EXPECT_EQ(name.substr(dot), ".APP") << name;
+    }
+  }
+  EXPECT_THROW(ApplicationFileNames("A/"), SaveError);
+}
+
+// Locally the applicant's own file is replaced, with the umask's mode; a caller's file
+// keeps the one before it and is its owner's alone, whatever the umask, unless the
+// sysop gave permissions.
+TEST_F(ApplicationFileTest, ACallersFileKeepsTheOneBeforeAndIsTheOwnersAlone) {
+  ApplicationRecord first = EmptyApplication();
+  first.Abbreviation = "AB";
+  first.Handle = "first";
+  ApplicationRecord second = first;
+  second.Handle = "second";
+  const fs::path here = fs::canonical(directory_);
+  struct stat info {};
+
+  mode_t before = umask(0);
+  EXPECT_EQ(WriteApplicationFile(first, MenuChoice::Courier, CallerFolder(".")),
+            (here / "AB-VRX.APP").string());
+  EXPECT_EQ(WriteApplicationFile(second, MenuChoice::Courier, CallerFolder(".")),
+            (here / "AB-VRX02.APP").string());
+  EXPECT_EQ(Read("AB-VRX.APP").substr(46, 24), "Handle         : first\r\n");
+  EXPECT_EQ(Read("AB-VRX02.APP").substr(46, 25), "Handle         : second\r\n");
+  for (const char* name : {"AB-VRX.APP", "AB-VRX02.APP"}) {
+    ASSERT_EQ(stat(name, &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+  }
+  WriteApplicationFile(first, MenuChoice::Courier, CallerFolder(".", 0640));
+  ASSERT_EQ(stat("AB-VRX03.APP", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  WriteApplicationFile(second, MenuChoice::Courier, LocalFolder("."));
+  umask(before);
+  EXPECT_EQ(Read("AB-VRX.APP").substr(46, 25), "Handle         : second\r\n");
+  ASSERT_EQ(stat("AB-VRX.APP", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0666u);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"AB-VRX.APP", "AB-VRX02.APP", "AB-VRX03.APP"}));
+}
+
 // The checks of a save into a directory the user cannot write; "" when all hold.
 std::string SaveIntoReadOnlyDirectory() {
   try {
@@ -380,7 +452,7 @@ int Fail(int error) {
 
 // Whether the file system of the directory can make unnamed files.
 bool HasUnnamedFiles(const fs::path& directory) {
-  int fd = SystemFileOperations().createUnnamed(directory.string());
+  int fd = SystemFileOperations().createUnnamed(directory.string(), 0666);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -396,14 +468,14 @@ struct FaultyOperations {
 
   explicit FaultyOperations(Route route) {
     FileOperations real = SystemFileOperations();
-    operations.createUnnamed = [this, real, route](const std::string& directory) {
+    operations.createUnnamed = [this, real, route](const std::string& directory, unsigned mode) {
       if (route == Route::Named) return Fail(EOPNOTSUPP);
-      int fd = real.createUnnamed(directory);
+      int fd = real.createUnnamed(directory, mode);
       if (fd >= 0) ++opened;
       return fd;
     };
-    operations.createExclusive = [this, real](const std::string& path) {
-      int fd = real.createExclusive(path);
+    operations.createExclusive = [this, real](const std::string& path, unsigned mode) {
+      int fd = real.createExclusive(path, mode);
       if (fd >= 0) ++opened;
       return fd;
     };
@@ -428,19 +500,19 @@ const Fault Faults[] = {
      EACCES,
      {Route::Unnamed},
      [](FaultyOperations& f) {
-       f.operations.createUnnamed = [](const std::string&) { return Fail(EACCES); };
+       f.operations.createUnnamed = [](const std::string&, unsigned) { return Fail(EACCES); };
      }},
     {"create",
      EACCES,
      {Route::Named},
      [](FaultyOperations& f) {
-       f.operations.createExclusive = [](const std::string&) { return Fail(EACCES); };
+       f.operations.createExclusive = [](const std::string&, unsigned) { return Fail(EACCES); };
      }},
     {"create, name space exhausted",
      EEXIST,
      {Route::Named},
      [](FaultyOperations& f) {
-       f.operations.createExclusive = [](const std::string&) { return Fail(EEXIST); };
+       f.operations.createExclusive = [](const std::string&, unsigned) { return Fail(EEXIST); };
      }},
     {"write", ENOSPC, Both,
      [](FaultyOperations& f) {
@@ -528,8 +600,8 @@ TEST_P(SafeSaveTest, InterruptedAndPartialCallsStillSaveTheWholeFile) {
          auto create = f.operations.createExclusive;
          auto link = f.operations.link;
          auto calls = std::make_shared<int>(0);
-         f.operations.createExclusive = [create, calls](const std::string& path) {
-           return (*calls)++ < 3 ? Fail(EEXIST) : create(path);
+         f.operations.createExclusive = [create, calls](const std::string& path, unsigned mode) {
+           return (*calls)++ < 3 ? Fail(EEXIST) : create(path, mode);
          };
          f.operations.link = [link, calls](int fd, const std::string& path) {
            return (*calls)++ < 3 ? Fail(EEXIST) : link(fd, path);
@@ -631,6 +703,398 @@ TEST_P(SafeSaveTest, AnAppendOnlyDirectoryTakesANewFileButNoTemporaryName) {
   EXPECT_EQ(faulty.closed, faulty.opened);
 }
 
+// What stands at a name before a caller's save: a file (its name as it is), a
+// dangling symbolic link (the name and "@") or a directory (the name and "/").
+void PlaceOccupant(const std::string& occupant) {
+  std::string name = occupant.substr(0, occupant.find_first_of("@/"));
+  if (occupant.back() == '@') {
+    fs::create_symlink("elsewhere/" + name, name);
+  } else if (occupant.back() == '/') {
+    fs::create_directory(name);
+  } else {
+    std::ofstream(name, std::ios::binary) << "older " << name;
+  }
+}
+
+std::string OccupantName(const std::string& occupant) {
+  return occupant.substr(0, occupant.find_first_of("@/"));
+}
+
+// The occupant as it was placed: the same file, link or directory.
+bool StandsAsPlaced(const std::string& occupant) {
+  std::string name = OccupantName(occupant);
+  fs::file_status status = fs::symlink_status(name);
+  if (occupant.back() == '@') {
+    return fs::is_symlink(status) && fs::read_symlink(name) == "elsewhere/" + name;
+  }
+  if (occupant.back() == '/') return fs::is_directory(status) && fs::is_empty(name);
+  return fs::is_regular_file(status) && vrx::testing::ReadWholeFile(name) == "older " + name;
+}
+
+// A caller's save takes the first free name; whatever stands at a taken one stays as
+// it was, and nothing else is made.
+TEST_P(SafeSaveTest, ACallersSaveTakesTheFirstFreeNameAndLeavesTheRestAsTheyWere) {
+  struct Case {
+    const char* situation;
+    std::vector<std::string> occupants;
+    const char* taken;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"a free folder",               {},                                 "AB-VRX.APP"},
+    {"the name taken",              {"AB-VRX.APP"},                     "AB-VRX02.APP"},
+    {"two taken",                   {"AB-VRX.APP", "AB-VRX02.APP"},     "AB-VRX03.APP"},
+    {"a gap",                       {"AB-VRX.APP", "AB-VRX03.APP"},     "AB-VRX02.APP"},
+    {"only a numbered one",         {"AB-VRX02.APP"},                   "AB-VRX.APP"},
+    {"another abbreviation's",      {"AC-VRX.APP", "AB-VRX.APP.tmp"},   "AB-VRX.APP"},
+    {"ten taken",                   {"AB-VRX.APP", "AB-VRX02.APP", "AB-VRX03.APP", "AB-VRX04.APP",
+                                     "AB-VRX05.APP", "AB-VRX06.APP", "AB-VRX07.APP", "AB-VRX08.APP",
+                                     "AB-VRX09.APP"},                   "AB-VRX10.APP"},
+    {"a dangling link at the name", {"AB-VRX.APP@"},                    "AB-VRX02.APP"},
+    {"a directory at the name",     {"AB-VRX.APP/"},                    "AB-VRX02.APP"},
+  };
+  // clang-format on
+  const std::string content = "the caller's application\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.situation);
+    fs::create_directory("elsewhere");
+    for (const std::string& occupant : c.occupants) PlaceOccupant(occupant);
+    FaultyOperations faulty(GetParam());
+    EXPECT_EQ(SaveFileUnderFreeName(".", ApplicationFileNames("AB"), content, faulty.operations),
+              c.taken);
+    EXPECT_EQ(Read(c.taken), content);
+    std::vector<std::string> expected = {c.taken, "elsewhere"};
+    for (const std::string& occupant : c.occupants) {
+      EXPECT_TRUE(StandsAsPlaced(occupant)) << occupant;
+      expected.push_back(OccupantName(occupant));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
+    EXPECT_TRUE(fs::is_empty("elsewhere"));
+    EXPECT_EQ(faulty.closed, faulty.opened);
+    for (const std::string& name : Entries()) fs::remove_all(name);
+  }
+}
+
+// With every name taken the save fails as any failed save does, naming the first.
+TEST_P(SafeSaveTest, ACallersSaveWithEveryNameTakenFailsAndTouchesNothing) {
+  const std::vector<std::string> names = ApplicationFileNames("AB");
+  for (const std::string& name : names) PlaceOccupant(name);
+  FaultyOperations faulty(GetParam());
+  try {
+    SaveFileUnderFreeName(".", names, "new", faulty.operations);
+    ADD_FAILURE() << "the save succeeded";
+  } catch (const SaveError& error) {
+    EXPECT_EQ(error.code(), std::errc::file_exists);
+    EXPECT_EQ(std::string(error.what()), "AB-VRX.APP: all 99 names up to AB-VRX99.APP are taken");
+  }
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(Entries(), sorted);
+  for (const std::string& name : names) EXPECT_TRUE(StandsAsPlaced(name)) << name;
+  EXPECT_EQ(faulty.closed, faulty.opened);
+}
+
+// A failure at any step of a caller's save leaves no new file and no temporary one.
+TEST_P(SafeSaveTest, ACallersFailedSaveLeavesTheFolderAsItWas) {
+  const Fault faults[] = {
+      {"create unnamed",
+       EACCES,
+       {Route::Unnamed},
+       [](FaultyOperations& f) {
+         f.operations.createUnnamed = [](const std::string&, unsigned) { return Fail(EACCES); };
+       }},
+      {"create",
+       EACCES,
+       {Route::Named},
+       [](FaultyOperations& f) {
+         f.operations.createExclusive = [](const std::string&, unsigned) { return Fail(EACCES); };
+       }},
+      {"set permissions", EPERM, Both,
+       [](FaultyOperations& f) {
+         f.operations.setPermissions = [](int, unsigned) { return Fail(EPERM); };
+       }},
+      {"write", ENOSPC, Both,
+       [](FaultyOperations& f) {
+         f.operations.write = [](int, const char*, std::size_t) -> long { return Fail(ENOSPC); };
+       }},
+      {"flush", EIO, Both,
+       [](FaultyOperations& f) { f.operations.flush = [](int) { return Fail(EIO); }; }},
+      {"link",
+       EPERM,
+       {Route::Unnamed},
+       [](FaultyOperations& f) {
+         f.operations.link = [](int, const std::string&) { return Fail(EPERM); };
+       }},
+      {"second name",
+       EPERM,
+       {Route::Named},
+       [](FaultyOperations& f) {
+         f.operations.linkName = [](const std::string&, const std::string&) { return Fail(EPERM); };
+       }},
+  };
+  for (const Fault& fault : faults) {
+    if (std::find(fault.routes.begin(), fault.routes.end(), GetParam()) == fault.routes.end()) {
+      continue;
+    }
+    SCOPED_TRACE(fault.step);
+    Write("AB-VRX.APP", "the older application\r\n");
+    FaultyOperations faulty(GetParam());
+    fault.inject(faulty);
+    try {
+      SaveFileUnderFreeName(".", ApplicationFileNames("AB"), "new", faulty.operations, 0600);
+      ADD_FAILURE() << "the save succeeded";
+    } catch (const SaveError& error) {
+      EXPECT_EQ(error.code().value(), fault.error);
+      EXPECT_EQ(std::string(error.what()),
+                "AB-VRX.APP: " + std::generic_category().message(fault.error));
+    }
+    EXPECT_EQ(Read("AB-VRX.APP"), "the older application\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"AB-VRX.APP"});
+    EXPECT_EQ(faulty.closed, faulty.opened);
+  }
+}
+
+// Permissions given are the file's exactly, whatever the umask, and are its own before
+// the first byte of the answers is in it; a named temporary file is created readable by
+// its owner only. None given, the file has what the umask leaves.
+TEST_P(SafeSaveTest, GivenPermissionsAreExactAndInPlaceBeforeTheAnswersGoIn) {
+  struct Case {
+    mode_t umask;
+    Permissions permissions;
+    unsigned wanted;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {000,  0600,         0600},
+    {077,  0600,         0600},
+    {0277, 0600,         0600},  // the umask would take the owner's writing away
+    {000,  0640,         0640},
+    {077,  0640,         0640},
+    {022,  std::nullopt, 0644},
+    {000,  std::nullopt, 0666},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    for (OlderFile olderFile : {OlderFile::Replaced, OlderFile::Kept}) {
+      SCOPED_TRACE(std::to_string(c.wanted) + (olderFile == OlderFile::Kept ? " kept" : ""));
+      FaultyOperations faulty(GetParam());
+      FileOperations real = faulty.operations;
+      std::vector<unsigned> created;
+      std::vector<unsigned> whileWriting;
+      faulty.operations.createUnnamed = [&](const std::string& directory, unsigned mode) {
+        int fd = real.createUnnamed(directory, mode);
+        if (fd >= 0) created.push_back(mode);
+        return fd;
+      };
+      faulty.operations.createExclusive = [&](const std::string& path, unsigned mode) {
+        created.push_back(mode);
+        return real.createExclusive(path, mode);
+      };
+      faulty.operations.write = [&](int fd, const char* data, std::size_t size) {
+        struct stat info {};
+        fstat(fd, &info);
+        whileWriting.push_back(info.st_mode & 07777);
+        return real.write(fd, data, size);
+      };
+      Write("AB-VRX.APP", "older");
+      mode_t before = umask(c.umask);
+      std::string name = "AB-VRX.APP";
+      if (olderFile == OlderFile::Kept) {
+        name = SaveFileUnderFreeName(".", ApplicationFileNames("AB"), "answers", faulty.operations,
+                                     c.permissions);
+      } else {
+        SaveFileSafely(".", name, "answers", faulty.operations, c.permissions);
+      }
+      umask(before);
+      struct stat info {};
+      ASSERT_EQ(stat(name.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.wanted) << std::oct << (info.st_mode & 07777);
+      EXPECT_EQ(whileWriting, std::vector<unsigned>{c.wanted});
+      EXPECT_EQ(created, std::vector<unsigned>{c.permissions ? 0600u : 0666u});
+      EXPECT_EQ(faulty.closed, faulty.opened);
+      for (const std::string& entry : Entries()) fs::remove(entry);
+    }
+  }
+}
+
+// Two callers who typed the same abbreviation answer Y at the same instant: two whole
+// files, one each, every time. The two processes meet at a barrier just before their
+// first link, so that both reach for the free name together.
+TEST_P(SafeSaveTest, TwoCallersSavingOneAbbreviationAtOnceLeaveTwoWholeFiles) {
+  constexpr int Rounds = 20;
+  struct Shared {
+    pthread_barrier_t barrier;
+    char taken[2][32];
+  };
+  void* memory =
+      mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  Shared* shared = new (memory) Shared{};
+  pthread_barrierattr_t attributes;
+  pthread_barrierattr_init(&attributes);
+  pthread_barrierattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+  // Each caller's answers are many lines of its own letter: any mixing shows.
+  const std::string contents[2] = {std::string(64 * 1024, 'A'), std::string(64 * 1024, 'B')};
+  int plainNameTo[2] = {0, 0};
+  int wholeRounds = 0;
+  for (int round = 0; round < Rounds; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(pthread_barrier_init(&shared->barrier, &attributes, 2), 0);
+    pid_t callers[2];
+    for (int caller = 0; caller < 2; ++caller) {
+      callers[caller] = fork();
+      ASSERT_GE(callers[caller], 0);
+      if (callers[caller] != 0) continue;
+      FaultyOperations faulty(GetParam());
+      FileOperations real = faulty.operations;
+      bool met = false;
+      auto meet = [&] {
+        if (!met) pthread_barrier_wait(&shared->barrier);
+        met = true;
+      };
+      faulty.operations.link = [&](int fd, const std::string& path) {
+        meet();
+        return real.link(fd, path);
+      };
+      faulty.operations.linkName = [&](const std::string& from, const std::string& to) {
+        meet();
+        return real.linkName(from, to);
+      };
+      int status = 0;
+      try {
+        std::string name = SaveFileUnderFreeName(".", ApplicationFileNames("AB"), contents[caller],
+                                                 faulty.operations, 0600);
+        std::snprintf(shared->taken[caller], sizeof shared->taken[caller], "%s", name.c_str());
+      } catch (const SaveError&) {
+        status = 1;
+      }
+      _exit(status);
+    }
+    for (pid_t caller : callers) {
+      int status = -1;
+      waitpid(caller, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    pthread_barrier_destroy(&shared->barrier);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"AB-VRX.APP", "AB-VRX02.APP"}));
+    bool whole = true;
+    for (int caller = 0; caller < 2; ++caller) {
+      std::string taken = shared->taken[caller];
+      whole &= Read(taken) == contents[caller];
+      EXPECT_EQ(Read(taken), contents[caller]) << "caller " << caller << " in " << taken;
+      if (taken == "AB-VRX.APP") ++plainNameTo[caller];
+    }
+    wholeRounds += whole && Entries().size() == 2;
+    for (const std::string& name : Entries()) fs::remove(name);
+    std::memset(shared->taken, 0, sizeof shared->taken);
+  }
+  pthread_barrierattr_destroy(&attributes);
+  munmap(memory, sizeof(Shared));
+  std::printf(
+      "[   NOTE   ] %s: %d of %d rounds left two whole files; the free name went %d "
+      "times to the first caller, %d times to the second\n",
+      NameOf(GetParam()), wholeRounds, Rounds, plainNameTo[0], plainNameTo[1]);
+  EXPECT_EQ(wholeRounds, Rounds);
+}
+
+// The trial at start-up meets each failure a save could meet there and says which,
+// naming the folder; it leaves nothing behind, found or not.
+TEST_P(SafeSaveTest, TheTrialFindsAFolderThatCannotTakeTheFileAndLeavesNothing) {
+  struct Trial {
+    Fault fault;
+    bool keptOnly;       // only a save that keeps older files needs the step
+    const char* reason;  // nullptr: the system's message for the error
+  };
+  const Trial trials[] = {
+      {{"create unnamed",
+        EACCES,
+        {Route::Unnamed},
+        [](FaultyOperations& f) {
+          f.operations.createUnnamed = [](const std::string&, unsigned) { return Fail(EACCES); };
+        }},
+       false,
+       nullptr},
+      {{"create",
+        EROFS,
+        {Route::Named},
+        [](FaultyOperations& f) {
+          f.operations.createExclusive = [](const std::string&, unsigned) { return Fail(EROFS); };
+        }},
+       false,
+       nullptr},
+      {{"set permissions", EPERM, Both,
+        [](FaultyOperations& f) {
+          f.operations.setPermissions = [](int, unsigned) { return Fail(EPERM); };
+        }},
+       false,
+       nullptr},
+      {{"write: no room", ENOSPC, Both,
+        [](FaultyOperations& f) {
+          f.operations.write = [](int, const char*, std::size_t) -> long { return Fail(ENOSPC); };
+        }},
+       false,
+       nullptr},
+      {{"write: a quota", EDQUOT, Both,
+        [](FaultyOperations& f) {
+          auto real = f.operations.write;
+          f.operations.write = [real](int fd, const char* data, std::size_t size) -> long {
+            return size > 1000 ? Fail(EDQUOT) : real(fd, data, size);
+          };
+        }},
+       false,
+       nullptr},
+      {{"flush", EIO, Both,
+        [](FaultyOperations& f) { f.operations.flush = [](int) { return Fail(EIO); }; }},
+       false,
+       nullptr},
+      {{"close", EIO, Both,
+        [](FaultyOperations& f) {
+          auto real = f.operations.close;
+          f.operations.close = [real](int fd) {
+            real(fd);
+            return Fail(EIO);
+          };
+        }},
+       false,
+       nullptr},
+      {{"no hard links",
+        EPERM,
+        {Route::Named},
+        [](FaultyOperations& f) {
+          f.operations.linkName = [](const std::string&, const std::string&) {
+            return Fail(EPERM);
+          };
+        }},
+       true,
+       "a file cannot be given a second name here (a hard link): Operation not permitted"},
+  };
+  for (OlderFile olderFile : {OlderFile::Replaced, OlderFile::Kept}) {
+    for (Permissions permissions : {Permissions{}, Permissions{0600}}) {
+      FaultyOperations sound(GetParam());
+      EXPECT_EQ(DirectoryRefusal(".", olderFile, permissions, sound.operations), "");
+      EXPECT_TRUE(Entries().empty());
+      EXPECT_EQ(sound.closed, sound.opened);
+    }
+    for (const Trial& trial : trials) {
+      const Fault& fault = trial.fault;
+      if (std::find(fault.routes.begin(), fault.routes.end(), GetParam()) == fault.routes.end()) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(fault.step) + (olderFile == OlderFile::Kept ? ", kept" : ""));
+      FaultyOperations faulty(GetParam());
+      fault.inject(faulty);
+      std::string reason =
+          trial.reason ? trial.reason : std::generic_category().message(fault.error);
+      bool found = olderFile == OlderFile::Kept || !trial.keptOnly;
+      EXPECT_EQ(DirectoryRefusal(".", olderFile, 0600, faulty.operations),
+                found ? ".: " + reason : "");
+      EXPECT_TRUE(Entries().empty());
+      EXPECT_EQ(faulty.closed, faulty.opened);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, SafeSaveTest, ::testing::Values(Route::Unnamed, Route::Named),
                          [](const ::testing::TestParamInfo<Route>& info) {
                            return info.param == Route::Unnamed ? "Unnamed" : "Named";
@@ -661,14 +1125,14 @@ FileOperations DyingAt(Moment moment, int signal, Route route) {
   auto die = [signal, moment](Moment now) {
     if (now == moment) raise(signal);
   };
-  dying.createUnnamed = [=](const std::string& directory) {
+  dying.createUnnamed = [=](const std::string& directory, unsigned mode) {
     if (route == Route::Named) return Fail(EOPNOTSUPP);
-    int fd = real.createUnnamed(directory);
+    int fd = real.createUnnamed(directory, mode);
     die(Moment::Created);
     return fd;
   };
-  dying.createExclusive = [=](const std::string& path) {
-    int fd = real.createExclusive(path);
+  dying.createExclusive = [=](const std::string& path, unsigned mode) {
+    int fd = real.createExclusive(path, mode);
     die(Moment::Created);
     return fd;
   };

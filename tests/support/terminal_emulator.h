@@ -1,10 +1,12 @@
 // A terminal emulator that replays what the presenter sends: cursor motions with the
-// deferred wrap of the last column, SGR colours, erasing with or without the background
-// colour, UTF-8 glyphs. It refuses any byte or sequence it does not know. How it takes
+// deferred wrap of the last column, SGR colours (an ANSI-BBS terminal's reset giving
+// light grey on black), erasing with or without the background colour, UTF-8 glyphs and
+// their repetition (REP). It refuses any byte or sequence it does not know. How it takes
 // what terminals handle differently at the edges is set when it is made.
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +40,9 @@ enum class Strictness {
   LikeXterm,    // take it as xterm does
   Unambiguous,  // refuse it: from behind the last column only CR, CUP, CHA and SGR are
                 // taken, and a scroll, a motion past an edge, BS in column 1 and a glyph
-                // on the last row are refused
+                // on the last row are refused; after erasing the whole screen, which
+                // homes the cursor on the DOS console and not on xterm, only CUP and
+                // SGR are taken
 };
 
 class TerminalEmulator {
@@ -56,7 +60,9 @@ class TerminalEmulator {
         bce_(backgroundColorErase),
         rows_(rows),
         columns_(columns),
-        cells_(rows * columns) {}
+        cells_(rows * columns) {
+    pen_ = ResetPen();
+  }
 
   // Empty when the bytes were all taken; else why the first refused one was not. Once
   // it has refused, the emulator takes nothing more.
@@ -64,6 +70,13 @@ class TerminalEmulator {
     for (std::size_t i = 0; i < bytes.size() && fault_.empty();) i = Next(bytes, i);
     return fault_;
   }
+
+  // Whether the terminal takes REP ("ESC [ n b", the last glyph again; taken unless told),
+  // and whether ESC [ 2 J loses the cursor: ECMA-48 keeps it where it was and ANSI.SYS
+  // takes it home, so on a terminal that may be either only an absolute motion finds it
+  // again (unless told, so only where the emulator is strict).
+  void AcceptRepeat(bool accept) { repeatAccepted_ = accept; }
+  void AcceptFullErase(bool losesCursor) { eraseLosesCursor_ = losesCursor; }
 
   // The terminal's contents become unknown (a resize, a resume).
   void Scramble() { std::fill(cells_.begin(), cells_.end(), Shown{}); }
@@ -92,6 +105,10 @@ class TerminalEmulator {
   std::size_t Next(std::string_view bytes, std::size_t i) {
     auto b = static_cast<unsigned char>(bytes[i]);
     if (b == 0x1B) return Escape(bytes, i);
+    if (b < 0x20) {
+      repeatable_ = false;
+      if (lost_) Ambiguous("control byte " + std::to_string(b) + " after erasing the whole screen");
+    }
     if (b == '\r') {
       column_ = 1, behind_ = false;
     } else if (b == '\n') {
@@ -133,6 +150,12 @@ class TerminalEmulator {
     }
     char32_t codePoint = glyph.codePoint;
     i += glyph.length;
+    Put(codePoint);
+    return i;
+  }
+
+  void Put(char32_t codePoint) {
+    if (lost_) Ambiguous("a glyph after erasing the whole screen");
     AmbiguousBehind("a glyph");
     if (behind_) {
       column_ = 1;
@@ -145,7 +168,8 @@ class TerminalEmulator {
     } else {
       ++column_;
     }
-    return i;
+    last_ = codePoint;
+    repeatable_ = true;
   }
 
   std::size_t Escape(std::string_view bytes, std::size_t i) {
@@ -158,11 +182,13 @@ class TerminalEmulator {
       Fault("a CSI cut off at the end of the frame");
       return end;
     }
-    Csi(bytes.substr(i + 2, end - i - 2), bytes[end]);
+    bool repeatable = repeatable_;
+    repeatable_ = false;
+    Csi(bytes.substr(i + 2, end - i - 2), bytes[end], repeatable);
     return end + 1;
   }
 
-  void Csi(std::string_view parameters, char final) {
+  void Csi(std::string_view parameters, char final, bool repeatable) {
     std::string sequence = std::string(parameters) + final;
     if (sequence == "?25l") return void(visible_ = false);
     if (sequence == "?25h") return void(visible_ = true);
@@ -172,6 +198,22 @@ class TerminalEmulator {
     }
     std::vector<int> n = CsiNumbers(parameters);
     int first = std::max(n[0], 1);
+    if (final == 'b') {
+      // REP repeats the glyph right before it; what came between makes it undefined.
+      if (!repeatAccepted_) return Fault("REP on a terminal that has none");
+      if (!repeatable) return Fault("REP with no glyph right before it");
+      for (int k = 0; k < first && fault_.empty(); ++k) Put(last_);
+      repeatable_ = true;
+      return;
+    }
+    if (final == 'J' && n[0] == 2) {
+      Erase(1, 1, rows_);
+      if (eraseLosesCursor_.value_or(strictness_ == Strictness::Unambiguous)) lost_ = true;
+      return;
+    }
+    if (lost_ && final != 'H' && final != 'm') {
+      Ambiguous("CSI " + sequence + " after erasing the whole screen");
+    }
     // Only the absolute motions and SGR are safe while a wrap may be pending.
     if (std::string_view("dABCDKJ").find(final) != std::string_view::npos) {
       AmbiguousBehind(sequence);
@@ -186,8 +228,8 @@ class TerminalEmulator {
       case 'B': return MoveTo(row_ + first, column_);
       case 'C': return MoveTo(row_, column_ + first);
       case 'D': return MoveTo(row_, column_ - first);
-      case 'K': return Erase(row_);
-      case 'J': return Erase(rows_);
+      case 'K': return Erase(row_, column_, row_);
+      case 'J': return Erase(row_, column_, rows_);
       case 'm': return Sgr(n);
     }
     // clang-format on
@@ -200,12 +242,13 @@ class TerminalEmulator {
     }
     row_ = std::clamp(row, 1, rows_), column_ = std::clamp(column, 1, columns_);
     behind_ = false;
+    lost_ = false;
   }
 
-  // From the cursor to the end of its row, and on to the end of lastRow.
-  void Erase(int lastRow) {
-    for (int c = column_; c <= columns_; ++c) Cell(row_, c) = Blank();
-    for (int r = row_ + 1; r <= lastRow; ++r) {
+  // From row, column to the end of that row, and on to the end of lastRow.
+  void Erase(int row, int column, int lastRow) {
+    for (int c = column; c <= columns_; ++c) Cell(row, c) = Blank();
+    for (int r = row + 1; r <= lastRow; ++r) {
       for (int c = 1; c <= columns_; ++c) Cell(r, c) = Blank();
     }
   }
@@ -223,9 +266,20 @@ class TerminalEmulator {
     for (std::size_t k = 0; k < n.size() && fault_.empty();) {
       if (!SentInThisMode(n, k))
         return Fault("SGR " + std::to_string(n[k]) + " in this colour mode");
-      k += pen_.Apply(n, k);
+      std::size_t taken = pen_.Apply(n, k);
+      if (n[k] == 0) pen_ = ResetPen();
+      k += taken;
       if (pen_.fg == -2 || pen_.bg == -2) Fault("an RGB colour outside the palette");
     }
+  }
+
+  // An ANSI-BBS terminal shows light grey on black after a reset, as the DOS console did.
+  Pen ResetPen() const {
+    if (mode_ != ColorMode::AnsiBbs) return Pen{};
+    Pen pen;
+    pen.fg = LightGrey;
+    pen.bg = Black;
+    return pen;
   }
 
   bool SentInThisMode(const std::vector<int>& n, std::size_t k) const {
@@ -253,6 +307,11 @@ class TerminalEmulator {
   std::vector<Shown> cells_;
   int row_ = 1, column_ = 1;
   bool behind_ = false;
+  bool repeatAccepted_ = true;
+  std::optional<bool> eraseLosesCursor_;
+  bool lost_ = false;  // the whole screen erased: where the cursor stands depends on the terminal
+  char32_t last_ = U' ';
+  bool repeatable_ = false;  // the last thing taken was a glyph
   Pen pen_;
   bool visible_ = true;
   bool underline_ = false;

@@ -177,7 +177,9 @@ TEST(PresenterColours, SgrInEachColourMode) {
     {ColorMode::AnsiBbs,   White,      Black, Brown,      Red,   "\x1b[0;33;41m"},
     {ColorMode::AnsiBbs,   Green,      Black, DarkGrey,   Black, "\x1b[1;30m"},
     {ColorMode::AnsiBbs,   DarkGrey,   Black, White,      Cyan,  "\x1b[37;46m"},
-    {ColorMode::AnsiBbs,   -1,         -1,    Yellow,     Black, "\x1b[1;33;40m"},
+    {ColorMode::AnsiBbs,   -1,         -1,    Yellow,     Black, "\x1b[1;33m"},  // after a reset
+    {ColorMode::AnsiBbs,   White,      Black, LightGrey,  Black, "\x1b[0m"},
+    {ColorMode::AnsiBbs,   White,      Blue,  LightGrey,  Blue,  "\x1b[0;44m"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -207,6 +209,20 @@ TEST(PresenterPark, CursorGoesBelowTheLowestTextInTheTerminalsColours) {
   }
 }
 
+// Where the colours are reset right behind the park, only a scroll, which fills the new
+// row in the colours set, is preceded by a reset.
+TEST(PresenterPark, ResetsOnlyBeforeAScrollWhenAResetFollows) {
+  for (int terminalRows : {25, 24}) {
+    Presenter presenter(AnsiCaps(ColorMode::Sixteen));
+    Screen screen = BlankScreen();
+    Write(screen, 24, 3, "text", White);
+    presenter.Frame(screen);
+    std::string park = presenter.Park(terminalRows, true);
+    EXPECT_EQ(park.starts_with("\x1b[m"), terminalRows == 24) << park;
+    EXPECT_TRUE(park.ends_with("\n")) << park;
+  }
+}
+
 TEST(PresenterNotice, OneLineCutToTheTerminalsWidth) {
   Presenter presenter(AnsiCaps(ColorMode::Sixteen));
   EXPECT_EQ(presenter.SizeNotice(80),
@@ -219,9 +235,11 @@ TEST(PresenterNotice, OneLineCutToTheTerminalsWidth) {
 TEST(PresenterAnsiBbs, CellsAreTheirBytesAndMotionsAreTheOldestOnes) {
   Presenter presenter(AnsiBbsCaps(CellEncoding::Cp437));
   Screen screen = BlankScreen();
-  EXPECT_EQ(presenter.Frame(screen), "\x1b[0m\x1b[37;40m\x1b[H\x1b[J\x1b[?25l");
+  // A reset gives light grey on black; after erasing the whole screen the cursor stands
+  // at home on one terminal and where it was on another.
+  EXPECT_EQ(presenter.Frame(screen), "\x1b[0m\x1b[2J\x1b[?25l");
   Write(screen, 1, 1, "\xDB\xB0\x84\xC9\x01\x7F\xFF", LightGrey);
-  EXPECT_EQ(presenter.Frame(screen), "\xDB\xB0\x84\xC9??\xFF");
+  EXPECT_EQ(presenter.Frame(screen), "\x1b[H\xDB\xB0\x84\xC9??\xFF");
   // Down in the same column: no bare line feed, which a telnet client may turn into CR LF;
   // no CHA or VPA either.
   Write(screen, 3, 8, "x", LightGrey);
@@ -232,8 +250,32 @@ TEST(PresenterAnsiBbs, CellsAreTheirBytesAndMotionsAreTheOldestOnes) {
   screen.cursorVisible = true;  // shown, with no cursor shape
   screen.cursorRow = screen.cursorColumn = 1;
   EXPECT_EQ(presenter.Frame(screen), "\x1b[H\x1b[?25h");
+  // One column left is CUB, never a backspace, which an ANSI renderer may draw.
+  screen.cursorColumn = 3;
+  presenter.Frame(screen);
+  screen.cursorColumn = 2;
+  EXPECT_EQ(presenter.Frame(screen), "\x1b[D");
   EXPECT_EQ(presenter.SizeNotice(80),
-            "\x1b[0m\x1b[H\x1b[JPlease make the terminal at least 80x24.\x1b[?25l");
+            "\x1b[0m\x1b[2J\x1b[HPlease make the terminal at least 80x24.\x1b[?25l");
+}
+
+// A run of one glyph goes as the glyph and a REP where the terminal has it and that is
+// shorter; cells that already show it are written again only on the way to one that
+// does not.
+TEST(PresenterRepeat, RunsOfOneGlyphGoAsRepWhereThatIsShorter) {
+  TerminalCaps caps = AnsiCaps(ColorMode::Sixteen);
+  caps.repeatGlyph = true;
+  Presenter presenter(caps);
+  Screen screen = BlankScreen();
+  presenter.Frame(screen);
+  for (int column = 1; column <= 80; ++column) screen.At(2, column) = Cell{0xC4, DarkGrey, Black};
+  Write(screen, 3, 1, "aaaa", LightGrey);
+  EXPECT_EQ(presenter.Frame(screen), "\n\naaaa\x1b[2H\x1b[90m\u2500\x1b[79b");
+  screen.At(2, 5) = screen.At(2, 80) = Cell{0xCD, DarkGrey, Black};
+  screen.At(2, 6) = Cell{0xCD, DarkGrey, Black};
+  EXPECT_EQ(presenter.Frame(screen), "\x1b[5G\u2550\u2550\x1b[80G\u2550");
+  Write(screen, 3, 1, "bbbbbbbb", LightGrey);
+  EXPECT_EQ(presenter.Frame(screen), "\r\n\x1b[37mb\x1b[7b");
 }
 
 // Random sequences of screens, each drawn over the last, replayed through the emulator
@@ -247,6 +289,10 @@ struct Terminal {
 std::vector<Terminal> Terminals() {
   std::vector<Terminal> terminals;
   terminals.push_back({"16 colours", AnsiCaps(ColorMode::Sixteen), 80});
+  TerminalCaps repeating = AnsiCaps(ColorMode::Sixteen);
+  repeating.repeatGlyph = true;
+  terminals.push_back({"16 colours with REP", repeating, 80});
+  terminals.push_back({"REP, wider than 80", repeating, 100});
   terminals.push_back({"8 colours", AnsiCaps(ColorMode::Eight), 80});
   terminals.push_back({"24-bit", AnsiCaps(ColorMode::TrueColor), 80});
   terminals.push_back({"wider than 80", AnsiCaps(ColorMode::Sixteen), 100});
