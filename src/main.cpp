@@ -13,7 +13,9 @@
 
 #include "command_line.h"
 #include "console/console.h"
+#include "door/connect_out.h"
 #include "door/connection_device.h"
+#include "door/descriptor_check.h"
 #include "door/door_settings.h"
 #include "door/drop_file.h"
 #include "flow/driver.h"
@@ -48,7 +50,8 @@ int CannotUse(const std::string& why) {
 // A door's folder holds other callers' applications, even where the drop file puts the
 // caller on the local terminal.
 vrx::ApplicationFolder FolderFor(const vrx::Options& options) {
-  if (options.telnet || options.connection.stdio || options.door) {
+  if (options.telnet || options.connection.stdio || options.door || options.line.socket ||
+      options.line.connectTo) {
     return vrx::CallerFolder(options.directory, options.fileMode);
   }
   return vrx::LocalFolder(options.directory, options.fileMode);
@@ -106,21 +109,35 @@ int RunLocal(const vrx::Options& options, vrx::CellEncoding cells) {
   return Finish(result);
 }
 
-bool IsOpen(int fd) {
-  return fcntl(fd, F_GETFL) >= 0;
+// Connects out where the settings name a port, and checks the descriptors a board
+// handed over by number for what the connection needs. The reason the connection
+// cannot be used, or nothing.
+std::optional<std::string> ReadyConnection(vrx::ServeCaller& caller) {
+  vrx::ConnectionSettings& settings = caller.connection;
+  if (caller.connectTo) {
+    try {
+      settings.input = settings.output = vrx::ConnectOut(*caller.connectTo);
+    } catch (const vrx::ConnectFailed& failed) {
+      return failed.what();
+    }
+  }
+  for (int fd : {settings.input, settings.output}) {
+    std::optional<std::string> problem = vrx::DescriptorProblem(fd, caller.need);
+    if (problem)
+      return "the caller's connection, descriptor " + std::to_string(fd) + ", " + *problem;
+  }
+  return std::nullopt;
 }
 
 // Opens the caller's connection and runs the program on it; a caller whose terminal
 // cannot show these screens is told so in one line.
-int RunConnection(const vrx::Options& options, const vrx::ServeCaller& caller) {
-  const vrx::ConnectionSettings& settings = caller.connection;
-  for (int fd : {settings.input, settings.output}) {
-    if (!IsOpen(fd))
-      return CannotUse("the caller's connection, descriptor " + std::to_string(fd) +
-                       ", is not open");
+int RunConnection(const vrx::Options& options, vrx::ServeCaller caller) {
+  if (std::optional<std::string> problem = ReadyConnection(caller); problem) {
+    return CannotUse(*problem);
   }
   vrx::ApplicationFolder folder = FolderFor(options);
   std::string folderProblem = vrx::ApplicationFolderProblem(folder);
+  const vrx::ConnectionSettings& settings = caller.connection;
   Result result;
   try {
     vrx::ConnectionDevice connection(settings);
@@ -153,7 +170,7 @@ int RunDoor(const vrx::Options& options) {
       return CannotUse(bad.what());
     }
   }
-  vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop);
+  vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop, options.line);
   if (const auto* local = std::get_if<vrx::RunLocally>(&settings)) {
     return RunLocal(options, local->cells);
   }
@@ -178,6 +195,9 @@ int main(int argc, char** argv) {
   if (!S_ISDIR(directory.st_mode)) {
     return CannotUse("--dir " + options.directory + ": " + std::strerror(ENOTDIR));
   }
-  if (options.telnet || options.connection.stdio || options.door) return RunDoor(options);
+  if (options.telnet || options.connection.stdio || options.door || options.line.socket ||
+      options.line.connectTo) {
+    return RunDoor(options);
+  }
   return RunLocal(options, options.connection.charset.value_or(vrx::CellEncoding::Utf8));
 }

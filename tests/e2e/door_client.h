@@ -228,6 +228,13 @@ struct DoorStart {
   Link link = Link::Socket;
   // Set in the program's environment ("NAME=value"), or taken out of it ("NAME").
   std::vector<std::string> environment;
+  // The board keeps its own copy of the inherited socket, as a board does that takes the
+  // caller back after the door: BoardSocket() is that copy.
+  bool boardKeepsSocket = false;
+  // The program connects to the caller instead (a board's one-off server on the
+  // loopback): "{srvPort}" in the arguments is that server's port, and standard input
+  // and output are /dev/null.
+  bool connectBack = false;
 };
 
 struct DoorExit {
@@ -253,6 +260,7 @@ class DoorCall {
     if (fd_ >= 0) close(fd_);
     if (writeFd_ >= 0 && writeFd_ != fd_) close(writeFd_);
     if (slave_ >= 0) close(slave_);
+    if (board_ >= 0) close(board_);
     if (!reaped_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -310,6 +318,13 @@ class DoorCall {
     fd_ = -1;
     if (start_.link == Link::Socket) writeFd_ = -1;
   }
+
+  // The board's own copy of the caller's socket (boardKeepsSocket), or -1.
+  int BoardSocket() const { return board_; }
+  // One byte as TCP urgent data, as telnet's Synch sends its Data Mark.
+  void SendUrgent(char byte) { send(fd_, &byte, 1, MSG_OOB | MSG_NOSIGNAL); }
+  // The caller sends no more but goes on reading, as a script that has sent it all.
+  void ShutSending() { shutdown(fd_, SHUT_WR); }
 
   // The pty's settings as the program's side sees them (a pty link only), as they were
   // when it was made, and as they are now.
@@ -428,11 +443,17 @@ class DoorCall {
     std::string stderrPath;
   };
 
-  ChildPlan Plan() {
+  // `port`, where given, takes the place of "{srvPort}" in the arguments.
+  ChildPlan Plan(const std::string& port = "") {
     ChildPlan plan;
     plan.words = start_.wrapper;
     plan.words.push_back(start_.program.string());
-    plan.words.insert(plan.words.end(), start_.arguments.begin(), start_.arguments.end());
+    for (std::string word : start_.arguments) {
+      for (std::size_t at; !port.empty() && (at = word.find("{srvPort}")) != std::string::npos;) {
+        word.replace(at, 9, port);
+      }
+      plan.words.push_back(word);
+    }
     for (std::string& word : plan.words) plan.argv.push_back(word.data());
     plan.argv.push_back(nullptr);
     plan.directory = start_.directory.string();
@@ -462,6 +483,7 @@ class DoorCall {
     if (start_.link == Link::Pipes) return SpawnOnPipes();
     sockaddr_in address{};
     int listener = ListenOnLoopback(address);
+    if (start_.connectBack) return SpawnConnectingBack(listener, address);
     socklen_t length = sizeof address;
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (start_.receiveBuffer > 0) {
@@ -476,15 +498,7 @@ class DoorCall {
     int one = 1;
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
-    // Everything the child needs is made before the fork: it only moves descriptors.
-    std::vector<std::string> words = start_.wrapper;
-    words.push_back(start_.program.string());
-    words.insert(words.end(), start_.arguments.begin(), start_.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::string directory = start_.directory.string();
-    std::string stderrPath = start_.stderrPath.string();
+    ChildPlan plan = Plan();
     int inherited = start_.inheritedDescriptor;
 
     // The descriptor `from` as `to` in the program: dup2 onto itself would keep the
@@ -496,19 +510,40 @@ class DoorCall {
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("cannot fork");
     if (pid_ == 0) {
-      int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-      if (err < 0 || chdir(directory.c_str()) != 0) _exit(126);
-      dup2(err, 2);
       if (inherited >= 0) {
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0), dup2(null, 1), Hand(accepted, inherited);
       } else {
         Hand(accepted, 0), Hand(accepted, 1);
       }
-      execvp(argv[0], argv.data());
-      _exit(127);
+      Exec(plan);
     }
-    close(accepted);
+    if (start_.boardKeepsSocket) {
+      board_ = accepted;
+    } else {
+      close(accepted);
+    }
+    writeFd_ = fd_;
+  }
+
+  // The program started with the server's port in its arguments; the caller is the
+  // connection it makes (none when it makes none in time).
+  void SpawnConnectingBack(int listener, const sockaddr_in& address) {
+    std::string port = std::to_string(ntohs(address.sin_port));
+    ChildPlan plan = Plan(port);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("cannot fork");
+    if (pid_ == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0), dup2(null, 1);
+      Exec(plan);
+    }
+    pollfd waiting{listener, POLLIN, 0};
+    if (poll(&waiting, 1, 30000) == 1) fd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    if (fd_ < 0) return;
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     writeFd_ = fd_;
   }
 
@@ -614,6 +649,7 @@ class DoorCall {
   int writeFd_ = -1;  // what the caller writes: the same, or the other pipe
   int slave_ = -1;    // the pty's slave, kept open to read its settings
   termios ptyAtStart_{};
+  int board_ = -1;  // the board's copy of the caller's socket (boardKeepsSocket)
   pid_t pid_ = -1;
   bool reaped_ = false;
   bool closed_ = false;
