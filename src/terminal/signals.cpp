@@ -4,14 +4,14 @@
 // so that a terminal that takes no output cannot keep the program from ending.
 #include "terminal/signals.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
 
-#include "console/crash_cleanup.h"
+#include "platform/crash_cleanup.h"
+#include "platform/self_pipe.h"
 #include "terminal/terminal_restore.h"
 
 namespace vrx {
@@ -139,10 +139,10 @@ void InstallAlternateStack() {
 
 bool InstallSignalHandlers() {
   if (pipeRead < 0) {
-    int fds[2];
-    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return false;
-    pipeRead = fds[0];
-    pipeWrite = fds[1];
+    PipeEnds ends;
+    if (!MakeSelfPipe(ends)) return false;
+    pipeRead = ends.read;
+    pipeWrite = ends.write;
   }
   InstallAlternateStack();
   for (const SignalMeaning& entry : Meanings) Install(entry.signal, entry.meaning);
