@@ -48,6 +48,10 @@ vrxapp_feature(VRXAPP_HAVE_FS_IOC_GETFLAGS SOURCE "
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 int main() { int flags = 0; return ioctl(0, FS_IOC_GETFLAGS, &flags) + (flags & FS_APPEND_FL); }")
+# The BSDs' and macOS's file flags, where a directory's append-only flag is.
+vrxapp_feature(VRXAPP_HAVE_ST_FLAGS SOURCE "
+#include <sys/stat.h>
+int main() { struct stat status {}; return (status.st_flags & (UF_APPEND | SF_APPEND)) != 0; }")
 # The bytes a connection or a terminal has not taken yet.
 vrxapp_feature(VRXAPP_HAVE_SIOCOUTQ SOURCE "
 #include <linux/sockios.h>

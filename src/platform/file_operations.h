@@ -36,8 +36,8 @@ struct FileOperations {
 FileOperations SystemFileOperations();
 
 // Whether names can be made in the directory but never removed or renamed (Linux's
-// chattr +a): a temporary name made there would stay for good. False where the system
-// has no such flag or it cannot be read.
+// chattr +a, the BSDs' and macOS's chflags uappnd or sappnd): a temporary name made there would
+// stay for good. False where the system has no such flag or it cannot be read.
 bool IsAppendOnlyDirectory(const std::string& directory);
 
 // Makes the names last given in the directory durable (the directory flushed to the

@@ -12,6 +12,7 @@
 
 #include "platform/crash_cleanup.h"
 #include "platform/self_pipe.h"
+#include "platform/signal_waits.h"
 #include "terminal/terminal_restore.h"
 
 namespace vrx {
@@ -146,7 +147,9 @@ bool InstallSignalHandlers() {
   }
   InstallAlternateStack();
   for (const SignalMeaning& entry : Meanings) Install(entry.signal, entry.meaning);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal, Meaning::Die);
+  SignalRange realtime = RealtimeSignals();
+  for (int signal = realtime.first; signal <= realtime.last; ++signal)
+    Install(signal, Meaning::Die);
   return true;
 }
 
@@ -197,9 +200,7 @@ void StopAsTerminalStop() {
   // such as valgrind may take the stop a little later: keep the default action until
   // the SIGCONT that ends the stop is in. A job without job control (an orphaned
   // process group) is never stopped; it goes on after the moment's wait.
-  timespec moment{0, 200'000'000};
-  while (sigtimedwait(&continued, nullptr, &moment) < 0 && errno == EINTR) {
-  }
+  TakeHeldContinue(std::chrono::milliseconds(200));
   sigaction(SIGTSTP, &ours, nullptr);
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 }

@@ -81,6 +81,10 @@ bool IsAppendOnlyDirectory([[maybe_unused]] const std::string& directory) {
   bool appendOnly = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
   ::close(fd);
   return appendOnly;
+#elif VRXAPP_HAVE_ST_FLAGS
+  struct stat status {};
+  return ::stat(directory.c_str(), &status) == 0 &&
+         (status.st_flags & (UF_APPEND | SF_APPEND)) != 0;
 #else
   return false;
 #endif
