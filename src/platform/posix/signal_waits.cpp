@@ -5,7 +5,7 @@
 
 #include "vrxapp_features.h"
 
-#include <time.h>
+#include <ctime>
 
 #include <algorithm>
 #include <cerrno>

@@ -13,7 +13,7 @@
 #else
 #include <sys/select.h>
 #endif
-#include <time.h>
+#include <ctime>
 
 namespace vrx {
 
