@@ -1,7 +1,9 @@
 // The platform floor on this system, on both builds: the Linux one with every feature
 // it finds, and the portable POSIX one with only the fallbacks (VRXAPP_PORTABLE).
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -19,6 +21,7 @@
 #include "platform/file_operations.h"
 #include "platform/output_queue.h"
 #include "platform/self_pipe.h"
+#include "platform/terminal_settings.h"
 #include "platform/wait.h"
 #include "support/scratch_directory.h"
 
@@ -95,20 +98,104 @@ TEST(Wait, WatchesTheOutputOnlyWhileThereIsSomethingToSend) {
   EXPECT_FALSE(woken.Any());
 }
 
+// A pseudo-terminal: the program's side (a terminal) and the other.
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    EXPECT_EQ(grantpt(master_), 0);
+    EXPECT_EQ(unlockpt(master_), 0);
+    terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal_, 0);
+  }
+  ~Pty() {
+    close(terminal_);
+    close(master_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  int Master() const { return master_; }
+  int Terminal() const { return terminal_; }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+};
+
 // What macOS's poll cannot do: wait on a terminal until a line is typed.
 TEST(Wait, WaitsOnATerminal) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
+  Pty pty;
+  const int terminal = pty.Terminal();
   EXPECT_FALSE(
       WaitFor({terminal, -1, -1, false}, Clock::now() + milliseconds(20), "waiting").Any());
-  ASSERT_EQ(write(master, "y\n", 2), 2);
+  ASSERT_EQ(write(pty.Master(), "y\n", 2), 2);
   EXPECT_TRUE(WaitFor({terminal, -1, -1, false}, std::nullopt, "waiting").input);
-  close(terminal);
-  close(master);
+}
+
+TEST(TerminalSettings, RawModeOnAndBackAgain) {
+  Pty pty;
+  std::optional<TerminalSettings> original = ReadTerminalSettings(pty.Terminal());
+  ASSERT_TRUE(original);
+  TerminalSettings raw = original->Raw();
+  EXPECT_FALSE(raw.SameAs(*original));
+  EXPECT_EQ(raw.EraseCharacter(), original->EraseCharacter());
+  ASSERT_TRUE(ApplyTerminalSettings(pty.Terminal(), raw));
+  // Raw: a byte comes at once, no line needed, and nothing is echoed.
+  ASSERT_EQ(write(pty.Master(), "k", 1), 1);
+  char byte = 0;
+  ASSERT_TRUE(WaitFor({pty.Terminal(), -1, -1, false}, std::nullopt, "waiting").input);
+  ASSERT_EQ(read(pty.Terminal(), &byte, 1), 1);
+  EXPECT_EQ(byte, 'k');
+  EXPECT_FALSE(
+      WaitFor({pty.Master(), -1, -1, false}, Clock::now() + milliseconds(20), "echo").input);
+  std::optional<TerminalSettings> now = ReadTerminalSettings(pty.Terminal());
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(now->SameAs(raw));
+  ASSERT_TRUE(ApplyTerminalSettings(pty.Terminal(), *original));
+  now = ReadTerminalSettings(pty.Terminal());
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(now->SameAs(*original));
+}
+
+TEST(TerminalSettings, SizeWriterAndWhatIsNoTerminal) {
+  Pty pty;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &size), 0);
+  std::optional<WindowSize> window = ReadWindowSize(pty.Terminal());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->rows, 25);
+  EXPECT_EQ(window->columns, 80);
+  EXPECT_TRUE(IsTerminal(pty.Terminal()));
+  EXPECT_TRUE(InForeground(pty.Terminal()));  // not our controlling terminal
+
+  int writer = OpenOwnTerminalWriter(pty.Terminal());
+  ASSERT_GE(writer, 0);
+  EXPECT_NE(fcntl(writer, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(fcntl(pty.Terminal(), F_GETFL) & O_NONBLOCK, 0);  // the shared one untouched
+  close(writer);
+
+  Pipe pipe;
+  EXPECT_FALSE(IsTerminal(pipe.Read()));
+  EXPECT_FALSE(ReadTerminalSettings(pipe.Read()));
+  EXPECT_FALSE(ReadWindowSize(pipe.Read()));
+  EXPECT_EQ(OpenOwnTerminalWriter(pipe.Write()), -1);
+}
+
+TEST(TerminalSettings, TheRestoresWaitAndTheNonBlockingFlag) {
+  Pipe pipe;
+  EXPECT_TRUE(WaitWritableWithin(pipe.Write(), 1000));
+  EXPECT_EQ(SetNonBlocking(pipe.Write(), false), std::optional<bool>(true));
+  EXPECT_EQ(fcntl(pipe.Write(), F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(SetNonBlocking(pipe.Write(), true), std::optional<bool>(false));
+  const std::string block(4096, 'x');
+  while (write(pipe.Write(), block.data(), block.size()) > 0) {
+  }
+  EXPECT_FALSE(WaitWritableWithin(pipe.Write(), 10));  // full: the time runs out
+  EXPECT_FALSE(SetNonBlocking(-1, true));
 }
 
 TEST(Wait, AnUnusableDescriptorIsAnErrorOrReadsAsReady) {
