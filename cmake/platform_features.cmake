@@ -69,6 +69,11 @@ vrxapp_feature(VRXAPP_HAVE_TIOCOUTQ SOURCE "
 #include <sys/ioctl.h>
 #include <termios.h>
 int main() { int count = 0; return ioctl(0, TIOCOUTQ, &count); }")
+# A send that raises no SIGPIPE on a peer that has gone; else a plain write (the
+# program ignores SIGPIPE anyway).
+vrxapp_feature(VRXAPP_HAVE_MSG_NOSIGNAL SOURCE "
+#include <sys/socket.h>
+int main() { return send(0, \"\", 0, MSG_NOSIGNAL) + 0; }")
 # Waiting a moment for one signal; else sigsuspend with an alarm of its own.
 vrxapp_feature(VRXAPP_HAVE_SIGTIMEDWAIT SYMBOL sigtimedwait signal.h)
 # The real-time signals, whose default action ends the process too.

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/descriptors.h"
 #include "platform/file_operations.h"
 #include "platform/output_queue.h"
 #include "platform/self_pipe.h"
@@ -208,6 +210,43 @@ TEST(Wait, AnUnusableDescriptorIsAnErrorOrReadsAsReady) {
   } catch (const std::system_error& error) {
     EXPECT_EQ(error.code().value(), EBADF);
   }
+}
+
+TEST(Descriptors, BytesBothWaysAndAPeerThatHasGone) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  bool socket = true;
+  EXPECT_EQ(WriteSome(ends[0], "hello", 5, socket), 5);
+  EXPECT_EQ(socket, !VRXAPP_PORTABLE);
+  char bytes[8];
+  EXPECT_EQ(ReadSome(ends[1], bytes, sizeof bytes), 5);
+  EXPECT_EQ(std::string(bytes, 5), "hello");
+  close(ends[1]);
+  // Where send can refuse SIGPIPE it is left at its default, which would end the test;
+  // elsewhere the program ignores it, as here.
+  if (VRXAPP_PORTABLE) std::signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(WriteSome(ends[0], "gone", 4, socket), -1);
+  EXPECT_EQ(errno, EPIPE);
+  if (VRXAPP_PORTABLE) std::signal(SIGPIPE, SIG_DFL);
+  close(ends[0]);
+
+  Pipe pipe;
+  socket = true;
+  EXPECT_EQ(WriteSome(pipe.Write(), "p", 1, socket), 1);
+  EXPECT_FALSE(socket);  // no socket: the plain way from now on
+  EXPECT_TRUE(IsOpenDescriptor(pipe.Read()));
+  int gone = dup(pipe.Read());
+  close(gone);
+  EXPECT_FALSE(IsOpenDescriptor(gone));
+}
+
+TEST(Descriptors, WhatIsNoDirectory) {
+  testing::ScratchDirectory scratch;
+  const std::string directory = scratch.Path().string();
+  std::ofstream(directory + "/file") << "x";
+  EXPECT_EQ(DirectoryError(directory), 0);
+  EXPECT_EQ(DirectoryError(directory + "/file"), ENOTDIR);
+  EXPECT_EQ(DirectoryError(directory + "/missing"), ENOENT);
 }
 
 std::string Contents(const std::string& path) {
