@@ -1,9 +1,5 @@
 // vrxapp: opens the device (the local terminal, or a caller's connection as a door),
 // runs the program on it, puts it back and exits with the status of the ending.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +16,7 @@
 #include "door/drop_file.h"
 #include "flow/driver.h"
 #include "output/application_file.h"
+#include "platform/descriptors.h"
 #include "terminal/terminal_device.h"
 
 namespace {
@@ -188,12 +185,8 @@ int main(int argc, char** argv) {
   const vrx::Options& options = line.options;
   if (options.help) return Answer(vrx::HelpText());
   if (options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");
-  struct stat directory {};
-  if (stat(options.directory.c_str(), &directory) != 0) {
-    return CannotUse("--dir " + options.directory + ": " + std::strerror(errno));
-  }
-  if (!S_ISDIR(directory.st_mode)) {
-    return CannotUse("--dir " + options.directory + ": " + std::strerror(ENOTDIR));
+  if (int error = vrx::DirectoryError(options.directory); error != 0) {
+    return CannotUse("--dir " + options.directory + ": " + std::strerror(error));
   }
   if (options.telnet || options.connection.stdio || options.door || options.line.socket ||
       options.line.connectTo) {
