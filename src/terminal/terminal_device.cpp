@@ -15,6 +15,7 @@
 #include "console/program_end.h"
 #include "platform/descriptors.h"
 #include "platform/output_queue.h"
+#include "platform/signal_table.h"
 #include "platform/wait.h"
 #include "terminal/signals.h"
 #include "terminal/terminal_restore.h"
@@ -271,7 +272,7 @@ bool TerminalDevice::ActsAtOnce(const Key& key) {
     throw ProgramInterrupted{SIGINT};
   }
   if (IsSignalCharacter(key, TerminalSettings::SignalKey::Quit)) {
-    raise(SIGQUIT);  // the dying handler puts the terminal back first
+    RaiseSignal(SIGQUIT);  // the dying handler puts the terminal back first
     return true;
   }
   if (!IsSignalCharacter(key, TerminalSettings::SignalKey::Suspend)) return false;
