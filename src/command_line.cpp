@@ -93,6 +93,7 @@ constexpr std::array OptionTable = {
   OptionRow{"version",    'V', no_argument,       nullptr,       "show the version and exit",                         [](Options& o, const char*) { return o.version = true; }},
   OptionRow{"dir",        0,   required_argument, "DIR",         "write the application file in DIR",                 [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
   OptionRow{"file-mode",  0,   required_argument, "MODE",        "the file's permissions, octal (door: 600)",         SetFileMode},
+  OptionRow{"log",        0,   required_argument, "FILE",        "append the record of each call to FILE",            [](Options& o, const char* v) { o.log = v; return *v != '\0'; }},
   OptionRow{"telnet",     0,   no_argument,       nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
   OptionRow{"door",       0,   required_argument, "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
   OptionRow{"charset",    0,   required_argument, "cp437|utf8",  "what the caller's terminal shows (default cp437)",  SetCharset},
@@ -134,6 +135,7 @@ std::string Conflict(const Options& options) {
   if (options.connection.idle) return "--idle is for a caller's connection (--telnet or --door)";
   if (options.connection.timeLimit)
     return "--time-limit is for a caller's connection (--telnet or --door)";
+  if (options.log) return "--log is for a caller's connection (--telnet or --door)";
   return {};
 }
 

@@ -17,6 +17,7 @@ struct Options {
   std::string directory = ".";       // where the application file is written
   DoorOptions connection;            // --charset, --baud, --idle, --time-limit
   std::optional<unsigned> fileMode;  // the application file's permission bits, exactly
+  std::optional<std::string> log;    // the file the sysop's record of each call is appended to
 };
 
 struct CommandLine {

@@ -190,6 +190,9 @@ struct DoorStart {
   std::vector<std::string> arguments;  // after the program's name, e.g. {"--telnet"}
   std::filesystem::path directory;     // the working directory of the program
   std::filesystem::path stderrPath;    // where its standard error goes
+  // Standard error is the caller's connection too, as inetd hands it over (stderrPath
+  // is then left empty).
+  bool stderrIsConnection = false;
   // Where the caller's window is reported from (NAWS), or none: the caller's side then
   // refuses NAWS.
   std::optional<std::pair<int, int>> window = std::make_pair(80, 25);
@@ -395,6 +398,7 @@ class DoorCall {
     std::string directory = start_.directory.string();
     std::string stderrPath = start_.stderrPath.string();
     int inherited = start_.inheritedDescriptor;
+    bool stderrIsConnection = start_.stderrIsConnection;
 
     // The descriptor `from` as `to` in the program: dup2 onto itself would keep the
     // close-on-exec flag, so that case clears it instead.
@@ -408,6 +412,7 @@ class DoorCall {
       int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
       if (err < 0 || chdir(directory.c_str()) != 0) _exit(126);
       dup2(err, 2);
+      if (stderrIsConnection) Hand(accepted, 2);
       if (inherited >= 0) {
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0), dup2(null, 1), Hand(accepted, inherited);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <regex>
 
 #include "e2e/door_client.h"
 #include "e2e/tmux_harness.h"
@@ -80,6 +81,16 @@ struct DoorSession {
  private:
   std::optional<door::DoorExit> exit_;
 };
+
+// The sysop's record of the call on standard error, without "vrxapp: " and its time
+// ("node - alias -: saved; /tmp/.../DA-VRX.APP"); what standard error holds, marked,
+// unless it is exactly one such line.
+inline std::string RecordOn(const std::string& err) {
+  static const std::regex line("vrxapp: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ ([^\n]*)\n");
+  std::smatch match;
+  if (!std::regex_match(err, match, line)) return "not one record: " + err;
+  return match[1];
+}
 
 // The banner window: all that moves on the information screen.
 inline void BlankBannerWindow(ShownScreen& shown) {
