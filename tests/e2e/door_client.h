@@ -205,6 +205,9 @@ struct DoorStart {
   // A receive buffer this small on the caller's side (0: the system's), so that a slow
   // reader holds the program back as a slow line would.
   int receiveBuffer = 0;
+  // A port on 127.0.0.1 where a super-server starts the program for each caller: the
+  // caller connects there instead, and the program is not the test's child (0: it is).
+  int serverPort = 0;
 };
 
 struct DoorExit {
@@ -223,12 +226,16 @@ class DoorCall {
         columns_(start_.window ? start_.window->first : 80),
         terminal_(std::make_unique<testing::TerminalEmulator>(
             testing::Strictness::LikeXterm, ColorMode::AnsiBbs, true, rows_, columns_)) {
-    Spawn();
+    if (start_.serverPort > 0) {
+      Dial();
+    } else {
+      Spawn();
+    }
   }
 
   ~DoorCall() {
     if (fd_ >= 0) close(fd_);
-    if (!reaped_) {
+    if (pid_ > 0 && !reaped_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
@@ -314,9 +321,15 @@ class DoorCall {
   bool Closed() const { return closed_; }
 
   // Waits for the program to end, reading what it still sends.
+  // Under a super-server the end is the connection closed; the status is not known.
   DoorExit WaitForExit(milliseconds timeout = milliseconds(15000)) {
     DoorExit result;
     auto end = Clock::now() + timeout;
+    if (pid_ < 0) {
+      PumpUntil([&] { return closed_; }, timeout);
+      result.exited = closed_;
+      return result;
+    }
     while (!reaped_) {
       int status = 0;
       pid_t done = wait4(pid_, &status, WNOHANG, &usage_);
@@ -371,6 +384,19 @@ class DoorCall {
   int Columns() const { return columns_; }
 
  private:
+  void Dial() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(start_.serverPort));
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(start_.serverPort));
+    }
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+
   void Spawn() {
     sockaddr_in address{};
     int listener = ListenOnLoopback(address);
