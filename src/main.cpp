@@ -100,6 +100,17 @@ Result Ended(const vrx::Outcome& outcome) {
   return result;
 }
 
+// A signal's ending: a hang-up (SIGHUP, as a connection's end is told), or a stop from
+// outside.
+Result Interrupted(int signal, const std::string& savedFile) {
+  bool hungUp = signal == SIGHUP;
+  return {128 + signal,
+          {},
+          savedFile,
+          hungUp ? vrx::CallEnd::HungUp : vrx::CallEnd::Stopped,
+          hungUp ? "" : "signal " + std::to_string(signal)};
+}
+
 template <class OpenDevice>
 Result Run(OpenDevice& device, const vrx::ApplicationFolder& folder) {
   vrx::Outcome outcome;  // kept outside: a hang-up after the save still names the file
@@ -110,12 +121,7 @@ Result Run(OpenDevice& device, const vrx::ApplicationFolder& folder) {
     vrx::RunProgram(console, folder, outcome);
     return Ended(outcome);
   } catch (const vrx::ProgramInterrupted& interrupted) {
-    bool hungUp = interrupted.signal == SIGHUP;
-    return {128 + interrupted.signal,
-            {},
-            outcome.savedFile,
-            hungUp ? vrx::CallEnd::HungUp : vrx::CallEnd::Stopped,
-            hungUp ? "" : "signal " + std::to_string(interrupted.signal)};
+    return Interrupted(interrupted.signal, outcome.savedFile);
   } catch (const vrx::CallLimitReached& reached) {
     return {static_cast<int>(reached.limit),
             {},
@@ -202,8 +208,7 @@ int RunConnection(const vrx::Options& options, const vrx::ServeCaller& caller, C
     result = Run(connection, folder);
     connection.Close();
   } catch (const vrx::ProgramInterrupted& interrupted) {
-    call.record.end = vrx::CallEnd::HungUp;  // at once
-    return 128 + interrupted.signal;
+    result = Interrupted(interrupted.signal, result.savedFile);  // at once, or while closing
   } catch (const std::system_error& failed) {
     return call.Refused(2, failed.what());
   }
