@@ -234,11 +234,11 @@ std::optional<int> RunDoor(const vrx::Options& options, vrx::SysopLog& log, Call
     call.record.alias = drop->alias;
   }
   vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop);
-  if (std::holds_alternative<vrx::RunLocally>(settings)) return std::nullopt;
-  const vrx::ServeCaller& caller = std::get<vrx::ServeCaller>(settings);
-  log.SetCaller(caller.connection.input, caller.connection.output);
+  const auto* caller = std::get_if<vrx::ServeCaller>(&settings);
+  if (caller == nullptr) return std::nullopt;  // the local terminal
+  log.SetCaller(caller->connection.input, caller->connection.output);
   if (std::string why = DirectoryProblem(options); !why.empty()) return call.Refused(2, why);
-  return RunConnection(options, caller, call);
+  return RunConnection(options, *caller, call);
 }
 
 // A door's run: one record of the call at its end, however it ends. A drop file that

@@ -70,7 +70,7 @@ const char* EndName(CallEnd end) {
 // Why no file was written, where the ending alone says it.
 const char* NoFileBecause(CallEnd end) {
   switch (end) {
-    case CallEnd::Saved:    return "not saved";
+    case CallEnd::Saved:
     case CallEnd::Declined: return "not saved";
     case CallEnd::HungUp:   return "the caller hung up before a save";
     case CallEnd::Idle:     return "the idle limit ended the call before a save";

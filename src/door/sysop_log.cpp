@@ -64,16 +64,12 @@ void SysopLog::SetCaller(int input, int output) {
   if (stderrIsCaller_) openlog("vrxapp", LOG_PID | LOG_NDELAY, LOG_DAEMON);
 }
 
-void SysopLog::Write(const CallRecord& record) {
+void SysopLog::Write(const CallRecord& record) const {
   if (stderrIsCaller_) {
     syslog(Priority(record.end), "%s", CallRecordText(record).c_str());
   } else {
     WriteAll(STDERR_FILENO, "vrxapp: " + CallRecordLine(record) + "\n");
   }
-  WriteToFile(record);
-}
-
-void SysopLog::WriteToFile(const CallRecord& record) {
   if (file_ >= 0) WriteAll(file_, CallRecordLine(record) + "\n");
 }
 

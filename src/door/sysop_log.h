@@ -29,10 +29,7 @@ class SysopLog {
   void SetCaller(int input, int output);
 
   // The record, one line each to standard error or syslog, and to the file.
-  void Write(const CallRecord& record);
-  // The record to the file alone: the caller sits at the local terminal, which has its
-  // own line on standard error.
-  void WriteToFile(const CallRecord& record);
+  void Write(const CallRecord& record) const;
 
  private:
   int file_ = -1;
