@@ -1,9 +1,11 @@
 # Thin wrapper around CMake for people at the keyboard: `make` builds, `make run`
 # starts the program, `make test` builds and runs every test, `make package` builds
-# a Debian package, `make screenshots` redraws the README's pictures of the screens.
+# a Debian package, `make screenshots` redraws the README's pictures of the screens,
+# `make windows` cross-builds for Windows and `make windows-test` runs that under wine.
 # A distribution's build should drive CMake itself (debhelper: dh $@ --buildsystem=cmake).
 BUILD   ?= build
 PACKAGE_BUILD ?= build-package
+WINDOWS_BUILD ?= build-windows
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -12,7 +14,7 @@ CMAKE_FLAGS ?=
 # A tool that is missing is named with the Debian package that brings it.
 need = @command -v $(1) >/dev/null 2>&1 || { echo "vrxapp: $(1) is missing; on Debian: sudo apt-get install $(2)" >&2; exit 1; }
 
-.PHONY: all run test bench install package clean screenshots
+.PHONY: all run test bench install package clean screenshots windows windows-test
 
 all: $(BUILD)/.configured
 	cmake --build $(BUILD) -j $(JOBS)
@@ -78,5 +80,25 @@ screenshots: $(BUILD)/.configured
 	  [ -e tests/golden/$$(basename "$$picture" .svg).txt ] || { echo "removing $$picture"; rm -f "$$picture"; }; \
 	done
 
+# The Windows build, with mingw-w64, in a directory of its own: for now the floors
+# that need no system call of their own and their tests (the program follows with
+# the Windows platform family). Its tests run under wine, in a wine prefix made in
+# $(WINDOWS_BUILD)/ at the first run.
+$(WINDOWS_BUILD)/.configured:
+	$(call need,cmake,cmake)
+	$(call need,x86_64-w64-mingw32-g++,g++-mingw-w64-x86-64)
+	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) --toolchain cmake/mingw-w64-x86_64.cmake \
+	  -DBUILD_TESTING=ON -DVRXAPP_WERROR=ON $(CMAKE_FLAGS)
+	touch $@
+
+windows: $(WINDOWS_BUILD)/.configured
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# A build configured before wine was installed is configured again, to find it.
+windows-test: windows
+	$(call need,wine,wine wine64)
+	@[ -x $(WINDOWS_BUILD)/run-wine ] || cmake -S . -B $(WINDOWS_BUILD)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD)

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "terminal/terminal_caps.h"
+
 namespace vrx::bench {
 
 struct BenchContext {
@@ -13,6 +15,9 @@ struct BenchContext {
   std::string term = "xterm-256color";
 };
 
+// The caps the program itself reads for a TERM, from a fresh pty.
+TerminalCaps CapsFor(const std::string& term);
+
 void RunOutputEconomy(const BenchContext& context);
 void RunWaitingCost(const BenchContext& context);
 void RunLatency(const BenchContext& context);
@@ -20,5 +25,10 @@ void RunTypedAhead(const BenchContext& context);
 void RunStartUp(const BenchContext& context);
 void RunDoor(const BenchContext& context);
 void RunDoorLoad(const BenchContext& context);
+void RunIdealWriter(const BenchContext& context);
+void RunSlowReaders(const BenchContext& context);
+// A caller at 240 bytes/s behind `socat - EXEC:`: Enter on the information screen to
+// the whole form (door.cpp); skipped where socat is missing.
+void PrintRelayedLag(const BenchContext& context);
 
 }  // namespace vrx::bench

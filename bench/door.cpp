@@ -2,6 +2,7 @@
 // session in CP437 (and with --charset utf8 beside them), the banner's byte rate, and
 // how far a caller on a 2,400-baud line lags behind when leaving the information screen.
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "benchmarks.h"
@@ -20,13 +21,21 @@ namespace {
 using door::DoorCall;
 using door::DoorStart;
 
-DoorStart TelnetStart(const BenchContext& context, std::vector<std::string> more = {}) {
+DoorStart TelnetStart(const BenchContext& context, std::vector<std::string> more = {},
+                      bool relayed = false) {
   DoorStart start;
   start.program = context.program;
   start.arguments = {"--telnet", "--dir", context.scratch.string()};
   start.arguments.insert(start.arguments.end(), more.begin(), more.end());
   start.directory = context.scratch;
   start.stderrPath = context.scratch / "door-stderr";
+  if (relayed) {
+    // socat takes the connection and runs the program behind a socketpair of its own.
+    std::string command = start.program.string();
+    for (const std::string& word : start.arguments) command += " " + word;
+    start.program = "socat";
+    start.arguments = {"-", "EXEC:" + command};
+  }
   return start;
 }
 
@@ -170,10 +179,10 @@ struct Lag {
 
 // Enter on the information screen `delay` after it stands whole on the caller's screen.
 Lag LagToTheForm(const BenchContext& context, const std::vector<std::string>& more, int rate,
-                 milliseconds delay) {
+                 milliseconds delay, bool relayed = false) {
   static const Screen info = ModelScreen({CharKey(Enter)});
   static const Screen form = ModelScreen({CharKey(Enter), CharKey(Enter)});
-  DoorStart start = TelnetStart(context, more);
+  DoorStart start = TelnetStart(context, more, relayed);
   if (rate > 0) start.receiveBuffer = 1024;
   DoorCall call(start);
   Lag lag;
@@ -245,6 +254,26 @@ void PrintLag(const BenchContext& context) {
 }
 
 }  // namespace
+
+void PrintRelayedLag(const BenchContext& context) {
+  if (std::system("command -v socat >/dev/null 2>&1") != 0) {
+    std::printf("behind socat: skipped, socat is missing (on Debian: apt-get install socat)\n");
+    return;
+  }
+  Presenter presenter(AnsiBbsCaps(CellEncoding::Cp437));
+  presenter.Frame(ModelScreen({CharKey(Enter)}));
+  std::size_t formBytes = presenter.Frame(ModelScreen({CharKey(Enter), CharKey(Enter)})).size();
+  double formSeconds = static_cast<double>(formBytes) / 240.0;
+  Lag lag = LagToTheForm(context, {}, 240, milliseconds(0), true);
+  if (!lag.reached) {
+    std::printf("behind socat, reader at 240 bytes/s: the form never stood whole\n");
+    return;
+  }
+  std::printf(
+      "behind socat ... EXEC:, reader at 240 bytes/s: Enter -> whole form %.2f s, %zu bytes; "
+      "the form alone %.2f s (%zu bytes; goal: within its own time + 1 s)\n",
+      lag.seconds, lag.bytes, formSeconds, formBytes);
+}
 
 void RunDoor(const BenchContext& context) {
   Heading("door: a caller over telnet on the loopback");

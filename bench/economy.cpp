@@ -26,21 +26,6 @@ constexpr int BannerFrames = 18;
 // A terminal type without erasing in colour, its frames counted beside the others.
 constexpr const char* NoBceTerm = "tmux-256color";
 
-// The caps the program itself reads for the benchmark's TERM, from a fresh pty.
-TerminalCaps CapsFor(const std::string& term) {
-  setenv("TERM", term.c_str(), 1);
-  unsetenv("COLORTERM");
-  int master = -1;
-  int slave = -1;
-  std::optional<TerminalCaps> caps;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-    caps = ReadTerminalCaps(slave);
-    close(master);
-    close(slave);
-  }
-  return caps ? *caps : AnsiCaps(ColorMode::Sixteen);
-}
-
 struct PtySegment {
   std::string name;
   std::vector<Chunk> chunks;
@@ -266,6 +251,21 @@ void PrintBanner(const std::vector<FrameBytes>& banner, PtyCycle onPty) {
 }
 
 }  // namespace
+
+// The caps the program itself reads for the benchmark's TERM, from a fresh pty.
+TerminalCaps CapsFor(const std::string& term) {
+  setenv("TERM", term.c_str(), 1);
+  unsetenv("COLORTERM");
+  int master = -1;
+  int slave = -1;
+  std::optional<TerminalCaps> caps;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    caps = ReadTerminalCaps(slave);
+    close(master);
+    close(slave);
+  }
+  return caps ? *caps : AnsiCaps(ColorMode::Sixteen);
+}
 
 void RunOutputEconomy(const BenchContext& context) {
   Heading("output economy: the courier session (TERM=" + context.term + ")");

@@ -10,8 +10,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -77,12 +79,12 @@ Clock::time_point PtySession::Write(std::string_view bytes) {
   return Clock::now();
 }
 
-Chunk PtySession::ReadChunk(milliseconds timeout) {
+Chunk PtySession::ReadChunk(milliseconds timeout, std::size_t most) {
   pollfd ready{master_, POLLIN, 0};
   int count = poll(&ready, 1, static_cast<int>(timeout.count()));
   if (count <= 0 || !(ready.revents & (POLLIN | POLLHUP))) return {};
   char buffer[65536];
-  ssize_t got = read(master_, buffer, sizeof buffer);
+  ssize_t got = read(master_, buffer, std::min(sizeof buffer, most));
   Clock::time_point at = Clock::now();
   if (got <= 0) {  // EIO once the child has closed its side
     closed_ = true;
@@ -142,17 +144,27 @@ std::chrono::nanoseconds PtySession::CpuTime() const {
   return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
 }
 
-ExitReport PtySession::Wait(milliseconds timeout, std::vector<Chunk>* tail) {
+long PtySession::PeakResidentKb() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+ExitReport PtySession::Wait(milliseconds timeout, std::vector<Chunk>* tail, long* peakKb) {
   ExitReport report;
   auto deadline = Clock::now() + timeout;
   while (Clock::now() < deadline) {
+    if (peakKb) *peakKb = std::max(*peakKb, PeakResidentKb());
     pid_t done = wait4(pid_, &report.status, WNOHANG, &report.usage);
     if (done == pid_) {
       reaped_ = true;
       report.exited = true;
       break;
     }
-    Chunk chunk = ReadChunk(milliseconds(2));
+    // The peak may come in the program's last moments: it is read as often as it can.
+    Chunk chunk = ReadChunk(milliseconds(peakKb ? 0 : 2));
     if (tail && !chunk.bytes.empty()) tail->push_back(std::move(chunk));
   }
   // Whatever was still in the pty after the exit.

@@ -46,8 +46,9 @@ class PtySession {
   // Returns the moment the last byte left.
   Clock::time_point Write(std::string_view bytes);
 
-  // The next chunk, or an empty one with `at` unset after `timeout`.
-  Chunk ReadChunk(milliseconds timeout);
+  // The next chunk (at most `most` bytes), or an empty one with `at` unset after
+  // `timeout`.
+  Chunk ReadChunk(milliseconds timeout, std::size_t most = 65536);
   // Reads until nothing arrived for `quiet`, or `limit` has passed.
   std::vector<Chunk> ReadUntilQuiet(milliseconds quiet, milliseconds limit);
   // Reads until the output since the call contains `marker` (then until `quiet`), or
@@ -57,11 +58,16 @@ class PtySession {
   // Reads everything that arrives for `duration`.
   std::vector<Chunk> ReadFor(milliseconds duration);
 
+  // The program's peak resident memory so far in kB (VmHWM), 0 once it has ended. The
+  // rusage of its end would count the benchmark's pages the child held before exec.
+  long PeakResidentKb() const;
+
   // CPU time (user + system) the child has used so far.
   std::chrono::nanoseconds CpuTime() const;
 
   // Waits for the child to end, reading (and dropping into `tail`) what it still writes.
-  ExitReport Wait(milliseconds timeout, std::vector<Chunk>* tail = nullptr);
+  // `peakKb`, when given, gets the highest VmHWM seen while waiting.
+  ExitReport Wait(milliseconds timeout, std::vector<Chunk>* tail = nullptr, long* peakKb = nullptr);
 
  private:
   int master_ = -1;

@@ -1,5 +1,5 @@
 // Start-up: from fork to the first frame read back (the title's first step), and the
-// peak resident memory of a whole courier run.
+// peak resident memory (VmHWM) of a whole courier run.
 #include <cstdio>
 #include <string>
 
@@ -43,10 +43,11 @@ void RunStartUp(const BenchContext& context) {
   GoToFirstField(pty);
   GoToSaveQuestion(pty, 23);
   pty.Write("n");
-  ExitReport exit = pty.Wait(milliseconds(10000));
+  long peakKb = 0;
+  ExitReport exit = pty.Wait(milliseconds(10000), nullptr, &peakKb);
   if (exit.exited) {
-    std::printf("peak resident memory of a whole run: %.2f MB (goal < 4 MB)\n",
-                static_cast<double>(exit.usage.ru_maxrss) / 1024.0);
+    std::printf("peak resident memory of a whole run (VmHWM): %.2f MB (goal < 4 MB)\n",
+                static_cast<double>(peakKb) / 1024.0);
   }
 }
 

@@ -3,6 +3,7 @@
 // board in CP437 and is shown as the caller's board shows it.
 #include "door/call_record.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -100,10 +101,18 @@ std::string CallRecordText(const CallRecord& record) {
 }
 
 std::string CallRecordLine(const CallRecord& record) {
-  std::tm utc{};
-  gmtime_r(&record.time, &utc);
+  using namespace std::chrono;
+  // The calendar of <chrono>, not gmtime_r: the same on every system, and no table of zones.
+  sys_seconds at = time_point_cast<seconds>(system_clock::from_time_t(record.time));
+  sys_days day = floor<days>(at);
+  year_month_day date{day};
+  hh_mm_ss clock{at - day};
   char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
   return std::string(stamp) + " " + CallRecordText(record);
 }
 

@@ -17,7 +17,7 @@ void Replay(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
-  std::fprintf(stderr, "replay %s (%zu bytes)\n", file.c_str(), bytes.size());
+  std::fprintf(stderr, "replay %s (%zu bytes)\n", file.string().c_str(), bytes.size());
   LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,13 @@ class TerminalEmulator {
     for (std::size_t i = 0; i < bytes.size() && fault_.empty();) i = Next(bytes, i);
     return fault_;
   }
+
+  // Whether the terminal takes REP ("ESC [ n b", the last glyph again; taken unless told),
+  // and whether ESC [ 2 J loses the cursor: ECMA-48 keeps it where it was and ANSI.SYS
+  // takes it home, so on a terminal that may be either only an absolute motion finds it
+  // again (unless told, so only where the emulator is strict).
+  void AcceptRepeat(bool accept) { repeatAccepted_ = accept; }
+  void AcceptFullErase(bool losesCursor) { eraseLosesCursor_ = losesCursor; }
 
   // The terminal's contents become unknown (a resize, a resume).
   void Scramble() { std::fill(cells_.begin(), cells_.end(), Shown{}); }
@@ -192,6 +200,7 @@ class TerminalEmulator {
     int first = std::max(n[0], 1);
     if (final == 'b') {
       // REP repeats the glyph right before it; what came between makes it undefined.
+      if (!repeatAccepted_) return Fault("REP on a terminal that has none");
       if (!repeatable) return Fault("REP with no glyph right before it");
       for (int k = 0; k < first && fault_.empty(); ++k) Put(last_);
       repeatable_ = true;
@@ -199,7 +208,7 @@ class TerminalEmulator {
     }
     if (final == 'J' && n[0] == 2) {
       Erase(1, 1, rows_);
-      if (strictness_ == Strictness::Unambiguous) lost_ = true;
+      if (eraseLosesCursor_.value_or(strictness_ == Strictness::Unambiguous)) lost_ = true;
       return;
     }
     if (lost_ && final != 'H' && final != 'm') {
@@ -298,6 +307,8 @@ class TerminalEmulator {
   std::vector<Shown> cells_;
   int row_ = 1, column_ = 1;
   bool behind_ = false;
+  bool repeatAccepted_ = true;
+  std::optional<bool> eraseLosesCursor_;
   bool lost_ = false;  // the whole screen erased: where the cursor stands depends on the terminal
   char32_t last_ = U' ';
   bool repeatable_ = false;  // the last thing taken was a glyph

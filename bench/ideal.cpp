@@ -1,0 +1,158 @@
+// The presenter against the ideal writer: for each frame of the courier session the
+// program's bytes and the fewest an ideal writer needs for the same change, locally
+// (UTF-8, with and without REP) and for a caller's ANSI-BBS terminal (code page 437);
+// then per stage, the set-up and restore, the whole session, and the frames where the
+// presenter is furthest from the ideal.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "benchmarks.h"
+#include "door/telnet.h"
+#include "figures.h"
+#include "ideal_writer.h"
+#include "recording.h"
+#include "session_script.h"
+#include "terminal/presenter.h"
+
+// term.h defines a macro for every capability name: it comes last.
+#include <ncursesw/term.h>
+
+namespace vrx::bench {
+
+namespace {
+
+// Whether terminfo offers REP for the terminal type.
+bool HasRepeat(const std::string& term) {
+  int status = 0;
+  if (setupterm(term.c_str(), -1, &status) != 0) return false;
+  char* rep = tigetstr(const_cast<char*>("rep"));
+  bool has = rep != nullptr && rep != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  return has;
+}
+
+struct Transition {
+  std::string stage;
+  std::size_t local = 0, ideal = 0, idealRep = 0;
+  std::size_t door = 0, idealDoor = 0;
+
+  void Add(const Transition& other) {
+    local += other.local, ideal += other.ideal, idealRep += other.idealRep;
+    door += other.door, idealDoor += other.idealDoor;
+  }
+};
+
+double Ratio(std::size_t mine, std::size_t best) {
+  return best == 0 ? (mine == 0 ? 1.0 : 0.0)
+                   : static_cast<double>(mine) / static_cast<double>(best);
+}
+
+std::string RatioText(std::size_t mine, std::size_t best) {
+  if (best == 0) return mine == 0 ? "-" : "inf";
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", Ratio(mine, best));
+  return text;
+}
+
+void PrintRow(const std::string& name, const Transition& t) {
+  std::printf("%-22s %7zu %7zu %5s %7zu %5s %7zu %7zu %5s\n", name.c_str(), t.local, t.ideal,
+              RatioText(t.local, t.ideal).c_str(), t.idealRep,
+              RatioText(t.local, t.idealRep).c_str(), t.door, t.idealDoor,
+              RatioText(t.door, t.idealDoor).c_str());
+}
+
+void PrintHeader(const char* first) {
+  std::printf("%-22s %7s %7s %5s %7s %5s %7s %7s %5s\n", first, "local", "ideal", "x", "+rep", "x",
+              "door", "ideal", "x");
+}
+
+// The frames where the presenter sends the most bytes over the ideal's.
+void PrintOffenders(const std::vector<Transition>& transitions, const char* what,
+                    std::size_t Transition::*mine, std::size_t Transition::*best) {
+  std::vector<std::size_t> order(transitions.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto extra = [&](std::size_t i) {
+    return static_cast<long>(transitions[i].*mine) - static_cast<long>(transitions[i].*best);
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return extra(a) > extra(b); });
+  std::printf("%s, most bytes over the ideal:", what);
+  for (std::size_t k = 0; k < std::min<std::size_t>(8, order.size()); ++k) {
+    const Transition& t = transitions[order[k]];
+    std::printf("%s #%zu %s %zu/%zu", k == 0 ? "" : ",", order[k] + 1, t.stage.c_str(), t.*mine,
+                t.*best);
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+void RunIdealWriter(const BenchContext& context) {
+  Heading("the presenter against the ideal writer: the courier session, frame by frame");
+  std::vector<Frame> frames = RecordSession(CourierSession(), context.scratch);
+  TerminalCaps caps = CapsFor(context.term);
+  bool rep = HasRepeat(context.term);
+  TerminalCaps doorCaps = AnsiBbsCaps(CellEncoding::Cp437);
+  Presenter local(caps), door(doorCaps);
+  IdealWriter ideal(IdealRules::Local), idealRep(IdealRules::LocalRep), idealDoor(IdealRules::Door);
+
+  std::vector<Transition> transitions;
+  for (const Frame& frame : frames) {
+    Transition t;
+    t.stage = frame.stage;
+    t.local = local.Frame(frame.screen).size();
+    t.ideal = ideal.Frame(frame.screen).size();
+    t.idealRep = rep ? idealRep.Frame(frame.screen).size() : t.ideal;
+    t.door = door.Frame(frame.screen).size();
+    t.idealDoor = idealDoor.Frame(frame.screen).size();
+    transitions.push_back(t);
+  }
+  std::printf("local: TERM=%s (%s REP in terminfo); door: code page 437, ANSI-BBS\n",
+              context.term.c_str(), rep ? "with" : "no");
+  PrintHeader("frame");
+  for (std::size_t i = 0; i < transitions.size(); ++i) {
+    PrintRow("#" + std::to_string(i + 1) + " " + transitions[i].stage, transitions[i]);
+  }
+
+  std::printf("\n");
+  PrintHeader("stage");
+  std::vector<std::string> order;
+  std::map<std::string, Transition> stages;
+  Transition frameTotal;
+  for (const Transition& t : transitions) {
+    if (!stages.count(t.stage)) order.push_back(t.stage);
+    stages[t.stage].Add(t);
+    frameTotal.Add(t);
+  }
+  for (const std::string& stage : order) PrintRow(stage, stages[stage]);
+  PrintRow("all frames", frameTotal);
+
+  // Set-up and restore: the paste mode on and off, the cursor's underline shape and
+  // its reset, the colours reset and the cursor parked below the last screen; on the
+  // connection the telnet greeting and the park.
+  Transition edges;
+  const std::string idealShape = "\x1b[4 q", idealShapeReset = "\x1b[0 q";
+  edges.local = caps.pasteOn.size() + local.Park(ScreenRows).size() + caps.resetAttributes.size() +
+                caps.showCursor.size() + caps.resetCursorShape.size() + caps.pasteOff.size();
+  std::size_t idealEdges = caps.pasteOn.size() + idealShape.size() +
+                           std::string("\x1b[?25h").size() + idealShapeReset.size() +
+                           caps.pasteOff.size();
+  edges.ideal = idealEdges + ideal.Park(ScreenRows).size();
+  edges.idealRep = idealEdges + idealRep.Park(ScreenRows).size();
+  std::size_t greeting = TelnetLayer::Greeting().size();
+  edges.door = greeting + door.Park(ScreenRows).size();
+  edges.idealDoor = greeting + idealDoor.Park(ScreenRows).size();
+  PrintRow("set-up and restore", edges);
+  Transition session = frameTotal;
+  session.Add(edges);
+  PrintRow("whole session", session);
+  std::printf("(goals: door <= 1.03 x the ideal; local <= 1.03 x the ideal with REP)\n");
+  PrintOffenders(transitions, "local, no REP", &Transition::local, &Transition::ideal);
+  if (rep) PrintOffenders(transitions, "local, REP", &Transition::local, &Transition::idealRep);
+  PrintOffenders(transitions, "door", &Transition::door, &Transition::idealDoor);
+}
+
+}  // namespace vrx::bench

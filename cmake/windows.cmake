@@ -1,0 +1,66 @@
+# The Windows build, made with mingw-w64 (cmake/mingw-w64-x86_64.cmake) and tested
+# under wine. Until the Windows platform family exists, it builds only what compiles
+# for Windows as it stands: the floors above the devices and their tests. What needs
+# a POSIX system is listed here, in one place, and left out.
+
+# Sources of src/ that make POSIX system calls (termios, signals, ppoll, fcntl flags,
+# the safe save's file operations, terminfo, the socket's output queue, the
+# self-pipe), or include a header that does. vrxapp_floor leaves them out.
+set(VRXAPP_POSIX_ONLY_SOURCES
+  src/terminal/frame_output.cpp
+  src/terminal/signals.cpp
+  src/terminal/terminal_caps.cpp
+  src/terminal/terminal_device.cpp
+  src/terminal/terminal_restore.cpp
+  src/terminal/waiting_device.cpp
+  src/door/connection_device.cpp
+  src/door/door_settings.cpp
+  src/door/drop_file.cpp
+  src/door/sysop_log.cpp
+  src/output/safe_save.cpp)
+# The program itself: main.cpp and command_line.cpp open the devices.
+set(VRXAPP_POSIX_ONLY_PROGRAM vrxapp)
+# Tests of what is left out: of those sources, of the presenter (its capabilities,
+# AnsiCaps and AnsiBbsCaps, live beside the terminfo reader), of the driver (which
+# saves) and of the ideal writer (on a recorded run of it), of the safe save (with
+# fork, signals and a process's dump flag), and the end-to-end runs of the program.
+set(VRXAPP_POSIX_ONLY_TESTS
+  tests/unit/connection_device_test.cpp
+  tests/unit/door_settings_test.cpp
+  tests/unit/drop_file_test.cpp
+  tests/unit/sysop_log_test.cpp
+  tests/unit/frame_output_test.cpp
+  tests/unit/presenter_test.cpp
+  tests/unit/terminal_caps_test.cpp
+  tests/stages/application_file_test.cpp
+  tests/stages/driver_test.cpp
+  tests/stages/ideal_writer_test.cpp
+  tests/fuzz/presenter_fuzz.cpp
+  tests/e2e/)
+
+list(JOIN VRXAPP_POSIX_ONLY_SOURCES " " skipped_sources)
+list(JOIN VRXAPP_POSIX_ONLY_TESTS " " skipped_tests)
+message(STATUS "Windows build: skipped until the Windows platform family exists:\n"
+               "   the program: vrxapp.exe (and so the end-to-end tests)\n"
+               "   sources: ${skipped_sources}\n"
+               "   tests: ${skipped_tests}")
+list(TRANSFORM VRXAPP_POSIX_ONLY_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+list(TRANSFORM VRXAPP_POSIX_ONLY_TESTS PREPEND ${PROJECT_SOURCE_DIR}/)
+
+# The tests run under wine, each through a small script that gives wine a prefix of
+# this build's own (so that ~/.wine is never touched, and made at the first run) and
+# silences its debug channels. By hand: build-windows/run-wine build-windows/tests/unit_tests.exe
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  find_program(VRXAPP_WINE NAMES wine wine64 PATHS /usr/lib/wine)
+  if(VRXAPP_WINE)
+    set(VRXAPP_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine-prefix)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/run-wine.in ${PROJECT_BINARY_DIR}/run-wine
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                    WORLD_READ WORLD_EXECUTE
+                   @ONLY)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/run-wine)
+  else()
+    message(STATUS "Windows build: wine not found, so the tests can be built but not run. "
+                   "On Debian: sudo apt-get install wine wine64")
+  endif()
+endif()
