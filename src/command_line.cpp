@@ -95,8 +95,9 @@ constexpr std::array OptionTable = {
   OptionRow{"file-mode",  0,   required_argument, "MODE",        "the file's permissions, octal (door: 600)",         SetFileMode},
   OptionRow{"log",        0,   required_argument, "FILE",        "append the record of each call to FILE",            [](Options& o, const char* v) { o.log = v; return *v != '\0'; }},
   OptionRow{"telnet",     0,   no_argument,       nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
+  OptionRow{"stdio",      0,   no_argument,       nullptr,       "serve the caller on stdin and stdout, no telnet",   [](Options& o, const char*) { return o.connection.stdio = true; }},
   OptionRow{"door",       0,   required_argument, "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
-  OptionRow{"charset",    0,   required_argument, "cp437|utf8",  "what the caller's terminal shows (default cp437)",  SetCharset},
+  OptionRow{"charset",    0,   required_argument, "cp437|utf8",  "the terminal's charset (caller: cp437, else utf8)", SetCharset},
   OptionRow{"baud",       0,   required_argument, "N",           "pace the output to a line of N bits/s",             SetBaud},
   OptionRow{"idle",       0,   required_argument, "MINUTES",     "end after MINUTES with no key (default 5, 0: off)", SetIdle},
   OptionRow{"time-limit", 0,   required_argument, "MINUTES",     "end after MINUTES (default: the drop file's time)", SetTimeLimit},
@@ -126,16 +127,20 @@ const OptionRow* RowOf(int code) {
 }
 
 // Options that make sense only together, or only apart.
+// --charset also serves the local terminal: a board may read a door's output as code
+// page 437.
 std::string Conflict(const Options& options) {
   if (options.telnet && options.door) return "--telnet and --door cannot be given together";
-  if (options.telnet || options.door) return {};
-  if (options.connection.charset)
-    return "--charset is for a caller's connection (--telnet or --door)";
-  if (options.connection.baud) return "--baud is for a caller's connection (--telnet or --door)";
-  if (options.connection.idle) return "--idle is for a caller's connection (--telnet or --door)";
+  if (options.telnet && options.connection.stdio)
+    return "--telnet and --stdio cannot be given together";
+  if (options.telnet || options.door || options.connection.stdio) return {};
+  if (options.connection.baud)
+    return "--baud is for a caller's connection (--telnet, --stdio or --door)";
+  if (options.connection.idle)
+    return "--idle is for a caller's connection (--telnet, --stdio or --door)";
   if (options.connection.timeLimit)
-    return "--time-limit is for a caller's connection (--telnet or --door)";
-  if (options.log) return "--log is for a caller's connection (--telnet or --door)";
+    return "--time-limit is for a caller's connection (--telnet, --stdio or --door)";
+  if (options.log) return "--log is for a caller's connection (--telnet, --stdio or --door)";
   return {};
 }
 

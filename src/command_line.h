@@ -15,7 +15,7 @@ struct Options {
   bool telnet = false;               // standard input and output are a telnet connection
   std::optional<std::string> door;   // the drop file
   std::string directory = ".";       // where the application file is written
-  DoorOptions connection;            // --charset, --baud, --idle, --time-limit
+  DoorOptions connection;            // --stdio, --charset, --baud, --idle, --time-limit
   std::optional<unsigned> fileMode;  // the application file's permission bits, exactly
   std::optional<std::string> log;    // the file the sysop's record of each call is appended to
 };
@@ -30,6 +30,6 @@ CommandLine ReadCommandLine(int argc, char** argv);
 // The help text, from the same table.
 std::string HelpText();
 inline constexpr const char* UsageLine =
-    "usage: vrxapp [-h | -V] [--telnet | --door FILE] [OPTION]...";
+    "usage: vrxapp [-h | -V] [--telnet | --stdio] [--door FILE] [OPTION]...";
 
 }  // namespace vrx

@@ -51,7 +51,9 @@ int CannotUse(const std::string& why) {
 // A door's folder holds other callers' applications, even where the drop file puts the
 // caller on the local terminal.
 vrx::ApplicationFolder FolderFor(const vrx::Options& options) {
-  if (options.telnet || options.door) return vrx::CallerFolder(options.directory, options.fileMode);
+  if (options.telnet || options.connection.stdio || options.door) {
+    return vrx::CallerFolder(options.directory, options.fileMode);
+  }
   return vrx::LocalFolder(options.directory, options.fileMode);
 }
 
@@ -147,12 +149,12 @@ std::string DirectoryProblem(const vrx::Options& options) {
   return {};
 }
 
-int RunLocal(const vrx::Options& options) {
+int RunLocal(const vrx::Options& options, vrx::CellEncoding cells) {
   vrx::ApplicationFolder folder = FolderFor(options);
   if (std::string why = vrx::ApplicationFolderProblem(folder); !why.empty()) return CannotSave(why);
   Result result;
   try {
-    vrx::TerminalDevice terminal;
+    vrx::TerminalDevice terminal(cells);
     result = Run(terminal, folder);
     terminal.Close();
   } catch (const vrx::TerminalUnavailable& refused) {
@@ -219,10 +221,10 @@ int RunConnection(const vrx::Options& options, const vrx::ServeCaller& caller, C
 }
 
 // The drop file, where --door names one, decides with the command line where the
-// program runs; none when it is the local terminal. Until the caller's descriptors are
-// known standard error is the board's.
-std::optional<int> RunDoor(const vrx::Options& options, vrx::SysopLog& log, Call& call) {
-  if (options.telnet) log.SetCaller(0, 1);
+// program runs: the status of the caller's run, or the local terminal's settings. Until
+// the caller's descriptors are known standard error is the board's.
+std::variant<int, vrx::RunLocally> RunDoor(const vrx::Options& options, vrx::SysopLog& log,
+                                           Call& call) {
   std::optional<vrx::DropFile> drop;
   if (options.door) {
     try {
@@ -234,8 +236,8 @@ std::optional<int> RunDoor(const vrx::Options& options, vrx::SysopLog& log, Call
     call.record.alias = drop->alias;
   }
   vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop);
+  if (const auto* local = std::get_if<vrx::RunLocally>(&settings)) return *local;
   const auto* caller = std::get_if<vrx::ServeCaller>(&settings);
-  if (caller == nullptr) return std::nullopt;  // the local terminal
   log.SetCaller(caller->connection.input, caller->connection.output);
   if (std::string why = DirectoryProblem(options); !why.empty()) return call.Refused(2, why);
   return RunConnection(options, *caller, call);
@@ -252,13 +254,13 @@ int ServeDoor(const vrx::Options& options) {
   }
   Call call;
   call.record.time = std::time(nullptr);
-  std::optional<int> status = RunDoor(options, *log, call);
-  if (!status) {
+  std::variant<int, vrx::RunLocally> run = RunDoor(options, *log, call);
+  if (const auto* local = std::get_if<vrx::RunLocally>(&run)) {
     if (std::string why = DirectoryProblem(options); !why.empty()) return CannotUse(why);
-    return RunLocal(options);
+    return RunLocal(options, local->cells);
   }
   log->Write(call.record);
-  return *status;
+  return *std::get_if<int>(&run);
 }
 
 }  // namespace
@@ -272,7 +274,7 @@ int main(int argc, char** argv) {
   const vrx::Options& options = line.options;
   if (options.help) return Answer(vrx::HelpText());
   if (options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");
-  if (options.telnet || options.door) return ServeDoor(options);
+  if (options.telnet || options.connection.stdio || options.door) return ServeDoor(options);
   if (std::string why = DirectoryProblem(options); !why.empty()) return CannotUse(why);
-  return RunLocal(options);
+  return RunLocal(options, options.connection.charset.value_or(vrx::CellEncoding::Utf8));
 }

@@ -16,8 +16,8 @@
 #include <csignal>
 #include <system_error>
 
-#include "console/cp437.h"
 #include "console/program_end.h"
+#include "door/caller_terminal.h"
 #include "door/telnet.h"
 #include "terminal/signals.h"
 
@@ -43,15 +43,24 @@ constexpr std::chrono::milliseconds CallerEscapeGap{400};
 // device looks again.
 constexpr std::chrono::milliseconds HeldOutputCheck{25};
 
-// What the caller is told when a limit ends the call.
-const char* FarewellOf(CallLimit limit) {
+// What the caller is told when a limit ends the call: back to the board where the board
+// keeps the connection, goodbye where the call ends with the door.
+const char* FarewellOf(CallLimit limit, bool backToBoard) {
   switch (limit) {
     case CallLimit::Idle:
-      return "Nothing was typed for too long; goodbye.";
+      return backToBoard ? "Nothing was typed for too long; back to the board."
+                         : "Nothing was typed for too long; goodbye.";
     case CallLimit::Time:
-      return "Your time is up; goodbye.";
+      return backToBoard ? "Your time is up; back to the board." : "Your time is up; goodbye.";
   }
   return "";
+}
+
+// What a terminal left by the door needs should the program die on the way: its own
+// colours and a cursor.
+std::string UndoBytes(CellEncoding cells) {
+  TerminalCaps caps = AnsiBbsCaps(cells);
+  return caps.resetAttributes + caps.showCursor;
 }
 
 // The bytes sent on a socket that the far end has not taken yet; 0 where the descriptor
@@ -90,6 +99,8 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
   }
   signalsInstalled_ = true;
   try {
+    terminal_ = TakeCallerTerminal(settings_.input, settings_.output, UndoBytes(settings_.cells));
+    if (terminal_) window_ = TerminalWindow(*terminal_).value_or(AssumedCallerWindow);
     inputFlags_ = MakeNonBlocking(settings_.input);
     outputFlags_ =
         settings_.output == settings_.input ? inputFlags_ : MakeNonBlocking(settings_.output);
@@ -111,8 +122,14 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
   SendOrHangUp();
 }
 
+// An ending that skipped Close (an error that left the run) leaves the caller's terminal
+// usable all the same.
 ConnectionDevice::~ConnectionDevice() {
-  Restore();
+  try {
+    Close();
+  } catch (...) {
+    Restore();
+  }
 }
 
 bool ConnectionDevice::LargeEnough() const {
@@ -126,7 +143,7 @@ void ConnectionDevice::Close() {
     // The newest screen, then the cursor below it; a run that a signal ends sends what
     // the line takes at once and waits for nothing.
     output_.DrawNewest();
-    output_.Append(output_.GetPresenter().Park(window_.rows));
+    output_.Append(output_.GetPresenter().Leave(window_.rows));
     Drain(EndingSignalNoted() != 0 ? 0s : FarewellGrace);
   }
   Restore();
@@ -145,6 +162,7 @@ void ConnectionDevice::Restore() {
     fcntl(settings_.output, F_SETFL, outputFlags_);
   }
   inputFlags_ = outputFlags_ = -1;
+  GiveBackCallerTerminal();
   if (signalsInstalled_) UninstallSignalHandlers();
   signalsInstalled_ = false;
   if (pipeIgnored_) sigaction(SIGPIPE, &pipeAction_, nullptr);
@@ -195,7 +213,10 @@ void ConnectionDevice::ReadInput() {
   std::string replies;
   telnet_.Feed(arrived, data, replies);
   TakeAnswers(replies);
-  if (std::optional<WindowSize> window = telnet_.Window(); window) TakeWindow(*window);
+  if (std::optional<WindowSize> window = telnet_.Window(); window) {
+    windowReported_ = true;
+    TakeWindow(*window);
+  }
   TakeData(data);
 }
 
@@ -215,26 +236,19 @@ void ConnectionDevice::TakeWindow(WindowSize window) {
   Redraw();
 }
 
-// The caller's bytes as keys. A code page 437 terminal sends its own bytes above 127;
-// the decoder reads UTF-8, so they go in as the glyphs they stand for.
+// A pty that is the caller's terminal reports the caller's window, as long as telnet
+// does not say otherwise.
+void ConnectionDevice::TakeSignal(int signal) {
+  if (signal != SIGWINCH || !terminal_ || windowReported_) return;
+  TakeWindow(TerminalWindow(*terminal_).value_or(AssumedCallerWindow));
+}
+
+// The caller's bytes as keys.
 void ConnectionDevice::TakeData(std::string_view data) {
   if (data.empty()) return;
   // Only keys keep the call alive, and a NUL is none (the telnet layer drops its own).
   if (data.find_first_not_of('\0') != std::string_view::npos) lastTyped_ = Clock::now();
-  if (settings_.cells == CellEncoding::Utf8) {
-    Decode(data);
-  } else {
-    std::string utf8;
-    for (char c : data) {
-      auto byte = static_cast<std::uint8_t>(c);
-      if (byte < 0x80) {
-        utf8 += c;
-      } else {
-        AppendUtf8(utf8, GlyphOf(byte));
-      }
-    }
-    Decode(utf8);
-  }
+  DecodeTyped(data, settings_.cells);
 }
 
 void ConnectionDevice::CheckLimits() {
@@ -248,7 +262,8 @@ void ConnectionDevice::CheckLimits() {
 void ConnectionDevice::EndCall(CallLimit limit) {
   closed_ = true;
   if (LargeEnough()) output_.DrawNewest();
-  output_.Append(output_.GetPresenter().Park(window_.rows) + FarewellOf(limit) + "\r\n");
+  output_.Append(output_.GetPresenter().Leave(window_.rows) +
+                 FarewellOf(limit, settings_.backToBoard) + "\r\n");
   Drain(FarewellGrace);
   Restore();
   throw CallLimitReached{limit};

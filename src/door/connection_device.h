@@ -1,5 +1,6 @@
 // The device over a caller's connection: a telnet socket or a line of raw bytes, handed
-// over by a board or a super-server. Keys come through the telnet layer and the key
+// over by a board or a super-server, or a board's pty (made raw for the call and put
+// back at every ending). Keys come through the telnet layer and the key
 // decoder; the screen goes out as ANSI-BBS, at most one frame in flight, paced to the
 // caller's line, so that a slow or stalled caller only ever gets the newest screen. A
 // hang-up, the idle limit and the caller's time end the run. Nothing in it grows with
@@ -31,6 +32,9 @@ struct ConnectionSettings {
   long baud = 0;  // the line's rate in bits per second; 0: not paced
   std::optional<std::chrono::seconds> idleLimit;  // none: no limit
   std::optional<std::chrono::seconds> timeLimit;  // the caller's time from now; none: no limit
+  // The board takes the caller back once the door ends (false: the call ends with it,
+  // as under a super-server); the limits' lines say which.
+  bool backToBoard = false;
 };
 
 // A window of this size is assumed until the caller reports its own.
@@ -51,13 +55,14 @@ class ConnectionDevice : public WaitingDevice {
   void Refuse(std::string_view line);
 
  private:
-  // Of the signals only the ending ones act: a caller's connection has no window to
-  // resize and no terminal to give back on a stop.
+  // Of the signals the ending ones act, and a resize of a pty that is the caller's
+  // terminal; a caller's connection has no terminal to give back on a stop.
   void Pump(std::optional<Clock::time_point> until) override;
   std::optional<Clock::time_point> NextWake(std::optional<Clock::time_point> until) const;
   void ReadInput();
   void TakeAnswers(const std::string& replies);
   void TakeWindow(WindowSize window);
+  void TakeSignal(int signal) override;
   void TakeData(std::string_view data);
   void CheckLimits();
   [[noreturn]] void EndCall(CallLimit limit);
@@ -80,6 +85,8 @@ class ConnectionDevice : public WaitingDevice {
   bool pipeIgnored_ = false;
   struct sigaction pipeAction_ {};  // what SIGPIPE did before
   FrameOutput output_;
+  std::optional<int> terminal_;  // the connection's terminal (a board's pty), if it is one
+  bool windowReported_ = false;  // telnet reported the window: the pty's size no longer counts
   TelnetLayer telnet_;
   TokenBucket bucket_;
   std::size_t answersWaiting_ = 0;  // option answers queued since the output was last idle

@@ -35,20 +35,33 @@ std::optional<std::chrono::seconds> TimeLimit(const DoorOptions& options,
 }
 
 // The descriptor the drop file names, or standard input and output; telnet only where
-// the drop file says so, or where there is none (--telnet).
-void Connection(const std::optional<DropFile>& drop, ConnectionSettings& settings) {
+// the drop file says so, or where there is none (--telnet). --stdio: standard input and
+// output as plain bytes, whatever the drop file says.
+void Connection(const DoorOptions& options, const std::optional<DropFile>& drop,
+                ConnectionSettings& settings) {
+  if (options.stdio) return void(settings.telnet = false);
   if (!drop) return;  // --telnet: standard input and output, with telnet
   if (drop->handle) settings.input = settings.output = *drop->handle;
   settings.telnet = drop->commType == CommType::Telnet;
 }
 
+// A board started the door and takes the caller back after it: there is a drop file, or
+// the bytes come through the board (--stdio). A super-server's call (--telnet) ends with
+// the door.
+bool BackToBoard(const DoorOptions& options, const std::optional<DropFile>& drop) {
+  return options.stdio || drop.has_value();
+}
+
 }  // namespace
 
 DoorSettings DecideDoorSettings(const DoorOptions& options, const std::optional<DropFile>& drop) {
-  if (drop && drop->commType == CommType::Local) return RunLocally{};
+  if (drop && drop->commType == CommType::Local && !options.stdio) {
+    return RunLocally{options.charset.value_or(CellEncoding::Utf8)};
+  }
   ServeCaller caller;
   ConnectionSettings& settings = caller.connection;
-  Connection(drop, settings);
+  Connection(options, drop, settings);
+  settings.backToBoard = BackToBoard(options, drop);
   settings.cells = options.charset.value_or(CellEncoding::Cp437);
   settings.baud = Baud(options, drop);
   settings.idleLimit = IdleLimit(options);

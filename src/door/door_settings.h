@@ -16,17 +16,24 @@ namespace vrx {
 // What the command line asks of a caller's connection; each value not given is the drop
 // file's or the default.
 struct DoorOptions {
-  std::optional<CellEncoding> charset;            // --charset; code page 437 when not given
-  std::optional<long> baud;                       // --baud; 0: not paced
+  std::optional<CellEncoding> charset;  // --charset; code page 437 on a connection, UTF-8 locally
+  std::optional<long> baud;             // --baud; 0: not paced
   std::optional<std::chrono::seconds> idle;       // --idle; 0: no limit
   std::optional<std::chrono::seconds> timeLimit;  // --time-limit; 0: no limit
+  // --stdio: the caller is on standard input and output as plain bytes, whatever the drop
+  // file names (a board that does telnet or SSH itself and passes the bytes on).
+  bool stdio = false;
 };
 
 // The idle limit on a caller's connection when none is given.
 inline constexpr std::chrono::minutes DefaultIdleLimit{5};
 
-// The caller sits at the local terminal: the program runs as it does without a door.
-struct RunLocally {};
+// The caller sits at the local terminal: the program runs as it does without a door,
+// with the terminal's character set from --charset (a board that reads the door's output
+// as code page 437).
+struct RunLocally {
+  CellEncoding cells = CellEncoding::Utf8;
+};
 
 // The caller is served on the connection the settings name.
 struct ServeCaller {
@@ -36,7 +43,8 @@ struct ServeCaller {
 
 using DoorSettings = std::variant<RunLocally, ServeCaller>;
 
-// The settings for --telnet (no drop file) or --door (the drop file read).
+// The settings for --telnet or --stdio (no drop file), or --door (the drop file read),
+// with --stdio or without.
 DoorSettings DecideDoorSettings(const DoorOptions& options, const std::optional<DropFile>& drop);
 
 }  // namespace vrx

@@ -207,6 +207,13 @@ std::string Presenter::Park(int terminalRows, bool resetFollows) {
   return out;
 }
 
+std::string Presenter::Leave(int terminalRows) {
+  // Sent whatever the view says: the notice hides the cursor behind the view's back.
+  std::string out = Park(terminalRows) + caps_.showCursor;
+  view_.cursorVisible = 1;
+  return out;
+}
+
 std::string Presenter::SizeNotice(int terminalColumns) {
   // Code page 437 has no multiplication sign.
   const char32_t* notice = caps_.cellEncoding == CellEncoding::Cp437

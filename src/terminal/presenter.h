@@ -38,6 +38,9 @@ class Presenter {
   // the caller resets the colours right behind (`resetFollows`), only a scroll, which
   // fills the new row in the colours set, is preceded by a reset.
   std::string Park(int terminalRows, bool resetFollows = false);
+  // Park, with the cursor shown again: the last bytes a caller's terminal gets, so that
+  // the board takes the caller back with a cursor, in the terminal's own colours.
+  std::string Leave(int terminalRows);
   // One line asking for a larger terminal, in place of the screen.
   std::string SizeNotice(int terminalColumns);
 

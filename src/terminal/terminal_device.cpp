@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "console/program_end.h"
+#include "terminal/raw_mode.h"
 #include "terminal/signals.h"
 #include "terminal/terminal_restore.h"
 
@@ -26,10 +27,14 @@ namespace vrx {
 
 namespace {
 
-TerminalCaps CapsOrRefuse() {
+// A board that reads the door's output as code page 437 shows it on a BBS caller's
+// terminal, whatever TERM its pty has (often none, "ansi" or "ansi-bbs"): the caps a
+// caller's connection has fit it, and xterm's extras would show there as garbage.
+TerminalCaps CapsOrRefuse(CellEncoding cells) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     throw TerminalUnavailable("standard input and output must be a terminal");
   }
+  if (cells == CellEncoding::Cp437) return AnsiBbsCaps(cells);
   std::optional<TerminalCaps> caps = ReadTerminalCaps(STDOUT_FILENO);
   if (!caps) {
     const char* term = std::getenv("TERM");
@@ -37,26 +42,6 @@ TerminalCaps CapsOrRefuse() {
                               "\" cannot place the cursor; a full-screen terminal is needed");
   }
   return *caps;
-}
-
-termios RawFrom(const termios& original) {
-  termios raw = original;
-  raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
-  raw.c_oflag &= ~OPOST;
-  // No ISIG: the terminal's interrupt, suspend and quit characters come through the
-  // key decoder, so that a paste holding one of them cannot end the program.
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
-  raw.c_cflag &= ~(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  return raw;
-}
-
-// Equal as far as the terminal's behaviour goes.
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 }  // namespace
@@ -74,7 +59,8 @@ TerminalWriter::~TerminalWriter() {
   if (own_) close(fd_);
 }
 
-TerminalDevice::TerminalDevice() : caps_(CapsOrRefuse()), frames_(writer_.Fd(), caps_) {
+TerminalDevice::TerminalDevice(CellEncoding cells)
+    : cells_(cells), caps_(CapsOrRefuse(cells)), frames_(writer_.Fd(), caps_) {
   if (tcgetattr(keyboard_, &original_) != 0) {
     throw TerminalUnavailable("cannot read the terminal's settings");
   }
@@ -203,7 +189,7 @@ void TerminalDevice::ReadInput() {
   // End of input on a terminal in raw mode means it hung up.
   if (count <= 0) throw ProgramInterrupted{SIGHUP};
   NoteInput();
-  Decode(std::string_view(bytes, static_cast<std::size_t>(count)));
+  DecodeTyped(std::string_view(bytes, static_cast<std::size_t>(count)), cells_);
 }
 
 bool TerminalDevice::ActsAtOnce(const Key& key) {

@@ -56,8 +56,11 @@ class TerminalDevice : public WaitingDevice {
   // TerminalUnavailable, with the terminal untouched, when they are no terminal or
   // the terminal cannot address the cursor. A job started in the background waits,
   // stopped, until it is brought to the foreground; told to end meanwhile, it throws
-  // ProgramInterrupted with the terminal untouched.
-  TerminalDevice();
+  // ProgramInterrupted with the terminal untouched. A terminal that shows code page 437
+  // (a board's pty that reads the door's output as CP437) is driven as a caller's
+  // terminal is, with ANSI-BBS sequences and CP437 bytes both ways; terminfo drives any
+  // other.
+  explicit TerminalDevice(CellEncoding cells = CellEncoding::Utf8);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -95,6 +98,7 @@ class TerminalDevice : public WaitingDevice {
   int keyboard_ = STDIN_FILENO;
   int output_ = STDOUT_FILENO;
   termios original_{};
+  CellEncoding cells_;
   TerminalCaps caps_;
   TerminalWriter writer_{output_};
   FrameOutput frames_;

@@ -144,6 +144,14 @@ void RestoreTerminal() {
   Restore(nullptr, 0);
 }
 
+void RestoreTerminalSettings() {
+  if (!armed) return;
+  int savedErrno = errno;
+  SetSettings();
+  armed = false;
+  errno = savedErrno;
+}
+
 void RestoreTerminalAfter(std::string_view lastBytes) {
   HeldSignals held;
   Restore(lastBytes.data(), lastBytes.size());

@@ -28,6 +28,9 @@ void DisarmTerminalRestore();
 // Puts the terminal back if it is armed; async-signal-safe. Its work is done when it
 // returns, so a fault that cuts it short runs it again from the fault's handler.
 void RestoreTerminal();
+// Puts back only the settings, if armed; async-signal-safe. For a caller's connection,
+// whose last bytes (the undo bytes among them) go out the connection's own paced way.
+void RestoreTerminalSettings();
 // The normal way out: writes lastBytes (the last frame, the cursor parked), then puts
 // the terminal back, with the signals from outside held meanwhile. The same time limit
 // covers both.

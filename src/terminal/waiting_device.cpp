@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <string>
 #include <system_error>
 
+#include "console/cp437.h"
 #include "console/program_end.h"
 #include "terminal/signals.h"
 
@@ -101,6 +103,22 @@ std::optional<WaitingDevice::Clock::time_point> WaitingDevice::QuietEnd() const 
 void WaitingDevice::Decode(std::string_view bytes) {
   decoder_.Feed(bytes, decoded_);
   QueueDecoded();
+}
+
+// A code page 437 terminal sends its own bytes above 127; the decoder reads UTF-8, so
+// they go in as the glyphs they stand for. Below 128 the bytes are the keys' own.
+void WaitingDevice::DecodeTyped(std::string_view bytes, CellEncoding encoding) {
+  if (encoding == CellEncoding::Utf8) return Decode(bytes);
+  std::string utf8;
+  for (char c : bytes) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      AppendUtf8(utf8, GlyphOf(byte));
+    }
+  }
+  Decode(utf8);
 }
 
 void WaitingDevice::FlushQuietInput() {

@@ -25,6 +25,7 @@
 #include "terminal/frame_output.h"
 #include "terminal/key_decoder.h"
 #include "terminal/key_queue.h"
+#include "terminal/terminal_caps.h"
 
 namespace vrx {
 
@@ -93,6 +94,8 @@ class WaitingDevice : public Device {
   void NoteInput() { lastInput_ = Clock::now(); }
   // Decodes the bytes, UTF-8, and queues the keys.
   void Decode(std::string_view bytes);
+  // Decodes the bytes a terminal of that encoding types, and queues the keys.
+  void DecodeTyped(std::string_view bytes, CellEncoding encoding);
   // The quiet gap has passed: what the decoder holds is complete as it stands.
   void FlushQuietInput();
   void HandleSignals();

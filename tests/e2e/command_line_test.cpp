@@ -54,6 +54,8 @@ TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
         Case{{VRXAPP_BINARY, "--file-mode="}, "--file-mode: ''"},
         Case{{VRXAPP_BINARY, "--file-mode", "0640"}, "terminal"},  // taken: on to the terminal
         Case{{VRXAPP_BINARY, "--telnet", "--door", "d"}, "together"},
+        Case{{VRXAPP_BINARY, "--telnet", "--stdio"}, "--telnet and --stdio cannot"},
+        Case{{VRXAPP_BINARY, "--charset", "cp437"}, "terminal"},
         Case{{VRXAPP_BINARY, "--idle", "5"}, "--idle is for a caller"},
         Case{{VRXAPP_BINARY, "--"}, "terminal"},
         Case{{VRXAPP_BINARY}, "terminal"}}) {

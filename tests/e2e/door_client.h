@@ -3,16 +3,22 @@
 // does (fd 0 and 1) or as a board does (the socket inherited, its number in DOOR32.SYS).
 // The caller's side speaks telnet as a BBS terminal program does, turns the CP437 bytes
 // it gets into glyphs for the test terminal emulator and keeps every byte with its time.
+// A board that bridges the caller itself hands the program a pty made with forkpty, in
+// the cooked mode forkpty leaves, or a pair of pipes: the caller's side then holds the
+// pty's master or the pipes' far ends, and the bytes go as they are, without telnet.
 #pragma once
 
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -157,15 +163,21 @@ class TelnetCaller {
   std::vector<std::string> negotiations_;
 };
 
-// How a BBS terminal sends the Enter key: telnet's CR NUL, or CR LF.
-enum class EnterBytes { CrNul, CrLf };
+// How a BBS terminal sends the Enter key: telnet's CR NUL, CR LF, or (on plain bytes) a
+// lone CR.
+enum class EnterBytes { CrNul, CrLf, Cr };
 
-// What a CP437 terminal on telnet sends for a key: the CP437 byte itself (255 doubled),
-// Enter as CR NUL or CR LF, the arrows and the keypad as ANSI sequences.
-inline std::string CallerBytes(const Key& key, EnterBytes enter = EnterBytes::CrNul) {
+// What a CP437 terminal on telnet sends for a key: the CP437 byte itself (255 doubled,
+// unless the bytes go without telnet), Enter as CR NUL, CR LF or CR, the arrows and the
+// keypad as ANSI sequences.
+inline std::string CallerBytes(const Key& key, EnterBytes enter = EnterBytes::CrNul,
+                               bool telnet = true) {
   if (!IsExtended(key)) {
-    if (key[0] == Enter) return enter == EnterBytes::CrNul ? std::string("\r\0", 2) : "\r\n";
-    if (static_cast<unsigned char>(key[0]) == Iac) return std::string(2, char(Iac));
+    if (key[0] == Enter) {
+      if (enter == EnterBytes::Cr) return "\r";
+      return enter == EnterBytes::CrNul ? std::string("\r\0", 2) : "\r\n";
+    }
+    if (telnet && static_cast<unsigned char>(key[0]) == Iac) return std::string(2, char(Iac));
     return key;
   }
   // clang-format off
@@ -183,6 +195,13 @@ inline std::string CallerBytes(const Key& key, EnterBytes enter = EnterBytes::Cr
 
 // The character set the program speaks on the connection.
 enum class Charset { Cp437, Utf8 };
+
+// What joins the caller to the program.
+enum class Link {
+  Socket,  // a loopback TCP connection, with telnet
+  Pty,     // a pty made with forkpty, cooked; the program's standard input and output
+  Pipes,   // a pipe each way as standard input and output
+};
 
 // How the program is started on the connection.
 struct DoorStart {
@@ -205,6 +224,10 @@ struct DoorStart {
   // A receive buffer this small on the caller's side (0: the system's), so that a slow
   // reader holds the program back as a slow line would.
   int receiveBuffer = 0;
+  // On a pty, `window` is its size (none: 0×0, as forkpty leaves it without one).
+  Link link = Link::Socket;
+  // Set in the program's environment ("NAME=value"), or taken out of it ("NAME").
+  std::vector<std::string> environment;
   // A port on 127.0.0.1 where a super-server starts the program for each caller: the
   // caller connects there instead, and the program is not the test's child (0: it is).
   int serverPort = 0;
@@ -235,6 +258,8 @@ class DoorCall {
 
   ~DoorCall() {
     if (fd_ >= 0) close(fd_);
+    if (writeFd_ >= 0 && writeFd_ != fd_) close(writeFd_);
+    if (slave_ >= 0) close(slave_);
     if (pid_ > 0 && !reaped_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -251,8 +276,10 @@ class DoorCall {
   }
 
   void Send(std::string_view bytes) {
-    while (!bytes.empty() && fd_ >= 0) {
-      ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    while (!bytes.empty() && writeFd_ >= 0) {
+      ssize_t sent = start_.link == Link::Socket
+                         ? send(writeFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                         : write(writeFd_, bytes.data(), bytes.size());
       if (sent < 0 && errno == EINTR) continue;
       if (sent <= 0) return;
       bytes.remove_prefix(static_cast<std::size_t>(sent));
@@ -260,13 +287,18 @@ class DoorCall {
   }
   void SendKeys(const std::vector<Key>& keys, EnterBytes enter = EnterBytes::CrNul) {
     std::string bytes;
-    for (const Key& key : keys) bytes += CallerBytes(key, enter);
+    for (const Key& key : keys) bytes += CallerBytes(key, enter, Telnet());
     Send(bytes);
   }
   // A new window size, reported as NAWS; the emulator takes the new size, its contents
   // unknown.
   void Resize(int columns, int rows) {
-    Send(telnet_.Resize(columns, rows));
+    if (start_.link == Link::Pty) {
+      winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+      ioctl(fd_, TIOCSWINSZ, &size);  // the program's foreground gets SIGWINCH
+    } else {
+      Send(telnet_.Resize(columns, rows));
+    }
     rows_ = rows, columns_ = columns;
     terminal_ = std::make_unique<testing::TerminalEmulator>(
         testing::Strictness::LikeXterm, ColorMode::AnsiBbs, true, rows, columns);
@@ -275,12 +307,24 @@ class DoorCall {
   // Hangs up: the connection closed (a reset when `reset`, as a dropped line gives).
   void HangUp(bool reset = false) {
     if (fd_ < 0) return;
-    if (reset) {
+    if (writeFd_ != fd_) close(writeFd_);
+    writeFd_ = -1;
+    if (reset && start_.link == Link::Socket) {
       linger abort{1, 0};
       setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     }
     close(fd_);
     fd_ = -1;
+    if (start_.link == Link::Socket) writeFd_ = -1;
+  }
+
+  // The pty's settings as the program's side sees them (a pty link only), as they were
+  // when it was made, and as they are now.
+  const termios& PtySettingsAtStart() const { return ptyAtStart_; }
+  termios PtySettings() const {
+    termios now{};
+    if (tcgetattr(slave_, &now) != 0) throw std::runtime_error("cannot read the pty's settings");
+    return now;
   }
 
   // Reads what has arrived within `timeout` (at most `most` bytes); false once the
@@ -290,7 +334,7 @@ class DoorCall {
     pollfd ready{fd_, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return true;
     std::string bytes(most, '\0');
-    ssize_t got = recv(fd_, bytes.data(), bytes.size(), 0);
+    ssize_t got = read(fd_, bytes.data(), bytes.size());
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     if (got <= 0) return !(closed_ = true);
     bytes.resize(static_cast<std::size_t>(got));
@@ -319,6 +363,8 @@ class DoorCall {
   }
 
   bool Closed() const { return closed_; }
+  // Sends the program a signal, as a board or the system would.
+  void Signal(int signal) const { kill(pid_, signal); }
 
   // Waits for the program to end, reading what it still sends.
   // Under a super-server the end is the connection closed; the status is not known.
@@ -384,6 +430,46 @@ class DoorCall {
   int Columns() const { return columns_; }
 
  private:
+  // The caller's side speaks telnet only on a socket.
+  bool Telnet() const { return start_.link == Link::Socket; }
+
+  // Everything the child needs is made before the fork: it only moves descriptors.
+  struct ChildPlan {
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+    std::string directory;
+    std::string stderrPath;
+  };
+
+  ChildPlan Plan() {
+    ChildPlan plan;
+    plan.words = start_.wrapper;
+    plan.words.push_back(start_.program.string());
+    plan.words.insert(plan.words.end(), start_.arguments.begin(), start_.arguments.end());
+    for (std::string& word : plan.words) plan.argv.push_back(word.data());
+    plan.argv.push_back(nullptr);
+    plan.directory = start_.directory.string();
+    plan.stderrPath = start_.stderrPath.string();
+    return plan;
+  }
+
+  // In the child: standard error, the working directory and the environment, then the
+  // program. Never returns.
+  [[noreturn]] void Exec(ChildPlan& plan) {
+    int err = open(plan.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    if (err < 0 || chdir(plan.directory.c_str()) != 0) _exit(126);
+    dup2(err, 2);
+    for (std::string& entry : start_.environment) {
+      if (entry.find('=') == std::string::npos) {
+        unsetenv(entry.c_str());
+      } else {
+        putenv(entry.data());
+      }
+    }
+    execvp(plan.argv[0], plan.argv.data());
+    _exit(127);
+  }
+
   void Dial() {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -395,9 +481,12 @@ class DoorCall {
     }
     int one = 1;
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    writeFd_ = fd_;
   }
 
   void Spawn() {
+    if (start_.link == Link::Pty) return SpawnOnPty();
+    if (start_.link == Link::Pipes) return SpawnOnPipes();
     sockaddr_in address{};
     int listener = ListenOnLoopback(address);
     socklen_t length = sizeof address;
@@ -449,12 +538,68 @@ class DoorCall {
       _exit(127);
     }
     close(accepted);
+    writeFd_ = fd_;
+  }
+
+  // As a board that bridges the caller does: forkpty, the program on the pty's slave as
+  // its controlling terminal, cooked. The child waits until the test has read the
+  // settings the pty was made with, so that they are the ones before the program.
+  void SpawnOnPty() {
+    ChildPlan plan = Plan();
+    winsize size{};
+    if (start_.window) {
+      size.ws_row = static_cast<unsigned short>(start_.window->second);
+      size.ws_col = static_cast<unsigned short>(start_.window->first);
+    }
+    int go[2];
+    if (pipe2(go, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    pid_ = forkpty(&fd_, nullptr, nullptr, &size);
+    if (pid_ < 0) throw std::runtime_error("cannot forkpty");
+    if (pid_ == 0) {
+      char byte = 0;
+      close(go[1]);
+      if (read(go[0], &byte, 1) != 1) _exit(125);
+      Exec(plan);
+    }
+    close(go[0]);
+    fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    slave_ = open(ptsname(fd_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0 || tcgetattr(slave_, &ptyAtStart_) != 0) {
+      throw std::runtime_error("cannot open the pty's slave");
+    }
+    [[maybe_unused]] ssize_t ignored = write(go[1], "g", 1);
+    close(go[1]);
+    writeFd_ = fd_;
+  }
+
+  // As a board that passes the caller's bytes through pipes.
+  void SpawnOnPipes() {
+    ChildPlan plan = Plan();
+    int toProgram[2];
+    int fromProgram[2];
+    if (pipe2(toProgram, O_CLOEXEC) != 0 || pipe2(fromProgram, O_CLOEXEC) != 0) {
+      throw std::runtime_error("cannot make the pipes");
+    }
+    signal(SIGPIPE, SIG_IGN);  // a program gone shows as EPIPE on the caller's writes
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("cannot fork");
+    if (pid_ == 0) {
+      dup2(toProgram[0], 0), dup2(fromProgram[1], 1);
+      Exec(plan);
+    }
+    close(toProgram[0]), close(fromProgram[1]);
+    fd_ = fromProgram[0];
+    writeFd_ = toProgram[1];
   }
 
   void Take(const std::string& bytes) {
     received_ += bytes.size();
     std::string data, replies;
-    telnet_.Feed(bytes, data, replies);
+    if (Telnet()) {
+      telnet_.Feed(bytes, data, replies);
+    } else {
+      data = bytes;
+    }
     if (!replies.empty()) Send(replies);
     data_ += data;
     pending_ += start_.charset == Charset::Cp437 ? testing::Cp437AsUtf8(data) : data;
@@ -494,7 +639,10 @@ class DoorCall {
   TelnetCaller telnet_;
   int rows_, columns_;
   std::unique_ptr<testing::TerminalEmulator> terminal_;
-  int fd_ = -1;
+  int fd_ = -1;       // what the caller reads: the socket, the pty's master, a pipe
+  int writeFd_ = -1;  // what the caller writes: the same, or the other pipe
+  int slave_ = -1;    // the pty's slave, kept open to read its settings
+  termios ptyAtStart_{};
   pid_t pid_ = -1;
   bool reaped_ = false;
   bool closed_ = false;

@@ -180,6 +180,24 @@ inline void ExpectGolden(DoorCall& call, const std::string& name,
                            << call.TerminalFault() << "\"";
 }
 
+// The caller's terminal as the door leaves it to the board: the last cursor command shows
+// the cursor, the last colour command is a reset, and nothing but plain text (a farewell
+// line) comes after them.
+inline void ExpectLeftUsable(const std::string& data) {
+  std::size_t cursor = data.rfind("\x1b[?25");
+  ASSERT_NE(cursor, std::string::npos) << "no cursor command at all";
+  EXPECT_EQ(data.substr(cursor, 6), "\x1b[?25h") << "the cursor is left hidden";
+  std::string lastColours = "none";
+  for (std::size_t at = data.find("\x1b["); at != std::string::npos;
+       at = data.find("\x1b[", at + 1)) {
+    std::size_t end = testing::CsiFinal(data, at + 2);
+    if (end < data.size() && data[end] == 'm') lastColours = data.substr(at + 2, end - at - 2);
+  }
+  EXPECT_TRUE(lastColours == "0" || lastColours.empty()) << "last colours: " << lastColours;
+  EXPECT_EQ(data.find('\x1b', cursor + 1), std::string::npos)
+      << "sent after the cursor: " << data.substr(cursor);
+}
+
 // Reads until the caller's screen holds `text`.
 inline bool WaitUntilText(DoorCall& call, const std::string& text) {
   return call.PumpUntil([&] { return PlainTextOn(call).find(text) != std::string::npos; });

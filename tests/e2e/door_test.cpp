@@ -107,6 +107,7 @@ TEST_P(DoorApplicationTest, TypedInFullIsSavedIntoTheFolderByteForByte) {
   EXPECT_EQ(RecordOn(call.Stderr()),
             "node - alias -: saved; " + (session.place.AppsDir() / "DA-VRX.APP").string());
   ExpectCleanTelnet(call);
+  ExpectLeftUsable(call.Data());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -172,16 +172,26 @@ TEST(ConnectionDevice, AHangUpEndsTheWaitAsSighup) {
   }
 }
 
+// The line says where the caller goes: back to the board that keeps the connection, or
+// nowhere when the call ends with the door. The cursor is shown again before it, in the
+// terminal's own colours.
 TEST(ConnectionDevice, EachLimitEndsTheCallWithOneLineToTheCaller) {
   struct Case {
     bool idle;
+    bool backToBoard;
     CallLimit limit;
     const char* line;
   };
-  for (const Case& c : {Case{true, CallLimit::Idle, "Nothing was typed for too long; goodbye.\r\n"},
-                        Case{false, CallLimit::Time, "Your time is up; goodbye.\r\n"}}) {
+  // clang-format off
+  for (const Case& c : {
+      Case{true,  false, CallLimit::Idle, "\x1b[?25hNothing was typed for too long; goodbye.\r\n"},
+      Case{false, false, CallLimit::Time, "\x1b[?25hYour time is up; goodbye.\r\n"},
+      Case{true,  true,  CallLimit::Idle, "\x1b[?25hNothing was typed for too long; back to the board.\r\n"},
+      Case{false, true,  CallLimit::Time, "\x1b[?25hYour time is up; back to the board.\r\n"}}) {
+    // clang-format on
     Connection connection;
     ConnectionSettings settings = connection.Settings(false);
+    settings.backToBoard = c.backToBoard;
     (c.idle ? settings.idleLimit : settings.timeLimit) = 0s;
     ConnectionDevice device(settings);
     device.Present(Numbered(1));

@@ -16,7 +16,9 @@ using std::chrono::seconds;
 
 // The settings as one readable line, so that a failing row shows what differs.
 std::string Describe(const DoorSettings& decided) {
-  if (std::holds_alternative<RunLocally>(decided)) return "local terminal";
+  if (const auto* local = std::get_if<RunLocally>(&decided)) {
+    return local->cells == CellEncoding::Utf8 ? "local terminal utf8" : "local terminal cp437";
+  }
   const ServeCaller& caller = std::get<ServeCaller>(decided);
   const ConnectionSettings& c = caller.connection;
   auto limit = [](const std::optional<seconds>& l) {
@@ -25,7 +27,8 @@ std::string Describe(const DoorSettings& decided) {
   return "in " + std::to_string(c.input) + " out " + std::to_string(c.output) +
          (c.telnet ? " telnet" : " raw") + (c.cells == CellEncoding::Utf8 ? " utf8" : " cp437") +
          " baud " + std::to_string(c.baud) + " idle " + limit(c.idleLimit) + " time " +
-         limit(c.timeLimit) + (caller.ansi ? " ansi" : " ascii");
+         limit(c.timeLimit) + (caller.ansi ? " ansi" : " ascii") +
+         (c.backToBoard ? ", back to the board" : ", the call ends");
 }
 
 DropFile Drop(CommType commType, std::optional<int> handle, long baud,
@@ -51,31 +54,38 @@ struct Case {
 // clang-format off
 const Case Cases[] = {
   // --telnet: no drop file.
-  {"telnet, defaults",              {},                                        nullopt, "in 0 out 1 telnet cp437 baud 0 idle 300s time none ansi"},
-  {"telnet, utf8",                  {CellEncoding::Utf8, {}, {}, {}},          nullopt, "in 0 out 1 telnet utf8 baud 0 idle 300s time none ansi"},
+  {"telnet, defaults",              {},                                        nullopt, "in 0 out 1 telnet cp437 baud 0 idle 300s time none ansi, the call ends"},
+  {"telnet, utf8",                  {CellEncoding::Utf8, {}, {}, {}},          nullopt, "in 0 out 1 telnet utf8 baud 0 idle 300s time none ansi, the call ends"},
   {"telnet, every option",          {CellEncoding::Cp437, 9600, seconds(90), minutes(10)},
-                                                                               nullopt, "in 0 out 1 telnet cp437 baud 9600 idle 90s time 600s ansi"},
-  {"telnet, 0 limits are off",      {{}, {}, seconds(0), seconds(0)},          nullopt, "in 0 out 1 telnet cp437 baud 0 idle none time none ansi"},
+                                                                               nullopt, "in 0 out 1 telnet cp437 baud 9600 idle 90s time 600s ansi, the call ends"},
+  {"telnet, 0 limits are off",      {{}, {}, seconds(0), seconds(0)},          nullopt, "in 0 out 1 telnet cp437 baud 0 idle none time none ansi, the call ends"},
   // --door: the drop file's connection, rate and time, under the command line's.
-  {"door, the drop file's values",  {},                                        Telnet7, "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi"},
-  {"--baud over the drop's rate",   {{}, 2400, {}, {}},                        Telnet7, "in 7 out 7 telnet cp437 baud 2400 idle 300s time 1800s ansi"},
-  {"--baud 0 over the drop's rate", {{}, 0, {}, {}},                           Telnet7, "in 7 out 7 telnet cp437 baud 0 idle 300s time 1800s ansi"},
-  {"--time-limit before time left", {{}, {}, {}, minutes(10)},                 Telnet7, "in 7 out 7 telnet cp437 baud 38400 idle 300s time 600s ansi"},
-  {"time left before --time-limit", {{}, {}, {}, minutes(60)},                 Telnet7, "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi"},
-  {"--time-limit 0: the time left", {{}, {}, {}, seconds(0)},                  Telnet7, "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi"},
+  {"door, the drop file's values",  {},                                        Telnet7, "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board"},
+  {"--baud over the drop's rate",   {{}, 2400, {}, {}},                        Telnet7, "in 7 out 7 telnet cp437 baud 2400 idle 300s time 1800s ansi, back to the board"},
+  {"--baud 0 over the drop's rate", {{}, 0, {}, {}},                           Telnet7, "in 7 out 7 telnet cp437 baud 0 idle 300s time 1800s ansi, back to the board"},
+  {"--time-limit before time left", {{}, {}, {}, minutes(10)},                 Telnet7, "in 7 out 7 telnet cp437 baud 38400 idle 300s time 600s ansi, back to the board"},
+  {"time left before --time-limit", {{}, {}, {}, minutes(60)},                 Telnet7, "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board"},
+  {"--time-limit 0: the time left", {{}, {}, {}, seconds(0)},                  Telnet7, "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board"},
   {"no time left: time is up",      {{}, {}, {}, minutes(10)},                 Drop(CommType::Telnet, 7, 0, minutes(0)),
-                                                                                        "in 7 out 7 telnet cp437 baud 0 idle 300s time 0s ansi"},
+                                                                                        "in 7 out 7 telnet cp437 baud 0 idle 300s time 0s ansi, back to the board"},
   {"no time left known",            {{}, {}, {}, minutes(10)},                 Drop(CommType::Telnet, 7, 0, nullopt),
-                                                                                        "in 7 out 7 telnet cp437 baud 0 idle 300s time 600s ansi"},
+                                                                                        "in 7 out 7 telnet cp437 baud 0 idle 300s time 600s ansi, back to the board"},
   {"serial: bytes as they are",     {CellEncoding::Utf8, {}, {}, {}},          Drop(CommType::Serial, 3, 2400, minutes(5)),
-                                                                                        "in 3 out 3 raw utf8 baud 2400 idle 300s time 300s ansi"},
+                                                                                        "in 3 out 3 raw utf8 baud 2400 idle 300s time 300s ansi, back to the board"},
   {"no handle: standard I/O",       {},                                        Drop(CommType::Serial, nullopt, 9600, minutes(12)),
-                                                                                        "in 0 out 1 raw cp437 baud 9600 idle 300s time 720s ansi"},
+                                                                                        "in 0 out 1 raw cp437 baud 9600 idle 300s time 720s ansi, back to the board"},
   {"plain ASCII terminal",          {},                                        Drop(CommType::Telnet, 5, 0, minutes(45), false),
-                                                                                        "in 5 out 5 telnet cp437 baud 0 idle 300s time 2700s ascii"},
+                                                                                        "in 5 out 5 telnet cp437 baud 0 idle 300s time 2700s ascii, back to the board"},
   {"comm type 0: local terminal",   {CellEncoding::Utf8, 9600, seconds(0), minutes(10)},
                                                                                Drop(CommType::Local, nullopt, 0, minutes(60)),
-                                                                                        "local terminal"},
+                                                                                        "local terminal utf8"},
+  {"comm type 0 with --charset",    {CellEncoding::Cp437, {}, {}, {}},         Drop(CommType::Local, nullopt, 0, minutes(60)),
+                                                                                        "local terminal cp437"},
+  // --stdio: standard input and output as plain bytes, whatever the drop file names.
+  {"--stdio, no drop file",         {{}, {}, {}, {}, true},                    nullopt, "in 0 out 1 raw cp437 baud 0 idle 300s time none ansi, back to the board"},
+  {"--stdio over the drop's socket",{{}, {}, {}, {}, true},                    Telnet7, "in 0 out 1 raw cp437 baud 38400 idle 300s time 1800s ansi, back to the board"},
+  {"--stdio over comm type 0",      {CellEncoding::Utf8, {}, {}, {}, true},    Drop(CommType::Local, nullopt, 0, minutes(60)),
+                                                                                        "in 0 out 1 raw utf8 baud 0 idle 300s time 3600s ansi, back to the board"},
 };
 // clang-format on
 
