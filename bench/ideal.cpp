@@ -36,11 +36,13 @@ bool HasRepeat(const std::string& term) {
 
 struct Transition {
   std::string stage;
-  std::size_t local = 0, ideal = 0, idealRep = 0;
+  std::size_t plain = 0, ideal = 0;     // the presenter and the ideal without REP
+  std::size_t local = 0, idealRep = 0;  // the presenter as terminfo has it, the ideal with REP
   std::size_t door = 0, idealDoor = 0;
 
   void Add(const Transition& other) {
-    local += other.local, ideal += other.ideal, idealRep += other.idealRep;
+    plain += other.plain, ideal += other.ideal;
+    local += other.local, idealRep += other.idealRep;
     door += other.door, idealDoor += other.idealDoor;
   }
 };
@@ -58,15 +60,15 @@ std::string RatioText(std::size_t mine, std::size_t best) {
 }
 
 void PrintRow(const std::string& name, const Transition& t) {
-  std::printf("%-22s %7zu %7zu %5s %7zu %5s %7zu %7zu %5s\n", name.c_str(), t.local, t.ideal,
-              RatioText(t.local, t.ideal).c_str(), t.idealRep,
+  std::printf("%-22s %7zu %7zu %5s %7zu %7zu %5s %7zu %7zu %5s\n", name.c_str(), t.plain, t.ideal,
+              RatioText(t.plain, t.ideal).c_str(), t.local, t.idealRep,
               RatioText(t.local, t.idealRep).c_str(), t.door, t.idealDoor,
               RatioText(t.door, t.idealDoor).c_str());
 }
 
 void PrintHeader(const char* first) {
-  std::printf("%-22s %7s %7s %5s %7s %5s %7s %7s %5s\n", first, "local", "ideal", "x", "+rep", "x",
-              "door", "ideal", "x");
+  std::printf("%-22s %7s %7s %5s %7s %7s %5s %7s %7s %5s\n", first, "no rep", "ideal", "x", "local",
+              "+rep", "x", "door", "ideal", "x");
 }
 
 // The frames where the presenter sends the most bytes over the ideal's.
@@ -96,13 +98,16 @@ void RunIdealWriter(const BenchContext& context) {
   TerminalCaps caps = CapsFor(context.term);
   bool rep = HasRepeat(context.term);
   TerminalCaps doorCaps = AnsiBbsCaps(CellEncoding::Cp437);
-  Presenter local(caps), door(doorCaps);
+  TerminalCaps plainCaps = caps;
+  plainCaps.repeatGlyph = false;
+  Presenter plain(plainCaps), local(caps), door(doorCaps);
   IdealWriter ideal(IdealRules::Local), idealRep(IdealRules::LocalRep), idealDoor(IdealRules::Door);
 
   std::vector<Transition> transitions;
   for (const Frame& frame : frames) {
     Transition t;
     t.stage = frame.stage;
+    t.plain = plain.Frame(frame.screen).size();
     t.local = local.Frame(frame.screen).size();
     t.ideal = ideal.Frame(frame.screen).size();
     t.idealRep = rep ? idealRep.Frame(frame.screen).size() : t.ideal;
@@ -110,8 +115,10 @@ void RunIdealWriter(const BenchContext& context) {
     t.idealDoor = idealDoor.Frame(frame.screen).size();
     transitions.push_back(t);
   }
-  std::printf("local: TERM=%s (%s REP in terminfo); door: code page 437, ANSI-BBS\n",
-              context.term.c_str(), rep ? "with" : "no");
+  std::printf(
+      "local: TERM=%s (%s REP in terminfo), \"no rep\" the presenter with REP off;\n"
+      "door: code page 437, ANSI-BBS\n",
+      context.term.c_str(), rep ? "with" : "no");
   PrintHeader("frame");
   for (std::size_t i = 0; i < transitions.size(); ++i) {
     PrintRow("#" + std::to_string(i + 1) + " " + transitions[i].stage, transitions[i]);
@@ -135,8 +142,10 @@ void RunIdealWriter(const BenchContext& context) {
   // connection the telnet greeting and the park.
   Transition edges;
   const std::string idealShape = "\x1b[4 q", idealShapeReset = "\x1b[0 q";
-  edges.local = caps.pasteOn.size() + local.Park(ScreenRows).size() + caps.resetAttributes.size() +
-                caps.showCursor.size() + caps.resetCursorShape.size() + caps.pasteOff.size();
+  std::size_t restore = caps.pasteOn.size() + caps.resetAttributes.size() + caps.showCursor.size() +
+                        caps.resetCursorShape.size() + caps.pasteOff.size();
+  edges.plain = restore + plain.Park(ScreenRows).size();
+  edges.local = restore + local.Park(ScreenRows).size();
   std::size_t idealEdges = caps.pasteOn.size() + idealShape.size() +
                            std::string("\x1b[?25h").size() + idealShapeReset.size() +
                            caps.pasteOff.size();
@@ -150,7 +159,7 @@ void RunIdealWriter(const BenchContext& context) {
   session.Add(edges);
   PrintRow("whole session", session);
   std::printf("(goals: door <= 1.03 x the ideal; local <= 1.03 x the ideal with REP)\n");
-  PrintOffenders(transitions, "local, no REP", &Transition::local, &Transition::ideal);
+  PrintOffenders(transitions, "local, no REP", &Transition::plain, &Transition::ideal);
   if (rep) PrintOffenders(transitions, "local, REP", &Transition::local, &Transition::idealRep);
   PrintOffenders(transitions, "door", &Transition::door, &Transition::idealDoor);
 }

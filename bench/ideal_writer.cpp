@@ -47,6 +47,9 @@ constexpr int Positions = ColumnBehindRow + 1;  // columns 1..81, index 0 unused
 constexpr int Erasures = BackgroundCount + 1;   // 0: not erased, b + 1: erased in b
 constexpr int KeyCount = PenCount * Erasures * Erasures;
 constexpr int Infinite = std::numeric_limits<int>::max() / 4;
+// A change of at most this many pieces is also drawn in every order of them (at least
+// as many as the presenter reorders).
+constexpr std::size_t MostPiecesReordered = 7;
 
 std::string Number(int n) {
   return std::to_string(n);
@@ -250,7 +253,7 @@ class Search {
   Search(const Rules& rules, const std::vector<Look>* before, const std::vector<Look>& after)
       : rules_(rules),
         before_(before),
-        after_(after),
+        after_(&after),
         stamp_(Shared().stamp),
         slot_(Shared().slot),
         dead_cost_(Shared().dead),
@@ -266,7 +269,26 @@ class Search {
   // The cheapest way through all rows from the given states; returns the final node and
   // the state it ends in.
   Between Run(std::vector<Between> states, const Screen& screen, int visibleBefore) {
-    for (int row = 1; row <= WindowRows; ++row) states = Row(row, std::move(states));
+    return Finish(Rows(std::move(states), 1, WindowRows), screen, visibleBefore);
+  }
+
+  // The states in which the cheapest ways through rows `first` to `last` end.
+  std::vector<Between> Rows(std::vector<Between> states, int first, int last) {
+    for (int row = first; row <= last; ++row) states = Row(row, std::move(states));
+    return states;
+  }
+
+  // From here on the terminal shows `before` and the search is to make it show `after`
+  // (both outlive the search); `eraseBelow` lets it erase the rows below (ED).
+  void Retarget(const std::vector<Look>* before, const std::vector<Look>& after, bool eraseBelow) {
+    before_ = before;
+    after_ = &after;
+    eraseBelow_ = eraseBelow;
+  }
+
+  // Of states that have drawn every row, the one that places the cursor for the fewest
+  // bytes in all; returns the final node and the state it ends in.
+  Between Finish(const std::vector<Between>& states, const Screen& screen, int visibleBefore) {
     Between best;
     int bestCost = Infinite;
     Position target{std::clamp(screen.cursorRow, 1, WindowRows),
@@ -314,7 +336,7 @@ class Search {
       std::string glyphs;
       bool fits = true;
       for (int c = from; c < target.column && fits; ++c) {
-        const Look& want = after_[Index(target.row, c)];
+        const Look& want = (*after_)[Index(target.row, c)];
         fits = want.bg == BgOf(state.pen) && (IsBlank(want) || want.fg == FgOf(state.pen));
         if (rules_.Door()) {
           glyphs += static_cast<char>(*Cp437FromCodePoint(want.glyph));
@@ -327,6 +349,11 @@ class Search {
       if (!found || way.size() < text.size()) text = way, found = true;
     }
     return found;
+  }
+
+  // The states that no other reaches by one SGR and one motion for no more bytes.
+  std::vector<Between> Settled(std::vector<Between> states) const {
+    return Settle(std::move(states));
   }
 
   std::string Bytes(int node) const {
@@ -345,7 +372,7 @@ class Search {
   void Prepare(int row) {
     row_ = row;
     for (int c = 1; c <= ScreenColumns; ++c) {
-      const Look& want = after_[Index(row, c)];
+      const Look& want = (*after_)[Index(row, c)];
       target_[c] = want;
       glyph_[c].clear();
       if (rules_.Door()) {
@@ -499,7 +526,8 @@ class Search {
     int backgrounds = 0;
     if (next <= ScreenColumns && next - c <= RewriteWindow) backgrounds = blankBackgrounds_[c];
     // Locally the rows below may be erased from a place where this row needs nothing more.
-    int belowOnly = next > ScreenColumns && !rules_.Door() ? allBlankIn_[c] : -1;
+    bool below = !rules_.Door() && eraseBelow_;
+    int belowOnly = next > ScreenColumns && below ? allBlankIn_[c] : -1;
     for (int b = 0; b < BackgroundCount; ++b) {
       bool row = backgrounds & (1 << b);
       if (!row && b != belowOnly) continue;
@@ -510,7 +538,7 @@ class Search {
         if (row && erasedRow != b + 1 && Better(c, Key(q, b + 1, erasedBelow), paid)) {
           Relax(c, Key(q, b + 1, erasedBelow), paid, node, {}, {}, sgr + "\x1b[K");
         }
-        if (!rules_.Door() && erasedBelow != b + 1 && Better(c, Key(q, b + 1, b + 1), paid)) {
+        if (below && erasedBelow != b + 1 && Better(c, Key(q, b + 1, b + 1), paid)) {
           Relax(c, Key(q, b + 1, b + 1), paid, node, {}, {}, sgr + "\x1b[J");
         }
       }
@@ -613,7 +641,8 @@ class Search {
 
   const Rules& rules_;
   const std::vector<Look>* before_;
-  const std::vector<Look>& after_;
+  const std::vector<Look>* after_;
+  bool eraseBelow_ = true;
   std::vector<Node> nodes_;
   std::vector<int>& stamp_;
   std::vector<int>& slot_;
@@ -630,6 +659,40 @@ class Search {
   int runEnd_[Positions] = {};
   int runStart_[Positions] = {};
 };
+
+// A run of cells in one row that look different and want the same colours (a blank
+// any foreground): the pieces a small change is made of.
+struct Piece {
+  int row, from, to;
+};
+
+// The pieces that turn `before` into `after`, or none when there are more than `most`.
+std::vector<Piece> PiecesOf(const std::vector<Look>& before, const std::vector<Look>& after,
+                            std::size_t most) {
+  std::vector<Piece> pieces;
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      auto at = [row](int c) {
+        return static_cast<std::size_t>((row - 1) * ScreenColumns + c - 1);
+      };
+      const Look& want = after[at(column)];
+      if (SameLook(before[at(column)], want)) continue;
+      if (!pieces.empty()) {
+        Piece& last = pieces.back();
+        const Look& previous = after[at(last.to)];
+        bool sameColors = previous.bg == want.bg &&
+                          (IsBlank(want) || IsBlank(previous) || previous.fg == want.fg);
+        if (last.row == row && last.to == column - 1 && sameColors) {
+          last.to = column;
+          continue;
+        }
+      }
+      if (pieces.size() == most) return {};
+      pieces.push_back({row, column, column});
+    }
+  }
+  return pieces;
+}
 
 std::vector<Look> LooksOf(IdealRules rules, const Screen& screen) {
   std::vector<Look> looks;
@@ -690,6 +753,44 @@ std::string IdealWriter::Frame(const Screen& screen) {
       cleared.push_back(Between{q, b + 1, rules.Door() ? Position{} : at, root});
     }
     Between other = search.Run(std::move(cleared), screen, cursorVisible_);
+    if (search.At(other.node).cost < bestCost) best = other, bestCost = search.At(other.node).cost;
+  }
+  // A small change in any order of its pieces: a dynamic programme over the sets of
+  // pieces drawn, each set's states those in which its cheapest orders end. The
+  // terminal shows the same whatever the order, so each piece is drawn by the search
+  // over its row from every state of the set before it; ED would reach into pieces
+  // drawn or not, so only EL erases here.
+  std::vector<Piece> pieces =
+      known_ ? PiecesOf(before, after, MostPiecesReordered) : std::vector<Piece>{};
+  if (pieces.size() >= 2) {
+    std::size_t sets = std::size_t{1} << pieces.size();
+    std::vector<std::vector<Between>> reached(sets);
+    std::vector<std::vector<Look>> shows(sets);
+    reached[0] = {Between{pen, 0, at, search.AddRoot(0, -1, {})}};
+    shows[0] = before;
+    for (std::size_t set = 0; set + 1 < sets; ++set) {
+      if (reached[set].empty()) continue;
+      std::vector<Between> from = search.Settled(std::move(reached[set]));
+      for (std::size_t j = 0; j < pieces.size(); ++j) {
+        std::size_t bit = std::size_t{1} << j, next = set | bit;
+        if (set & bit) continue;
+        if (shows[next].empty()) {
+          shows[next] = shows[set];
+          const Piece& piece = pieces[j];
+          for (int c = piece.from; c <= piece.to; ++c) {
+            std::size_t cell = static_cast<std::size_t>((piece.row - 1) * ScreenColumns + c - 1);
+            shows[next][cell] = after[cell];
+          }
+        }
+        search.Retarget(&shows[set], shows[next], false);
+        std::vector<Between> got = search.Rows(from, pieces[j].row, pieces[j].row);
+        reached[next].insert(reached[next].end(), got.begin(), got.end());
+      }
+      std::vector<Look>().swap(shows[set]);
+    }
+    search.Retarget(&before, after, true);
+    Between other =
+        search.Finish(search.Settled(std::move(reached[sets - 1])), screen, cursorVisible_);
     if (search.At(other.node).cost < bestCost) best = other, bestCost = search.At(other.node).cost;
   }
   std::string out = search.Bytes(best.node);

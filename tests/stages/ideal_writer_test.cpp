@@ -1,7 +1,7 @@
 // The benchmarks' ideal writer over every frame of their courier session: replayed
 // through the test terminal emulator, each frame's bytes show exactly the next screen
-// under each set of rules, and locally they are never more than the presenter needs
-// with the same instructions.
+// under each set of rules, and they are never more than the presenter needs with the
+// same instructions.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +54,10 @@ struct RulesCase {
   IdealRules rules;
 };
 
+void PrintTo(const RulesCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class IdealWriterTest : public ::testing::TestWithParam<RulesCase> {};
 
 TEST_P(IdealWriterTest, EveryFrameOfTheSessionShowsTheNextScreenExactly) {
@@ -82,13 +86,27 @@ INSTANTIATE_TEST_SUITE_P(Rules, IdealWriterTest,
                                            RulesCase{"Door", IdealRules::Door}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The presenter's local instructions are a subset of the ideal writer's (its underline
-// cursor shape aside), so no frame may cost the ideal writer more.
-TEST(IdealWriter, NeverNeedsMoreThanThePresenterLocally) {
-  TerminalCaps caps = AnsiCaps(ColorMode::Sixteen);
+// Each presenter's instructions are a subset of the ideal writer's under the rules it
+// is measured against (the local cursor shape aside), and every order of a frame's
+// pieces that the presenter tries the ideal writer tries too, so no frame may cost the
+// ideal writer more.
+struct PresenterCase {
+  const char* name;
+  IdealRules rules;
+  TerminalCaps caps;
+};
+
+void PrintTo(const PresenterCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class IdealWriterBeside : public ::testing::TestWithParam<PresenterCase> {};
+
+TEST_P(IdealWriterBeside, NeverNeedsMoreThanThePresenter) {
+  TerminalCaps caps = GetParam().caps;
   caps.underlineCursor.clear();
   Presenter presenter(caps);
-  IdealWriter ideal(IdealRules::Local);
+  IdealWriter ideal(GetParam().rules);
   std::size_t presented = 0, ideally = 0;
   const std::vector<Frame>& frames = SessionFrames();
   for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -99,6 +117,19 @@ TEST(IdealWriter, NeverNeedsMoreThanThePresenterLocally) {
   }
   EXPECT_LT(ideally, presented);
 }
+
+TerminalCaps WithRep(TerminalCaps caps) {
+  caps.repeatGlyph = true;
+  return caps;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, IdealWriterBeside,
+    ::testing::Values(PresenterCase{"Local", IdealRules::Local, AnsiCaps(ColorMode::Sixteen)},
+                      PresenterCase{"LocalRep", IdealRules::LocalRep,
+                                    WithRep(AnsiCaps(ColorMode::Sixteen))},
+                      PresenterCase{"Door", IdealRules::Door, AnsiBbsCaps(CellEncoding::Cp437)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vrx::bench
