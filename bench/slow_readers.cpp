@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "benchmarks.h"
@@ -23,10 +24,13 @@ namespace {
 
 constexpr auto Tick = milliseconds(50);
 
-// The pty's far end, reading no faster than `rate` bytes per second.
+// The pty's far end, reading no faster than `rate` bytes per second. A terminal answers
+// the program's status request ("ESC [ 5 n", the mark behind a frame) once it has read
+// it, as every VT100-like terminal does; `answers` false is one that does not.
 class PacedReader {
  public:
-  PacedReader(PtySession& pty, int rate) : pty_(pty), perTick_(rate * Tick.count() / 1000) {}
+  PacedReader(PtySession& pty, int rate, bool answers = true)
+      : pty_(pty), perTick_(rate * Tick.count() / 1000), answers_(answers) {}
 
   // One tick's worth: sleeps to the next tick and reads what the budget allows.
   // Returns the bytes read.
@@ -37,12 +41,27 @@ class PacedReader {
     while (budget > 0) {
       Chunk chunk = pty_.ReadChunk(milliseconds(0), budget);
       if (chunk.bytes.empty()) break;
+      std::size_t from = seen_.size() < 3 ? 0 : seen_.size() - 3;
       seen_ += chunk.bytes;
       last_ = chunk.at;
+      for (std::size_t at = seen_.find(StatusRequest, from); answers_ && at != std::string::npos;
+           at = seen_.find(StatusRequest, at + 1)) {
+        pty_.Write("\x1b[0n");
+      }
       budget -= chunk.bytes.size();
       got += chunk.bytes.size();
     }
     return got;
+  }
+
+  // What the terminal read before this reader took over: its status requests are answered.
+  void Answer(const std::vector<Chunk>& chunks) {
+    std::string read;
+    for (const Chunk& chunk : chunks) read += chunk.bytes;
+    for (std::size_t at = read.find(StatusRequest); answers_ && at != std::string::npos;
+         at = read.find(StatusRequest, at + 1)) {
+      pty_.Write("\x1b[0n");
+    }
   }
 
   // Reads until `done`, then until a whole `quiet` brought nothing, or `limit` passed.
@@ -65,8 +84,10 @@ class PacedReader {
   Clock::time_point LastByte() const { return last_; }
 
  private:
+  static constexpr std::string_view StatusRequest = "\x1b[5n";
   PtySession& pty_;
   long perTick_;
+  bool answers_;
   Clock::time_point next_ = Clock::now();
   Clock::time_point last_{};
   std::string seen_;
@@ -99,11 +120,16 @@ StageBytes FramesOf(const std::vector<Frame>& frames, const TerminalCaps& caps,
   return bytes;
 }
 
-void HeldDown(const BenchContext& context, std::size_t moveBytes) {
+const char* Answering(bool answers) {
+  return answers ? "a terminal that answers status requests" : "one that does not";
+}
+
+void HeldDown(const BenchContext& context, std::size_t moveBytes, bool answers) {
   constexpr int Rate = 960, KeysPerSecond = 30, Keys = 150;
   PtySession pty(context.program, context.scratch, context.term);
-  WaitForMenu(pty);
-  PacedReader reader(pty, Rate);
+  std::vector<Chunk> menu = WaitForMenu(pty);
+  PacedReader reader(pty, Rate, answers);
+  reader.Answer(menu);
   auto start = Clock::now();
   Clock::time_point lastKey;
   // Each key at its own moment, the reads in their ticks between.
@@ -120,17 +146,19 @@ void HeldDown(const BenchContext& context, std::size_t moveBytes) {
   reader.Until([] { return true; }, milliseconds(1000), milliseconds(60000));
   double settle = Seconds(reader.LastByte() - lastKey);
   std::printf(
-      "held Down, %d keys at %d/s, pty read at %d bytes/s: %zu bytes; the screen settles %.2f s "
-      "after the last key (the newest frame alone: %zu bytes, %.2f s; goal <= 0.15 s)\n",
-      Keys, KeysPerSecond, Rate, reader.Seen().size(), settle, moveBytes,
+      "held Down, %d keys at %d/s, pty read at %d bytes/s, %s: %zu bytes; the screen settles "
+      "%.2f s after the last key (the newest frame alone: %zu bytes, %.2f s; goal <= 0.15 s)\n",
+      Keys, KeysPerSecond, Rate, Answering(answers), reader.Seen().size(), settle, moveBytes,
       static_cast<double>(moveBytes) / Rate);
 }
 
-void BannerThenEnter(const BenchContext& context, std::size_t infoBytes, std::size_t formBytes) {
+void BannerThenEnter(const BenchContext& context, std::size_t infoBytes, std::size_t formBytes,
+                     bool answers) {
   constexpr int Rate = 120;
   PtySession pty(context.program, context.scratch, context.term);
-  WaitForMenu(pty);
-  PacedReader reader(pty, Rate);
+  std::vector<Chunk> menu = WaitForMenu(pty);
+  PacedReader reader(pty, Rate, answers);
+  reader.Answer(menu);
   pty.Write("\r");
   // Enter again as soon as the information screen stands whole on the terminal.
   if (!reader.Until([&] { return reader.Seen().size() >= infoBytes; }, milliseconds(0),
@@ -151,9 +179,10 @@ void BannerThenEnter(const BenchContext& context, std::size_t infoBytes, std::si
   double formSeconds = static_cast<double>(formBytes) / Rate;
   double took = Seconds(reader.LastByte() - enter);
   std::printf(
-      "information screen then Enter, pty read at %d bytes/s: Enter -> whole form %.1f s, %zu "
-      "bytes; the form alone %.1f s (%zu bytes; goal <= 1.2 x: %.1f s)\n",
-      Rate, took, reader.Seen().size() - before, formSeconds, formBytes, 1.2 * formSeconds);
+      "information screen then Enter, pty read at %d bytes/s, %s: Enter -> whole form %.1f s, "
+      "%zu bytes; the form alone %.1f s (%zu bytes; goal <= 1.2 x: %.1f s)\n",
+      Rate, Answering(answers), took, reader.Seen().size() - before, formSeconds, formBytes,
+      1.2 * formSeconds);
 }
 
 }  // namespace
@@ -162,7 +191,8 @@ void RunSlowReaders(const BenchContext& context) {
   Heading("slow readers: old frames queued behind a slow terminal or caller");
   std::vector<Frame> frames = RecordSession(CourierSession(), context.scratch);
   TerminalCaps caps = CapsFor(context.term);
-  HeldDown(context, FramesOf(frames, caps, "menu").second);
+  for (bool answers : {true, false})
+    HeldDown(context, FramesOf(frames, caps, "menu").second, answers);
   // The information screen's first frame, and the form's over the information screen.
   Presenter presenter(caps);
   std::size_t infoBytes = 0, formBytes = 0;
@@ -173,7 +203,7 @@ void RunSlowReaders(const BenchContext& context) {
     if (frame.stage == "personal form" && previous == "info screen") formBytes = size;
     previous = frame.stage;
   }
-  BannerThenEnter(context, infoBytes, formBytes);
+  for (bool answers : {true, false}) BannerThenEnter(context, infoBytes, formBytes, answers);
   PrintRelayedLag(context);
 }
 

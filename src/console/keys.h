@@ -51,5 +51,8 @@ inline bool IsExtended(const Key& key) {
 // them as over any extended key it does not know.
 inline const Key PasteBegins = ExtendedKey(0xFE);
 inline const Key PasteEnds = ExtendedKey(0xFF);
+// The terminal's answer to the program's status request, which it sends once it has
+// read everything before the request: no key, but the device's word that a frame is read.
+inline const Key TerminalAnswered = ExtendedKey(0xFD);
 
 }  // namespace vrx

@@ -117,7 +117,13 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
   if (settings_.timeLimit) timeUp_ = Clock::now() + *settings_.timeLimit;
   if (settings_.telnet) {
     output_.EncodeFramesWith(TelnetLayer::EscapeOutput);
-    output_.Append(TelnetLayer::Greeting());
+    output_.FollowFramesWith([this](std::size_t bytes) { return MarkBehind(bytes); });
+    output_.HoldFramesWhile([this] { return marks_.Holds(Clock::now()); });
+    std::string probe;
+    for (std::size_t mark = 0; mark < FrameMarks::ProbeMarks; ++mark)
+      probe += telnet_.RequestMark();
+    output_.Append(TelnetLayer::Greeting() + probe);
+    marks_.ProbeSent(Clock::now());
   }
   SendOrHangUp();
 }
@@ -176,6 +182,7 @@ std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
   until = Earliest(until, timeUp_);
   if (!output_.WantsWrite()) return until;
   if (held_) return Earliest(until, Clock::now() + HeldOutputCheck);
+  until = Earliest(until, marks_.GiveUpAt());
   // Bytes held back by the pace go when the bucket has filled.
   if (bucket_.Limited()) until = Earliest(until, bucket_.ReadyFor(FrameOutput::Unlimited));
   if (std::optional<Clock::time_point> since = output_.WaitingSince(); since) {
@@ -185,7 +192,7 @@ std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
 }
 
 void ConnectionDevice::Pump(std::optional<Clock::time_point> until) {
-  bool writable = output_.WantsWrite() && Budget() > 0;
+  bool writable = output_.WantsWrite() && !output_.FrameHeld() && Budget() > 0;
   until = NextWake(until);
   pollfd fds[3] = {{settings_.input, POLLIN, 0},
                    {SignalPipeFd(), POLLIN, 0},
@@ -196,7 +203,7 @@ void ConnectionDevice::Pump(std::optional<Clock::time_point> until) {
   if (ready > 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) HangUp();
   SendOrHangUp();
   // A caller that takes nothing for that long is as gone as one that hung up.
-  if (output_.Stalled(Clock::now())) HangUp();
+  if (output_.Stalled(Clock::now())) EndStalled();
   FlushQuietInput();
   CheckLimits();
 }
@@ -211,7 +218,7 @@ void ConnectionDevice::ReadInput() {
   if (!settings_.telnet) return TakeData(arrived);
   std::string data;
   std::string replies;
-  telnet_.Feed(arrived, data, replies);
+  marks_.Answered(telnet_.Feed(arrived, data, replies).marks, Clock::now());
   TakeAnswers(replies);
   if (std::optional<WindowSize> window = telnet_.Window(); window) {
     windowReported_ = true;
@@ -269,6 +276,16 @@ void ConnectionDevice::EndCall(CallLimit limit) {
   throw CallLimitReached{limit};
 }
 
+// A caller that has read nothing for the stall limit: what it has not begun to take is
+// dropped, the frame it has begun stays whole, and the cursor goes below the screen behind
+// it, as far as the line takes it now, before the call ends as a hang-up.
+void ConnectionDevice::EndStalled() {
+  output_.DiscardUnbegun();
+  output_.Append(output_.GetPresenter().Park(window_.rows));
+  output_.Send(PaceBudget());
+  HangUp();
+}
+
 void ConnectionDevice::HangUp() {
   hungUp_ = true;
   closed_ = true;
@@ -277,10 +294,22 @@ void ConnectionDevice::HangUp() {
 }
 
 // What may go now: as much as the pace allows, and nothing while the caller has not
-// taken what was sent before (the kernel would hold frames older than the newest).
+// taken what was sent before (the kernel would hold frames older than the newest). No
+// new frame is made while the caller's client has not said it read the last one.
 std::size_t ConnectionDevice::Budget() {
   held_ = NotYetTaken(settings_.output) > 0;
   return held_ ? 0 : PaceBudget();
+}
+
+// Behind each frame, once the caller's client has shown that it answers every mark.
+std::string ConnectionDevice::MarkBehind(std::size_t frameBytes) {
+  if (!marks_.MarkEachFrame()) return {};
+  Clock::duration frameTime{};
+  if (bucket_.Limited()) {
+    frameTime = std::chrono::microseconds(frameBytes * 10'000'000 / settings_.baud);
+  }
+  marks_.MarkSent(Clock::now(), frameBytes, frameTime);
+  return telnet_.RequestMark();
 }
 
 // What the line's pace allows now.

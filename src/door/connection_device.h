@@ -18,6 +18,7 @@
 #include "console/program_end.h"
 #include "door/telnet.h"
 #include "door/token_bucket.h"
+#include "terminal/frame_marks.h"
 #include "terminal/frame_output.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/waiting_device.h"
@@ -64,6 +65,8 @@ class ConnectionDevice : public WaitingDevice {
   void TakeWindow(WindowSize window);
   void TakeSignal(int signal) override;
   void TakeData(std::string_view data);
+  std::string MarkBehind(std::size_t frameBytes);
+  [[noreturn]] void EndStalled();
   void CheckLimits();
   [[noreturn]] void EndCall(CallLimit limit);
   [[noreturn]] void HangUp();
@@ -89,6 +92,7 @@ class ConnectionDevice : public WaitingDevice {
   bool windowReported_ = false;  // telnet reported the window: the pty's size no longer counts
   TelnetLayer telnet_;
   TokenBucket bucket_;
+  FrameMarks marks_;                // the caller's telnet client saying what it has read
   std::size_t answersWaiting_ = 0;  // option answers queued since the output was last idle
   Clock::time_point lastTyped_;
   std::optional<Clock::time_point> timeUp_;

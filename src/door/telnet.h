@@ -101,16 +101,20 @@ class TelnetLayer {
   // answer per mark, repeated marks and binary mode too, and only once the bytes before it
   // are in its terminal's queue (about 31 KB beyond what the terminal had read, on a Linux
   // pty). A client that refuses every option (Python's telnetlib) answers IAC WONT TM, as
-  // PuTTY's source does for every option it lacks, TIMING-MARK among them. A client that
-  // is no telnet client at all, or a relay that drops commands, never answers.
+  // PuTTY's source does for every option it lacks, TIMING-MARK among them; BusyBox's
+  // telnet (1.35) and PuTTY's plink (0.78) answer every mark WONT TM, in order. A client
+  // that is no telnet client at all, or a relay that drops commands, never answers, and
+  // one that answers each option once answers the first mark only.
   //
-  // The rule for the device:
-  //  1. Send one mark right after the greeting, as a probe: its answer comes back within
-  //     a round trip, however large the frames after it are.
-  //  2. Until MarksAnswered(), pace by the kernel's queue (SIOCOUTQ, TIOCOUTQ), as without
-  //     marks, and send no other mark: a client that never answers costs the probe only.
-  //  3. Once a mark has been answered, send a mark after each frame and hold the next
-  //     frame while MarksOutstanding() > 0, so that at most one frame is on its way.
+  // The rule for the device (FrameMarks keeps it):
+  //  1. Send two marks right after the greeting, as a probe: their answers come back
+  //     within a round trip, however large the frames after them are, and only a client
+  //     that answers every mark answers both.
+  //  2. Until both are answered, pace by the kernel's queue (SIOCOUTQ, TIOCOUTQ), as
+  //     without marks, and send no other mark: a client that never answers costs the
+  //     probe only.
+  //  3. Once the probe is answered, send a mark after each frame and make no new frame
+  //     while MarksOutstanding() > 0, so that at most one frame is on its way.
   //  4. A mark that stays out far longer than its frame can take (the frame's bytes at
   //     the pace where there is one; a generous fixed time otherwise) means a client that
   //     has stopped answering rather than reading: fall back to the kernel's queue for

@@ -21,19 +21,52 @@ void FrameOutput::Show(const Screen& screen, std::size_t budget) {
 void FrameOutput::DrawNewest() {
   if (!modelWaiting_ || lost_) return;
   NoteWaiting();
-  pending_ += NextFrame();
+  Add(NextFrame());
 }
 
 std::string FrameOutput::NextFrame() {
   modelWaiting_ = false;
   std::string frame = presenter_.Frame(model_);
-  return encode_ ? encode_(frame) : frame;
+  if (encode_) frame = encode_(frame);
+  if (follow_ && !frame.empty()) frame += follow_(frame.size());
+  return frame;
 }
 
 void FrameOutput::Append(std::string_view bytes) {
   if (lost_) return;
   NoteWaiting();
+  Add(bytes);
+}
+
+void FrameOutput::Add(std::string_view bytes) {
+  if (bytes.empty()) return;
   pending_ += bytes;
+  pieces_.push_back(bytes.size());
+}
+
+void FrameOutput::Taken(std::size_t count) {
+  pending_.erase(0, count);
+  while (count > 0 && !pieces_.empty()) {
+    std::size_t part = std::min(count, pieces_.front());
+    pieces_.front() -= part;
+    count -= part;
+    begun_ = pieces_.front() > 0;
+    if (!begun_) pieces_.pop_front();
+  }
+}
+
+void FrameOutput::DiscardUnbegun() {
+  modelWaiting_ = false;
+  if (!begun_) return DiscardAll();
+  pending_.resize(pieces_.front());
+  pieces_.resize(1);
+}
+
+void FrameOutput::DiscardAll() {
+  modelWaiting_ = false;
+  pending_.clear();
+  pieces_.clear();
+  begun_ = false;
 }
 
 // A wait begins when bytes come to an output that had none waiting.
@@ -44,7 +77,7 @@ void FrameOutput::NoteWaiting() {
 std::size_t FrameOutput::Send(std::size_t budget) {
   std::size_t sent = 0;
   while (sent < budget && !lost_) {
-    if (pending_.empty() && modelWaiting_) pending_ = NextFrame();
+    if (pending_.empty() && modelWaiting_ && !(hold_ && hold_())) Add(NextFrame());
     if (pending_.empty()) break;
     std::size_t length = std::min(pending_.size(), budget - sent);
     ssize_t written = WriteSome(length);
@@ -52,10 +85,10 @@ std::size_t FrameOutput::Send(std::size_t budget) {
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (written <= 0) {
       lost_ = true;  // the far end is gone; its hang-up ends the run
-      pending_.clear();
+      DiscardAll();
       break;
     }
-    pending_.erase(0, static_cast<std::size_t>(written));
+    Taken(static_cast<std::size_t>(written));
     sent += static_cast<std::size_t>(written);
     progress_ = Clock::now();
   }

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -40,6 +42,16 @@ class FrameOutput {
   // The frames go through encode on their way out (a telnet connection doubles byte
   // 255); what Append is given goes as it is.
   void EncodeFramesWith(std::string (*encode)(std::string_view)) { encode_ = encode; }
+  // Bytes to go behind each frame as it is made, given the frame's size: a mark that asks
+  // the far end to say when it has read the frame, or nothing.
+  void FollowFramesWith(std::function<std::string(std::size_t)> follow) {
+    follow_ = std::move(follow);
+  }
+  // While `hold` says so, no new frame is made; the rest of the one going out, and what
+  // is appended, still go. (The far end has not yet said it read the last frame.)
+  void HoldFramesWhile(std::function<bool()> hold) { hold_ = std::move(hold); }
+  // The newest model waits for the hold alone: there is nothing else to send.
+  bool FrameHeld() const { return pending_.empty() && modelWaiting_ && hold_ && hold_(); }
   // Draws the model no more (a notice stands in its place) until the next Show.
   void Withdraw() { modelWaiting_ = false; }
   // Turns the newest model into bytes now, behind what is pending, so that what the
@@ -65,21 +77,34 @@ class FrameOutput {
   void Drain(std::chrono::milliseconds quiet);
   // The output failed (the far end is gone); nothing more is sent.
   bool Lost() const { return lost_; }
+  // For an output that has stopped taking bytes, before the last bytes of a run: drops
+  // the waiting model and every pending piece not yet begun, and keeps the rest of the
+  // one begun, so that what went out ends on a whole frame (or whole appended bytes).
+  void DiscardUnbegun();
+  // Drops everything pending and the waiting model: what was begun was thrown away
+  // further down (a terminal's queue flushed).
+  void DiscardAll();
 
  private:
   void NoteWaiting();
+  void Add(std::string_view bytes);
+  void Taken(std::size_t count);
   std::string NextFrame();
   ssize_t WriteSome(std::size_t length);
 
   int fd_;
   Presenter presenter_;
   Screen model_;
-  bool modelWaiting_ = false;  // model_ differs from what the frames sent so far show
-  std::string pending_;        // bytes the output has not taken yet
+  bool modelWaiting_ = false;       // model_ differs from what the frames sent so far show
+  std::string pending_;             // bytes the output has not taken yet
+  std::deque<std::size_t> pieces_;  // the lengths of the frames and appends in pending_
+  bool begun_ = false;              // the first of them has partly gone out
   Clock::time_point progress_{};
   bool lost_ = false;
   bool socket_ = true;  // until a send says otherwise
   std::string (*encode_)(std::string_view) = nullptr;
+  std::function<std::string(std::size_t)> follow_;
+  std::function<bool()> hold_;
 };
 
 }  // namespace vrx

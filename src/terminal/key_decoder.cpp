@@ -81,7 +81,7 @@ constexpr std::string_view KeypadCharacters = "*+,-./0123456789=";
 constexpr int PasteStartNumber = 200;
 constexpr int PasteEndNumber = 201;
 
-enum class Kind { Incomplete, Nothing, Text, Control, Extended, PasteStart, PasteEnd };
+enum class Kind { Incomplete, Nothing, Text, Control, Extended, PasteStart, PasteEnd, Answer };
 
 struct Token {
   Kind kind;
@@ -244,6 +244,8 @@ Token FromCsi(std::string_view parameters, char final, std::size_t length) {
     std::optional<std::uint8_t> scan = TildeScan(first);
     return scan ? WithModifier(*scan, modifier, length) : Nothing(length);
   }
+  // The terminal's answer to a status request ("ESC [ 5 n"): it is working.
+  if (final == 'n' && first == 0 && numbers->size() == 1) return {Kind::Answer, length, {}};
   std::optional<std::uint8_t> scan = LetterScan(final);
   if (!scan || first > 1) return Nothing(length);
   return WithModifier(*scan, modifier, length);
@@ -330,7 +332,8 @@ Token ParseString(std::string_view s, bool atEnd) {
 // "ESC [" and "ESC O" begin a key's sequence, the string introducers a terminal's
 // string. Before any other key ESC is that key with Alt, as a terminal sends Alt
 // chords: ESC ESC is Alt+Esc, and ESC ESC with a sequence is Alt with the sequence's
-// key (rxvt). ESC alone, with nothing after it for the quiet gap, is Esc.
+// key (rxvt). ESC alone, with nothing after it for the quiet gap or with the
+// terminal's answer to a request right behind it, is Esc.
 Token ParseEscape(std::string_view s, bool atEnd, char erase) {
   if (s.size() == 1) return atEnd ? Control(Escape, 1) : Incomplete();
   if (StringIntroducers.find(s[1]) != std::string_view::npos) return ParseString(s, atEnd);
@@ -340,7 +343,10 @@ Token ParseEscape(std::string_view s, bool atEnd, char erase) {
     if (s.size() == 2 && !atEnd) return Incomplete();
     if (s.size() == 2 || (s[2] != '[' && s[2] != 'O')) return WithAlt(Control(Escape, 1), 1);
   }
-  return WithAlt(Parse(s.substr(1), atEnd, erase), 1);
+  Token inner = Parse(s.substr(1), atEnd, erase);
+  // The terminal's answer to a request right behind an Esc: the Esc came alone.
+  if (inner.kind == Kind::Answer) return Control(Escape, 1);
+  return WithAlt(inner, 1);
 }
 
 Token Parse(std::string_view s, bool atEnd, char erase) {
@@ -448,6 +454,10 @@ void KeyDecoder::Decode(bool atEnd, std::vector<Key>& out) {
     if (token.kind == Kind::Incomplete) break;
     afterReturn_ = rest[token.length - 1] == '\r';
     rest.remove_prefix(token.length);
+    if (token.kind == Kind::Answer) {
+      out.push_back(TerminalAnswered);  // in a paste too: it was asked for, not typed
+      continue;
+    }
     if (inPaste_) {
       // A paste types its characters only: no line break or Esc may end a field.
       if (token.kind == Kind::Text) out.push_back(token.key);

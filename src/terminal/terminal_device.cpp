@@ -44,6 +44,23 @@ TerminalCaps CapsOrRefuse(CellEncoding cells) {
   return *caps;
 }
 
+// Asks the terminal whether it is working; it answers "ESC [ 0 n" once it has read all
+// that came before: the mark of a frame read (VT100, and every terminal after it).
+constexpr const char* StatusRequest = "\x1b[5n";
+// A tty that cannot tell what it holds (a pty) says 0; a serial line is looked at again
+// this often while it holds the next frame back.
+constexpr std::chrono::milliseconds HeldOutputCheck{25};
+// A run that a signal ends still reads the answers to its marks this long, so that
+// they do not reach the shell.
+constexpr std::chrono::milliseconds HurriedMarkWait{100};
+
+// The bytes written to a tty that it has not sent on yet.
+std::size_t NotYetSent(int fd) {
+  int count = 0;
+  if (ioctl(fd, TIOCOUTQ, &count) != 0 || count < 0) return 0;
+  return static_cast<std::size_t>(count);
+}
+
 }  // namespace
 
 TerminalWriter::TerminalWriter(int fd) : fd_(fd) {
@@ -82,6 +99,10 @@ TerminalDevice::TerminalDevice(CellEncoding cells)
                               std::strerror(error));
   }
   ReadSize();
+  frames_.FollowFramesWith([this](std::size_t bytes) { return MarkBehind(bytes); });
+  frames_.HoldFramesWhile([this] { return marks_.Holds(Clock::now()); });
+  Write(std::string(StatusRequest) + StatusRequest);
+  marks_.ProbeSent(Clock::now());
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -139,9 +160,28 @@ void TerminalDevice::Close() {
     DisarmTerminalRestore();
   } else {
     SendRest();
-    RestoreTerminalAfter(LastScreen());
+    RestoreTerminalAfter(Overtaken() ? Abandon() : LastScreen());
   }
   UninstallSignalHandlers();
+}
+
+// A run that ends by a signal or a stall waits for nothing: bytes still waiting then
+// mean a terminal that is not keeping up, or not reading at all.
+bool TerminalDevice::Overtaken() const {
+  return (outputStalled_ || EndingSignalNoted() != 0) && frames_.WantsWrite() && !frames_.Lost();
+}
+
+// What the terminal has not read is thrown away, here and in the terminal's queue, so
+// that the last bytes it reads are the restore's, however long it takes to read again.
+// The queue may have been cut inside a sequence or a character: CAN ends a sequence, and
+// any byte ends a character. Then the colours go and the cursor goes to the last row.
+std::string TerminalDevice::Abandon() {
+  tcflush(writer_.Fd(), TCOFLUSH);
+  frames_.DiscardAll();
+  ReadSize();
+  std::string lastRow =
+      caps_.cursorAddress ? caps_.cursorAddress(rows_, 1) : "\x1b[" + std::to_string(rows_) + ";1H";
+  return "\x18" + caps_.resetAttributes + lastRow + "\r\n";
 }
 
 // The program's screen stands at the end, never the size notice: the size is read
@@ -166,15 +206,22 @@ void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
     Clock::time_point stall = *waiting + OutputStallLimit;
     until = until ? std::min(*until, stall) : stall;
   }
-  // The output is watched only while bytes wait for it: a hung-up terminal reports
-  // POLLHUP on it for ever.
+  // The output is watched only while bytes wait for it and may go: a hung-up terminal
+  // reports POLLHUP on it for ever. Held bytes go once the terminal answers the mark,
+  // which comes as input, or the tty has sent what it held.
+  bool writable = frames_.WantsWrite() && !frames_.FrameHeld() && Budget() > 0;
+  if (frames_.WantsWrite() && !writable) {
+    std::optional<Clock::time_point> wake = marks_.GiveUpAt();
+    if (heldByQueue_) wake = Clock::now() + HeldOutputCheck;
+    if (wake) until = until ? std::min(*until, *wake) : *wake;
+  }
   pollfd fds[3] = {{keyboard_, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}, {writer_.Fd(), POLLOUT, 0}};
-  nfds_t watched = frames_.WantsWrite() ? 3 : 2;
+  nfds_t watched = writable ? 3 : 2;
   int ready = PollUntil(fds, watched, until, "waiting for a key");
-  if (ready > 0 && watched == 3 && fds[2].revents != 0) frames_.Send();
   if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals();
   // A keyboard that hung up or went away reads as such, instead of waking poll forever.
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadInput();
+  if (frames_.WantsWrite()) SendNow();
   FlushQuietInput();
   if (frames_.Stalled(Clock::now())) {
     outputStalled_ = true;  // nobody reads the terminal: end as if it had hung up
@@ -192,7 +239,42 @@ void TerminalDevice::ReadInput() {
   DecodeTyped(std::string_view(bytes, static_cast<std::size_t>(count)), cells_);
 }
 
+std::size_t TerminalDevice::Budget() {
+  heldByQueue_ = NotYetSent(writer_.Fd()) > 0;
+  return heldByQueue_ ? 0 : FrameOutput::Unlimited;
+}
+
+// Behind each frame once the terminal has shown that it answers every request.
+std::string TerminalDevice::MarkBehind(std::size_t frameBytes) {
+  if (!marking_ || !marks_.MarkEachFrame()) return {};
+  marks_.MarkSent(Clock::now(), frameBytes, Clock::duration::zero());
+  return StatusRequest;
+}
+
+void TerminalDevice::AwaitMarks(std::chrono::milliseconds limit) {
+  if (!marks_.MarkEachFrame()) return;  // a terminal that has not answered may never
+  Clock::time_point end = Clock::now() + limit;
+  while (marks_.Outstanding() > 0 && Clock::now() < end) {
+    pollfd in{keyboard_, POLLIN, 0};
+    timespec timeout = ToTimespec(end - Clock::now());
+    if (ppoll(&in, 1, &timeout, nullptr) <= 0) return;
+    char bytes[4096];
+    ssize_t count = read(keyboard_, bytes, sizeof bytes);
+    if (count <= 0) return;
+    std::vector<Key> keys;
+    decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), keys);
+    for (const Key& key : keys) {
+      if (key == TerminalAnswered) marks_.Answered(1, Clock::now());
+      if (key != TerminalAnswered) keys_.Push(key);
+    }
+  }
+}
+
 bool TerminalDevice::ActsAtOnce(const Key& key) {
+  if (key == TerminalAnswered) {
+    marks_.Answered(1, Clock::now());
+    return true;
+  }
   if (IsSignalCharacter(key, VINTR)) throw ProgramInterrupted{SIGINT};
   if (IsSignalCharacter(key, VQUIT)) {
     raise(SIGQUIT);  // the dying handler puts the terminal back first
@@ -240,6 +322,7 @@ void TerminalDevice::Suspend() {
 // The settings the user has now are the ones to put back at the end (a stty while
 // suspended); after a stop from outside they are still our raw ones, and the old stay.
 void TerminalDevice::Resume() {
+  marking_ = true;
   termios now{};
   if (tcgetattr(keyboard_, &now) == 0 && !SameSettings(now, RawFrom(original_))) original_ = now;
   // A terminal that refuses raw mode now stays as the shell left it; the run goes on.
@@ -260,10 +343,12 @@ void TerminalDevice::Write(std::string_view bytes) {
 // restore then adds the park. A run that ends by a signal or a stall waits for nothing,
 // and a terminal that did not take it all has lost track of what it shows.
 void TerminalDevice::SendRest() {
+  marking_ = false;
   frames_.DrawNewest();
   bool hurried = outputStalled_ || EndingSignalNoted() != 0;
   frames_.Drain(hurried ? std::chrono::milliseconds(0) : ClosingDrainLimit);
-  if (frames_.WantsWrite()) frames_.GetPresenter().Invalidate();
+  if (frames_.WantsWrite()) return frames_.GetPresenter().Invalidate();
+  AwaitMarks(hurried ? HurriedMarkWait : ClosingDrainLimit);
 }
 
 }  // namespace vrx

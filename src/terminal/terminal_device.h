@@ -2,7 +2,9 @@
 // newest model sent through a FrameOutput that never blocks, pauses that sleep, and
 // the signals, resizes and suspends a full-screen program must live with. All waiting
 // blocks in ppoll(2) on the keyboard, the signal pipe and, while frames wait, the
-// output.
+// output. A pty cannot tell what its reader has taken (TIOCOUTQ says 0 there, however
+// full it is), so a status request behind each frame asks the terminal itself, and the
+// next frame waits for its answer: a slow terminal gets only the newest screen.
 #pragma once
 
 #include <termios.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "console/device.h"
+#include "terminal/frame_marks.h"
 #include "terminal/frame_output.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/waiting_device.h"
@@ -78,7 +81,13 @@ class TerminalDevice : public WaitingDevice {
   bool LargeEnough() const override;
   FrameOutput& Frames() override { return frames_; }
   int WindowColumns() const override { return columns_; }
-  void SendNow() override { frames_.Send(); }
+  void SendNow() override { frames_.Send(Budget()); }
+  // Nothing while the tty holds bytes it has not sent on (a serial line); all otherwise.
+  std::size_t Budget();
+  std::string MarkBehind(std::size_t frameBytes);
+  // Reads the terminal's answers to the marks still out, for `limit` at most, so that
+  // none reaches the shell; keys that come meanwhile wait as ever.
+  void AwaitMarks(std::chrono::milliseconds limit);
   // Waits for input, a signal, the output taking bytes, or `until` (none: as long
   // as it takes) and handles what came. Never waits past the decoder's quiet gap, nor
   // past the output's stall limit.
@@ -92,6 +101,8 @@ class TerminalDevice : public WaitingDevice {
   void Suspend();
   void Resume();
   std::string LastScreen();
+  bool Overtaken() const;
+  std::string Abandon();
   void Write(std::string_view bytes);
   void SendRest();
 
@@ -102,6 +113,9 @@ class TerminalDevice : public WaitingDevice {
   TerminalCaps caps_;
   TerminalWriter writer_{output_};
   FrameOutput frames_;
+  FrameMarks marks_;     // the terminal's answers to status requests, saying what it has read
+  bool marking_ = true;  // a mark goes behind each frame; not behind the last ones
+  bool heldByQueue_ = false;
   bool away_ = false;  // stopped, or in the background: the terminal is not ours
   bool outputStalled_ = false;
   bool closed_ = false;

@@ -53,6 +53,7 @@ enum TelnetCode : unsigned char {
   Iac = 255,
   EchoOption = 1,
   SuppressGoAheadOption = 3,
+  TimingMarkOption = 6,
   NawsOption = 31,
 };
 
@@ -142,6 +143,8 @@ class TelnetCaller {
       if (!wanted && !refusedHis_[option]) send(Dont), refusedHis_[option] = true;
     } else if (verb == Wont) {
       if (theirs) send(Dont), theirs = false;
+    } else if (verb == Do && option == TimingMarkOption) {
+      send(Wont);  // every time, once what came before is read: RFC 860's answer
     } else if (verb == Do) {
       bool able = option == NawsOption && window_.has_value();
       if (able && !ours) {

@@ -82,10 +82,13 @@ Screen Numbered(int n) {
   return screen;
 }
 
+const std::string Mark = "\xFF\xFD\x06";       // IAC DO TIMING-MARK
+const std::string MarkTaken = "\xFF\xFB\x06";  // IAC WILL TIMING-MARK
+
 TEST(ConnectionDevice, TelnetGreetingGoesFirstAndTypedBytesAreKeys) {
   Connection connection;
   ConnectionDevice device(connection.Settings(true));
-  EXPECT_EQ(connection.Read(), TelnetLayer::Greeting());
+  EXPECT_EQ(connection.Read(), TelnetLayer::Greeting() + Mark + Mark);
   // CR NUL is one Enter, a doubled 255 one key; the option answer comes back.
   connection.Type(std::string("a\r\0\xFF\xFF", 5) + "\xFF\xFD\x18");
   std::vector<Key> keys;
@@ -121,6 +124,49 @@ TEST(ConnectionDevice, ACallerWhoStallsGetsOnlyTheNewestScreenOnceReading) {
     oneFrame = presenter.Frame(Numbered(0)).size();
   }
   EXPECT_LT(arrived.size(), 4096 * 3 + 2 * oneFrame) << "frames queued up behind the stall";
+}
+
+// A client that answers both marks of the probe gets a mark behind each frame, and the
+// next frame only once it has answered; one that answers a request once and no more gets
+// no marks, and its frames wait for the kernel's queue alone.
+TEST(ConnectionDevice, FramesWaitForTheMarkBehindTheLastOnceTheClientAnswersEvery) {
+  for (bool answersEvery : {true, false}) {
+    SCOPED_TRACE(answersEvery ? "answers every mark" : "answers once");
+    Connection connection;
+    ConnectionDevice device(connection.Settings(true));
+    connection.Read();
+    connection.Type(answersEvery ? MarkTaken + MarkTaken : MarkTaken);
+    device.PollKey();
+    std::string arrived;
+    for (int n = 1; n <= 3; ++n) {
+      device.Present(Numbered(n));
+      device.PollKey();
+      std::string frame = connection.Read();
+      ASSERT_GE(frame.size(), Mark.size());
+      EXPECT_EQ(frame.substr(frame.size() - Mark.size()) == Mark, answersEvery) << n;
+      if (answersEvery) {
+        frame.resize(frame.size() - Mark.size());
+        device.Present(Numbered(n + 10));  // replaced before it can go
+        device.PollKey();
+        EXPECT_EQ(connection.Read(), "") << "a frame went while a mark was out";
+        connection.Type(MarkTaken);
+      }
+      arrived += frame;
+    }
+    device.PollKey();
+    std::string last = connection.Read();
+    if (answersEvery) {
+      ASSERT_GE(last.size(), Mark.size());
+      last.resize(last.size() - Mark.size());
+    }
+    arrived += last;
+    testing::TerminalEmulator terminal(testing::Strictness::LikeXterm, ColorMode::AnsiBbs, true);
+    ASSERT_EQ(terminal.Feed(testing::Cp437AsUtf8(arrived)), "");
+    const Screen newest = Numbered(answersEvery ? 13 : 3);
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      ASSERT_EQ(terminal.At(5, column).glyph, GlyphOf(newest.At(5, column).ch)) << column;
+    }
+  }
 }
 
 std::string WindowReport(int columns, int rows) {

@@ -156,6 +156,32 @@ TEST_F(SlowFarEnd, StallIsCountedFromTheLastProgress) {
   EXPECT_TRUE(output.Stalled(since + OutputStallLimit));
 }
 
+// A far end that stopped reading inside a frame: what it has not begun is dropped, the
+// frame it has begun goes whole, and bytes appended then come right behind it.
+TEST_F(SlowFarEnd, DiscardingTheUnbegunKeepsTheBegunFrameWhole) {
+  FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
+  int step = 0;
+  while (output.PendingBytes() == 0 && step < 50) output.Show(Busy(step++));
+  ASSERT_GT(output.PendingBytes(), 0u) << "the socket never filled";
+  output.Append("<queued>");
+  output.Show(Busy(step));
+  output.DiscardUnbegun();
+  output.Append("<undo>");
+  std::string received;
+  for (int rounds = 0; output.WantsWrite() && rounds < 100; ++rounds) {
+    received += ReadAll();
+    output.Send();
+  }
+  received += ReadAll();
+  const std::string undo = "<undo>";
+  ASSERT_GE(received.size(), undo.size());
+  EXPECT_EQ(received.substr(received.size() - undo.size()), undo);
+  EXPECT_EQ(received.find("<queued>"), std::string::npos);
+  Emulator terminal(testing::Strictness::LikeXterm, ColorMode::Sixteen, true);
+  EXPECT_EQ(terminal.Feed(received.substr(0, received.size() - undo.size())), "");
+  ExpectShows(terminal, Busy(step - 1));
+}
+
 TEST_F(SlowFarEnd, ClosedFarEndIsLostNotRetried) {
   FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
   close(far);

@@ -207,6 +207,13 @@ const std::vector<Case>& Cases() {
     {"\x1b[M\xff\xff\xffz",                  Keys({Char('z')})},
     {"\x1b[M\x1b[A",                         Keys({})},
     {"\x1b[M#",                              Keys({})},
+    // The terminal's answer to a status request, in a paste too, and right behind an Esc,
+    // which then came alone; other status answers are no key.
+    {"a\x1b[0nb",        Keys({Char('a'), TerminalAnswered, Char('b')})},
+    {"\x1b[200~x\x1b[0ny\x1b[201~", Keys({PasteBegins, Char('x'), TerminalAnswered, Char('y'),
+                                         PasteEnds})},
+    {"\x1b\x1b[0n",       Keys({Char(Escape), TerminalAnswered})},
+    {"\x1b[3n\x1b[0;1nz", Keys({Char('z')})},
     // Several keys in one read.
     {"ab\x1b[Ac\x1bOB\r", Keys({Char('a'), Char('b'), Ext(ScanUp), Char('c'), Ext(ScanDown),
                                 Char(Enter)})},
