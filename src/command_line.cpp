@@ -65,6 +65,23 @@ bool SetBaud(Options& o, const char* value) {
   return o.connection.baud.has_value();
 }
 
+bool SetSocket(Options& o, const char* value) {
+  std::optional<long> fd = WholeNumber(value, 0, 1 << 20);
+  if (fd) o.line.socket = static_cast<int>(*fd);
+  return fd.has_value();
+}
+
+bool SetConnect(Options& o, const char* value) {
+  o.line.connectTo = ParseEndpoint(value);
+  return o.line.connectTo.has_value();
+}
+
+bool SetNode(Options& o, const char* value) {
+  std::optional<long> node = WholeNumber(value, 0, 65'535);
+  if (node) o.line.node = static_cast<int>(*node);
+  return node.has_value();
+}
+
 bool SetIdle(Options& o, const char* value) {
   o.connection.idle = Minutes(value);
   return o.connection.idle.has_value();
@@ -97,6 +114,9 @@ constexpr std::array OptionTable = {
   OptionRow{"telnet",     0,   no_argument,       nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
   OptionRow{"stdio",      0,   no_argument,       nullptr,       "serve the caller on stdin and stdout, no telnet",   [](Options& o, const char*) { return o.connection.stdio = true; }},
   OptionRow{"door",       0,   required_argument, "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
+  OptionRow{"socket",     0,   required_argument, "FD",          "serve the telnet caller on the board's socket FD",  SetSocket},
+  OptionRow{"connect",    0,   required_argument, "HOST:PORT",   "connect to the board's port and serve the caller",  SetConnect},
+  OptionRow{"node",       0,   required_argument, "N",           "the board's node the caller is on",                 SetNode},
   OptionRow{"charset",    0,   required_argument, "cp437|utf8",  "the terminal's charset (caller: cp437, else utf8)", SetCharset},
   OptionRow{"baud",       0,   required_argument, "N",           "pace the output to a line of N bits/s",             SetBaud},
   OptionRow{"idle",       0,   required_argument, "MINUTES",     "end after MINUTES with no key (default 5, 0: off)", SetIdle},
@@ -126,21 +146,41 @@ const OptionRow* RowOf(int code) {
   return nullptr;
 }
 
+// The slowest line paced; --baud 0 is no pace.
+constexpr long SlowestLine = 300;
+
 // Options that make sense only together, or only apart.
 // --charset also serves the local terminal: a board may read a door's output as code
 // page 437.
 std::string Conflict(const Options& options) {
+  const CallerLine& line = options.line;
   if (options.telnet && options.door) return "--telnet and --door cannot be given together";
   if (options.telnet && options.connection.stdio)
     return "--telnet and --stdio cannot be given together";
-  if (options.telnet || options.door || options.connection.stdio) return {};
-  if (options.connection.baud)
-    return "--baud is for a caller's connection (--telnet, --stdio or --door)";
-  if (options.connection.idle)
-    return "--idle is for a caller's connection (--telnet, --stdio or --door)";
-  if (options.connection.timeLimit)
-    return "--time-limit is for a caller's connection (--telnet, --stdio or --door)";
-  if (options.log) return "--log is for a caller's connection (--telnet, --stdio or --door)";
+  if (line.socket && options.door) return "--socket and --door cannot be given together";
+  if (line.socket && options.connection.stdio)
+    return "--socket and --stdio cannot be given together";
+  if (line.connectTo && (options.telnet || options.door || line.socket || options.connection.stdio))
+    return "--connect cannot be given with --telnet, --stdio, --door or --socket";
+  if (options.telnet || options.door || options.connection.stdio || line.socket || line.connectTo)
+    return {};
+  const char* caller =
+      " is for a caller's connection (--telnet, --stdio, --door, --socket or --connect)";
+  if (options.connection.baud) return std::string("--baud") + caller;
+  if (options.connection.idle) return std::string("--idle") + caller;
+  if (options.connection.timeLimit) return std::string("--time-limit") + caller;
+  if (line.node) return std::string("--node") + caller;
+  if (options.log) return std::string("--log") + caller;
+  return {};
+}
+
+// Values each option takes alone but that do not serve.
+std::string Unusable(const Options& options) {
+  long baud = options.connection.baud.value_or(0);
+  if (baud > 0 && baud < SlowestLine) {
+    return "--baud " + std::to_string(baud) +
+           " is below 300, the slowest line it paces (0: not paced)";
+  }
   return {};
 }
 
@@ -178,6 +218,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     return line;
   }
   line.error = Conflict(line.options);
+  if (line.error.empty()) line.error = Unusable(line.options);
   return line;
 }
 
@@ -185,6 +226,9 @@ std::string HelpText() {
   std::string text = UsageLine;
   text +=
       "\n"
+      "\n"
+      "CONNECTION, for a door: --telnet, --door FILE, --socket FD or --connect\n"
+      "HOST:PORT; without one the program runs on the local terminal.\n"
       "\n"
       "Apply to join VRX: pick what to apply as, read the group's information, fill in\n"
       "the form and save it as XX-VRX.APP in the current directory (or DIR), XX being\n"
@@ -222,7 +266,10 @@ std::string HelpText() {
   }
   text +=
       "\n"
-      "MINUTES may be given in seconds instead, with an s after them (30s).\n"
+      "MINUTES may be given in seconds instead, with an s after them (30s). N for\n"
+      "--baud is 300 or more, or 0 for no pace. For a board that appends the node and\n"
+      "the socket to the command line, run vrxapp --node \"$1\" --socket \"$2\" from a\n"
+      "script. --connect takes a name or an address and a port, [::1]:PORT for IPv6.\n"
       "\n"
       "Exit status: 0 for every ending you choose, a save included; 1 when the\n"
       "application could not be saved, DIR cannot take a file (found at start-up) or\n"

@@ -16,6 +16,7 @@ struct Options {
   std::optional<std::string> door;   // the drop file
   std::string directory = ".";       // where the application file is written
   DoorOptions connection;            // --stdio, --charset, --baud, --idle, --time-limit
+  CallerLine line;                   // --socket, --connect, --node
   std::optional<unsigned> fileMode;  // the application file's permission bits, exactly
   std::optional<std::string> log;    // the file the sysop's record of each call is appended to
 };
@@ -29,7 +30,6 @@ CommandLine ReadCommandLine(int argc, char** argv);
 
 // The help text, from the same table.
 std::string HelpText();
-inline constexpr const char* UsageLine =
-    "usage: vrxapp [-h | -V] [--telnet | --stdio] [--door FILE] [OPTION]...";
+inline constexpr const char* UsageLine = "usage: vrxapp [-h | -V] [CONNECTION] [OPTION]...";
 
 }  // namespace vrx

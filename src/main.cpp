@@ -15,7 +15,9 @@
 
 #include "command_line.h"
 #include "console/console.h"
+#include "door/connect_out.h"
 #include "door/connection_device.h"
+#include "door/descriptor_check.h"
 #include "door/door_settings.h"
 #include "door/drop_file.h"
 #include "door/sysop_log.h"
@@ -51,7 +53,8 @@ int CannotUse(const std::string& why) {
 // A door's folder holds other callers' applications, even where the drop file puts the
 // caller on the local terminal.
 vrx::ApplicationFolder FolderFor(const vrx::Options& options) {
-  if (options.telnet || options.connection.stdio || options.door) {
+  if (options.telnet || options.connection.stdio || options.door || options.line.socket ||
+      options.line.connectTo) {
     return vrx::CallerFolder(options.directory, options.fileMode);
   }
   return vrx::LocalFolder(options.directory, options.fileMode);
@@ -170,8 +173,24 @@ int RunLocal(const vrx::Options& options, vrx::CellEncoding cells) {
   return Finish(result);
 }
 
-bool IsOpen(int fd) {
-  return fcntl(fd, F_GETFL) >= 0;
+// Connects out where the settings name a port, and checks the descriptors a board
+// handed over by number for what the connection needs. The reason the connection
+// cannot be used, or nothing.
+std::optional<std::string> ReadyConnection(vrx::ServeCaller& caller) {
+  vrx::ConnectionSettings& settings = caller.connection;
+  if (caller.connectTo) {
+    try {
+      settings.input = settings.output = vrx::ConnectOut(*caller.connectTo);
+    } catch (const vrx::ConnectFailed& failed) {
+      return failed.what();
+    }
+  }
+  for (int fd : {settings.input, settings.output}) {
+    std::optional<std::string> problem = vrx::DescriptorProblem(fd, caller.need);
+    if (problem)
+      return "the caller's connection, descriptor " + std::to_string(fd) + ", " + *problem;
+  }
+  return std::nullopt;
 }
 
 // The call as the record tells it, and the status it ends with. On a caller's
@@ -187,15 +206,13 @@ struct Call {
 
 // Opens the caller's connection and runs the program on it; a caller whose terminal
 // cannot show these screens is told so in one line.
-int RunConnection(const vrx::Options& options, const vrx::ServeCaller& caller, Call& call) {
-  const vrx::ConnectionSettings& settings = caller.connection;
-  for (int fd : {settings.input, settings.output}) {
-    if (!IsOpen(fd))
-      return call.Refused(
-          2, "the caller's connection, descriptor " + std::to_string(fd) + ", is not open");
+int RunConnection(const vrx::Options& options, vrx::ServeCaller caller, Call& call) {
+  if (std::optional<std::string> problem = ReadyConnection(caller); problem) {
+    return call.Refused(2, *problem);
   }
   vrx::ApplicationFolder folder = FolderFor(options);
   std::string folderProblem = vrx::ApplicationFolderProblem(folder);
+  const vrx::ConnectionSettings& settings = caller.connection;
   Result result;
   try {
     vrx::ConnectionDevice connection(settings);
@@ -235,9 +252,10 @@ std::variant<int, vrx::RunLocally> RunDoor(const vrx::Options& options, vrx::Sys
     call.record.node = drop->node;
     call.record.alias = drop->alias;
   }
-  vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop);
+  vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop, options.line);
   if (const auto* local = std::get_if<vrx::RunLocally>(&settings)) return *local;
   const auto* caller = std::get_if<vrx::ServeCaller>(&settings);
+  call.record.node = caller->node;  // --node over the drop file's
   log.SetCaller(caller->connection.input, caller->connection.output);
   if (std::string why = DirectoryProblem(options); !why.empty()) return call.Refused(2, why);
   return RunConnection(options, *caller, call);
@@ -274,7 +292,10 @@ int main(int argc, char** argv) {
   const vrx::Options& options = line.options;
   if (options.help) return Answer(vrx::HelpText());
   if (options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");
-  if (options.telnet || options.connection.stdio || options.door) return ServeDoor(options);
+  if (options.telnet || options.connection.stdio || options.door || options.line.socket ||
+      options.line.connectTo) {
+    return ServeDoor(options);
+  }
   if (std::string why = DirectoryProblem(options); !why.empty()) return CannotUse(why);
   return RunLocal(options, options.connection.charset.value_or(vrx::CellEncoding::Utf8));
 }

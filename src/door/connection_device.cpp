@@ -34,6 +34,9 @@ constexpr std::size_t AnswersLimit = 64 * 1024;
 // beyond the time its bytes need at the line's rate.
 constexpr std::chrono::seconds FarewellGrace{5};
 constexpr std::size_t ReadSize = 4096;
+// Once the output is gone, what has arrived is read up to this many reads (the key queue
+// holds far fewer keys), so that a sender that never stops cannot hold the end off.
+constexpr int ReadsOnceOutputIsGone = 64;
 // The bytes of one key cross a network in pieces: a terminal program may write an escape
 // sequence a byte at a time, and any hop may split it. A lone ESC is Esc only after this
 // much silence, not after the local terminal's short gap.
@@ -116,6 +119,7 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
   pipeIgnored_ = true;
   if (settings_.timeLimit) timeUp_ = Clock::now() + *settings_.timeLimit;
   if (settings_.telnet) {
+    urgent_.Take(settings_.input);
     output_.EncodeFramesWith(TelnetLayer::EscapeOutput);
     output_.FollowFramesWith([this](std::size_t bytes) { return MarkBehind(bytes); });
     output_.HoldFramesWhile([this] { return marks_.Holds(Clock::now()); });
@@ -125,7 +129,7 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
     output_.Append(TelnetLayer::Greeting() + probe);
     marks_.ProbeSent(Clock::now());
   }
-  SendOrHangUp();
+  Send();
 }
 
 // An ending that skipped Close (an error that left the run) leaves the caller's terminal
@@ -145,7 +149,7 @@ bool ConnectionDevice::LargeEnough() const {
 void ConnectionDevice::Close() {
   if (closed_) return;
   closed_ = true;
-  if (!hungUp_ && (presented_ || noticeShown_)) {
+  if (!hungUp_ && !OutputGone() && (presented_ || noticeShown_)) {
     // The newest screen, then the cursor below it; a run that a signal ends sends what
     // the line takes at once and waits for nothing.
     output_.DrawNewest();
@@ -169,6 +173,7 @@ void ConnectionDevice::Restore() {
   }
   inputFlags_ = outputFlags_ = -1;
   GiveBackCallerTerminal();
+  urgent_.GiveBack();
   if (signalsInstalled_) UninstallSignalHandlers();
   signalsInstalled_ = false;
   if (pipeIgnored_) sigaction(SIGPIPE, &pipeAction_, nullptr);
@@ -194,28 +199,37 @@ std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
 void ConnectionDevice::Pump(std::optional<Clock::time_point> until) {
   bool writable = output_.WantsWrite() && !output_.FrameHeld() && Budget() > 0;
   until = NextWake(until);
-  pollfd fds[3] = {{settings_.input, POLLIN, 0},
-                   {SignalPipeFd(), POLLIN, 0},
-                   {settings_.output, static_cast<short>(writable ? POLLOUT : 0), 0}};
+  // A side that has ended is polled no more: its hang-up would wake every poll.
+  pollfd fds[3] = {
+      {inputEnded_ ? -1 : settings_.input, POLLIN, 0},
+      {SignalPipeFd(), POLLIN, 0},
+      {OutputGone() ? -1 : settings_.output, static_cast<short>(writable ? POLLOUT : 0), 0}};
   int ready = PollUntil(fds, 3, until, "waiting for the caller");
   if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals();
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadInput();
-  if (ready > 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) HangUp();
-  SendOrHangUp();
+  if (ready > 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) outputGone_ = true;
+  Send();
   // A caller that takes nothing for that long is as gone as one that hung up.
   if (output_.Stalled(Clock::now())) EndStalled();
   FlushQuietInput();
   CheckLimits();
 }
 
-void ConnectionDevice::ReadInput() {
+bool ConnectionDevice::ReadInput() {
   char bytes[ReadSize];
   ssize_t count = read(settings_.input, bytes, sizeof bytes);
-  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (count <= 0) HangUp();  // end of input, or the connection was reset
+  if (count < 0 && errno == EINTR) return true;
+  if (count < 0 && errno == EAGAIN) return false;
+  if (count <= 0) {
+    EndOfInput();  // end of input, or the connection was reset
+    return false;
+  }
   NoteInput();
   std::string_view arrived(bytes, static_cast<std::size_t>(count));
-  if (!settings_.telnet) return TakeData(arrived);
+  if (!settings_.telnet) {
+    TakeData(arrived);
+    return true;
+  }
   std::string data;
   std::string replies;
   marks_.Answered(telnet_.Feed(arrived, data, replies).marks, Clock::now());
@@ -225,6 +239,31 @@ void ConnectionDevice::ReadInput() {
     TakeWindow(*window);
   }
   TakeData(data);
+  return true;
+}
+
+// Whatever the caller sent before it hung up is read and decoded; a key cut off at the
+// end (a lone ESC) is complete as it stands, since nothing more can follow it.
+void ConnectionDevice::EndOfInput() {
+  if (inputEnded_) return;
+  inputEnded_ = true;
+  FlushInput();
+}
+
+// The output is gone (a reset, a broken pipe): what has arrived so far is still the
+// caller's, and nothing after it will be.
+void ConnectionDevice::TakeWhatArrived() {
+  for (int reads = 0; reads < ReadsOnceOutputIsGone && !inputEnded_ && ReadInput(); ++reads) {
+  }
+  EndOfInput();
+}
+
+// The screens of a caller who has gone go nowhere, but the keys sent before the hang-up
+// are acted on as typed: a caller (or a script) who sends a whole application and hangs
+// up at once has it saved. Only the program's asking for one more key ends the call.
+void ConnectionDevice::OutOfKeys() {
+  if (OutputGone() && !inputEnded_) TakeWhatArrived();
+  if (inputEnded_ && keys_.Empty()) HangUp();
 }
 
 void ConnectionDevice::TakeAnswers(const std::string& replies) {
@@ -317,18 +356,12 @@ std::size_t ConnectionDevice::PaceBudget() {
   return bucket_.Available(Clock::now());
 }
 
-void ConnectionDevice::SendOrHangUp() {
-  Send();
-  if (hungUp_) HangUp();
-}
-
 // Writes what the line takes now and the budget allows; never waits. A line that is
-// gone is noted, not thrown: the last screen and the farewells go out through here too.
+// gone is noted, not thrown: the keys that came before its end still count.
 void ConnectionDevice::Send() {
-  if (hungUp_ || !output_.WantsWrite()) return;
+  if (hungUp_ || OutputGone() || !output_.WantsWrite()) return;
   std::size_t budget = Budget();
   if (budget > 0) bucket_.Spend(output_.Send(budget));
-  if (output_.Lost()) hungUp_ = true;
 }
 
 // Sends what waits, at the line's pace, waiting for the caller's line for `grace` at

@@ -18,6 +18,7 @@
 #include "console/program_end.h"
 #include "door/telnet.h"
 #include "door/token_bucket.h"
+#include "door/urgent_inline.h"
 #include "terminal/frame_marks.h"
 #include "terminal/frame_output.h"
 #include "terminal/terminal_caps.h"
@@ -60,7 +61,14 @@ class ConnectionDevice : public WaitingDevice {
   // terminal; a caller's connection has no terminal to give back on a stop.
   void Pump(std::optional<Clock::time_point> until) override;
   std::optional<Clock::time_point> NextWake(std::optional<Clock::time_point> until) const;
-  void ReadInput();
+  // Reads once; false when nothing more is there to read now.
+  bool ReadInput();
+  // A hang-up ends the call only once the keys that came before it are used up: the
+  // program asks for a key, none waits, and no more can come.
+  void OutOfKeys() override;
+  void EndOfInput();
+  void TakeWhatArrived();
+  bool OutputGone() const { return outputGone_ || output_.Lost(); }
   void TakeAnswers(const std::string& replies);
   void TakeWindow(WindowSize window);
   void TakeSignal(int signal) override;
@@ -72,11 +80,10 @@ class ConnectionDevice : public WaitingDevice {
   [[noreturn]] void HangUp();
   FrameOutput& Frames() override { return output_; }
   int WindowColumns() const override { return window_.columns; }
-  void SendNow() override { SendOrHangUp(); }
+  void SendNow() override { Send(); }
   std::size_t Budget();
   std::size_t PaceBudget();
   void Send();
-  void SendOrHangUp();
   void Drain(std::chrono::seconds grace);
   bool LargeEnough() const override;
   void Restore();
@@ -98,7 +105,10 @@ class ConnectionDevice : public WaitingDevice {
   std::optional<Clock::time_point> timeUp_;
   bool held_ = false;  // bytes wait for the caller to take the ones sent before them
   bool hungUp_ = false;
+  bool inputEnded_ = false;  // the caller's side sends no more: end of input or a reset
+  bool outputGone_ = false;  // the caller's side takes no more; what it sent is still read
   bool closed_ = false;
+  UrgentDataInline urgent_;
   WindowSize window_ = AssumedCallerWindow;
 };
 

@@ -45,23 +45,59 @@ void Connection(const DoorOptions& options, const std::optional<DropFile>& drop,
   settings.telnet = drop->commType == CommType::Telnet;
 }
 
-// A board started the door and takes the caller back after it: there is a drop file, or
-// the bytes come through the board (--stdio). A super-server's call (--telnet) ends with
-// the door.
-bool BackToBoard(const DoorOptions& options, const std::optional<DropFile>& drop) {
-  return options.stdio || drop.has_value();
+// A board started the door and takes the caller back after it: there is a drop file, a
+// socket or a port the board hands over, or the bytes come through the board (--stdio).
+// A super-server's call (--telnet) ends with the door.
+bool BackToBoard(const DoorOptions& options, const std::optional<DropFile>& drop,
+                 const CallerLine& line) {
+  return options.stdio || drop.has_value() || line.socket || line.connectTo;
+}
+
+// Without a drop file: the socket the board names carries telnet, as a board's telnet
+// socket in a DOOR32.SYS does; the connection out carries plain bytes.
+void ConnectionOnTheLine(const CallerLine& line, ServeCaller& caller) {
+  ConnectionSettings& settings = caller.connection;
+  if (line.socket) {
+    settings.input = settings.output = *line.socket;
+    caller.need = DescriptorNeed::ConnectedSocket;
+  }
+  if (line.connectTo) {
+    caller.connectTo = line.connectTo;
+    settings.telnet = false;
+  }
+}
+
+// What the drop file's descriptors must be: a connected socket for telnet, any byte
+// stream for plain bytes, standard input and output included.
+DescriptorNeed NeedOf(const DropFile& drop) {
+  if (drop.commType == CommType::Telnet) return DescriptorNeed::ConnectedSocket;
+  return DescriptorNeed::ByteStream;
+}
+
+std::optional<int> Node(const CallerLine& line, const std::optional<DropFile>& drop) {
+  if (line.node) return line.node;
+  return drop ? drop->node : std::nullopt;
 }
 
 }  // namespace
 
-DoorSettings DecideDoorSettings(const DoorOptions& options, const std::optional<DropFile>& drop) {
+DoorSettings DecideDoorSettings(const DoorOptions& options, const std::optional<DropFile>& drop,
+                                const CallerLine& line) {
   if (drop && drop->commType == CommType::Local && !options.stdio) {
     return RunLocally{options.charset.value_or(CellEncoding::Utf8)};
   }
   ServeCaller caller;
   ConnectionSettings& settings = caller.connection;
   Connection(options, drop, settings);
-  settings.backToBoard = BackToBoard(options, drop);
+  if (options.stdio) {
+    caller.need = DescriptorNeed::ByteStream;
+  } else if (drop) {
+    caller.need = NeedOf(*drop);
+  } else {
+    ConnectionOnTheLine(line, caller);
+  }
+  caller.node = Node(line, drop);
+  settings.backToBoard = BackToBoard(options, drop, line);
   settings.cells = options.charset.value_or(CellEncoding::Cp437);
   settings.baud = Baud(options, drop);
   settings.idleLimit = IdleLimit(options);

@@ -7,7 +7,9 @@
 #include <optional>
 #include <variant>
 
+#include "door/connect_out.h"
 #include "door/connection_device.h"
+#include "door/descriptor_check.h"
 #include "door/drop_file.h"
 #include "terminal/terminal_caps.h"
 
@@ -25,6 +27,15 @@ struct DoorOptions {
   bool stdio = false;
 };
 
+// Where the command line says the caller is, where no drop file says it: a socket the
+// board hands over by its number (Magicka appends it to the door's command line), or a
+// port to connect to (ENiGMA½'s io: socket); and the board's node.
+struct CallerLine {
+  std::optional<int> socket;          // --socket FD: a telnet connection on FD
+  std::optional<Endpoint> connectTo;  // --connect HOST:PORT: plain bytes on it
+  std::optional<int> node;            // --node N, over the drop file's
+};
+
 // The idle limit on a caller's connection when none is given.
 inline constexpr std::chrono::minutes DefaultIdleLimit{5};
 
@@ -39,12 +50,19 @@ struct RunLocally {
 struct ServeCaller {
   ConnectionSettings connection;
   bool ansi = true;  // false: the caller's terminal cannot show these screens
+  // The connection is made by connecting here; its descriptors are then its socket.
+  std::optional<Endpoint> connectTo;
+  // What the descriptors must be: only open where no board named them (--telnet's
+  // standard input and output, the socket --connect makes).
+  DescriptorNeed need = DescriptorNeed::Open;
+  std::optional<int> node;  // the board's node the caller is on, where known
 };
 
 using DoorSettings = std::variant<RunLocally, ServeCaller>;
 
-// The settings for --telnet or --stdio (no drop file), or --door (the drop file read),
-// with --stdio or without.
-DoorSettings DecideDoorSettings(const DoorOptions& options, const std::optional<DropFile>& drop);
+// The settings for --telnet, --stdio, --socket or --connect (no drop file) or --door (the
+// drop file read), with --stdio or without.
+DoorSettings DecideDoorSettings(const DoorOptions& options, const std::optional<DropFile>& drop,
+                                const CallerLine& line = {});
 
 }  // namespace vrx

@@ -110,6 +110,7 @@ TerminalCaps AnsiBbsCaps(CellEncoding cells) {
   caps.resetCursorShape.clear();
   caps.pasteOn.clear();
   caps.pasteOff.clear();
+  caps.statusRequest.clear();  // not in the old console driver's repertoire
   caps.cellEncoding = cells;
   caps.lineFeedKeepsColumn = false;
   caps.backspaceMoves = false;  // an ANSI renderer may draw it

@@ -44,6 +44,9 @@ struct TerminalCaps {
   std::string resetCursorShape = "\x1b[0 q";
   std::string pasteOn = "\x1b[?2004h";
   std::string pasteOff = "\x1b[?2004l";
+  // Asks the terminal to say it is working ("ESC [ 0 n" back) once it has read all that
+  // came before: the mark behind a frame. Empty where the terminal may not answer it.
+  std::string statusRequest = "\x1b[5n";
   CellEncoding cellEncoding = CellEncoding::Utf8;
   // A line feed moves straight down, keeping the column (a tty in raw mode); false where
   // it may also return the carriage, as on a caller's terminal behind a telnet client.

@@ -44,9 +44,6 @@ TerminalCaps CapsOrRefuse(CellEncoding cells) {
   return *caps;
 }
 
-// Asks the terminal whether it is working; it answers "ESC [ 0 n" once it has read all
-// that came before: the mark of a frame read (VT100, and every terminal after it).
-constexpr const char* StatusRequest = "\x1b[5n";
 // A tty that cannot tell what it holds (a pty) says 0; a serial line is looked at again
 // this often while it holds the next frame back.
 constexpr std::chrono::milliseconds HeldOutputCheck{25};
@@ -101,8 +98,11 @@ TerminalDevice::TerminalDevice(CellEncoding cells)
   ReadSize();
   frames_.FollowFramesWith([this](std::size_t bytes) { return MarkBehind(bytes); });
   frames_.HoldFramesWhile([this] { return marks_.Holds(Clock::now()); });
-  Write(std::string(StatusRequest) + StatusRequest);
-  marks_.ProbeSent(Clock::now());
+  // A terminal asked nothing gives no mark, and the kernel's queue is all there is.
+  if (!caps_.statusRequest.empty()) {
+    Write(caps_.statusRequest + caps_.statusRequest);
+    marks_.ProbeSent(Clock::now());
+  }
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -248,7 +248,7 @@ std::size_t TerminalDevice::Budget() {
 std::string TerminalDevice::MarkBehind(std::size_t frameBytes) {
   if (!marking_ || !marks_.MarkEachFrame()) return {};
   marks_.MarkSent(Clock::now(), frameBytes, Clock::duration::zero());
-  return StatusRequest;
+  return caps_.statusRequest;
 }
 
 void TerminalDevice::AwaitMarks(std::chrono::milliseconds limit) {

@@ -23,18 +23,23 @@ timespec ToTimespec(std::chrono::nanoseconds duration) {
 bool WaitingDevice::KeyWaiting() {
   Pump(Clock::now());
   SiftAtNotice();
+  if (keys_.Empty()) OutOfKeys();
   return !keys_.Empty();
 }
 
 Key WaitingDevice::PollKey() {
   if (keys_.Empty()) Pump(Clock::now());
   SiftAtNotice();
+  if (keys_.Empty()) OutOfKeys();
   if (keys_.Empty()) return {};
   return Take();
 }
 
 Key WaitingDevice::WaitKey() {
-  for (SiftAtNotice(); keys_.Empty(); SiftAtNotice()) Pump(std::nullopt);
+  for (SiftAtNotice(); keys_.Empty(); SiftAtNotice()) {
+    OutOfKeys();
+    if (keys_.Empty()) Pump(std::nullopt);
+  }
   return Take();
 }
 
@@ -55,7 +60,8 @@ void WaitingDevice::Present(const Screen& screen) {
 bool WaitingDevice::WaitForRoom() {
   Show();
   while (!LargeEnough()) {
-    Pump(std::nullopt);
+    OutOfKeys();  // only a window report could end the notice
+    if (keys_.Empty() && !LargeEnough()) Pump(std::nullopt);
     SiftAtNotice();
     if (!keys_.Empty()) return false;
   }
@@ -124,6 +130,10 @@ void WaitingDevice::DecodeTyped(std::string_view bytes, CellEncoding encoding) {
 void WaitingDevice::FlushQuietInput() {
   std::optional<Clock::time_point> end = QuietEnd();
   if (!end || Clock::now() < *end) return;
+  FlushInput();
+}
+
+void WaitingDevice::FlushInput() {
   decoder_.Flush(decoded_);
   QueueDecoded();
 }

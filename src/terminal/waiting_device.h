@@ -78,6 +78,10 @@ class WaitingDevice : public Device {
   // A noted signal other than the ending ones; the ending ones (interrupt, terminate,
   // hang-up) end the run once all noted are taken.
   virtual void TakeSignal(int) {}
+  // The program asks for a key and none waits. A device whose input has ended takes
+  // what is left to read, and ends the run when that is no key either; until then the
+  // keys that came before the end are the program's, as typed.
+  virtual void OutOfKeys() {}
 
   // The newest model, or the notice in its place while the window is too small, goes to
   // the output and out as far as it takes it.
@@ -98,6 +102,8 @@ class WaitingDevice : public Device {
   void DecodeTyped(std::string_view bytes, CellEncoding encoding);
   // The quiet gap has passed: what the decoder holds is complete as it stands.
   void FlushQuietInput();
+  // No more input will come: what the decoder holds is complete now.
+  void FlushInput();
   void HandleSignals();
 
   KeyDecoder decoder_;

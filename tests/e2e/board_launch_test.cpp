@@ -3,7 +3,8 @@
 // Synchronet's standard-I/O way (comm type 0 with -1 on such a pty, the output read as
 // code page 437), and a board that passes the bytes through pipes (--stdio). Each runs a
 // whole application, leaves the caller's terminal usable for the board, and a pty with
-// exactly the settings it had.
+// exactly the settings it had. The boards that hand the door a socket are in
+// board_socket_launch_test.cpp.
 #include <cstring>
 
 #include "e2e/door_answers.h"

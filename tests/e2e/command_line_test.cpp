@@ -57,6 +57,18 @@ TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
         Case{{VRXAPP_BINARY, "--telnet", "--stdio"}, "--telnet and --stdio cannot"},
         Case{{VRXAPP_BINARY, "--charset", "cp437"}, "terminal"},
         Case{{VRXAPP_BINARY, "--idle", "5"}, "--idle is for a caller"},
+        Case{{VRXAPP_BINARY, "--node", "3"}, "--node is for a caller"},
+        Case{{VRXAPP_BINARY, "--telnet", "--baud", "299"}, "--baud 299 is below 300"},
+        Case{{VRXAPP_BINARY, "--telnet", "--baud", "1"}, "--baud 1 is below 300"},
+        Case{{VRXAPP_BINARY, "--socket", "5", "--door", "d"}, "together"},
+        Case{{VRXAPP_BINARY, "--socket", "-1"}, "--socket: '-1'"},
+        Case{{VRXAPP_BINARY, "--socket", "5", "--connect", "h:1"}, "--connect cannot be given"},
+        Case{{VRXAPP_BINARY, "--telnet", "--connect", "h:1"}, "--connect cannot be given"},
+        Case{{VRXAPP_BINARY, "--socket", "5", "--stdio"}, "--socket and --stdio cannot"},
+        Case{{VRXAPP_BINARY, "--stdio", "--connect", "h:1"}, "--connect cannot be given"},
+        Case{{VRXAPP_BINARY, "--connect", "::1:23"}, "--connect: '::1:23'"},
+        Case{{VRXAPP_BINARY, "--connect", "localhost"}, "--connect: 'localhost'"},
+        Case{{VRXAPP_BINARY, "--telnet", "--node", "x"}, "--node: 'x'"},
         Case{{VRXAPP_BINARY, "--"}, "terminal"},
         Case{{VRXAPP_BINARY}, "terminal"}}) {
     CommandResult result = RunCommand(c.argv);  // stdin is /dev/null: no terminal

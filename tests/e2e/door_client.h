@@ -212,8 +212,7 @@ struct DoorStart {
   std::vector<std::string> arguments;  // after the program's name, e.g. {"--telnet"}
   std::filesystem::path directory;     // the working directory of the program
   std::filesystem::path stderrPath;    // where its standard error goes
-  // Standard error is the caller's connection too, as inetd hands it over (stderrPath
-  // is then left empty).
+  // Standard error is the caller's connection too (fd 0 there), as inetd hands it over.
   bool stderrIsConnection = false;
   // Where the caller's window is reported from (NAWS), or none: the caller's side then
   // refuses NAWS.
@@ -231,6 +230,13 @@ struct DoorStart {
   Link link = Link::Socket;
   // Set in the program's environment ("NAME=value"), or taken out of it ("NAME").
   std::vector<std::string> environment;
+  // The board keeps its own copy of the inherited socket, as a board does that takes the
+  // caller back after the door: BoardSocket() is that copy.
+  bool boardKeepsSocket = false;
+  // The program connects to the caller instead (a board's one-off server on the
+  // loopback): "{srvPort}" in the arguments is that server's port, and standard input
+  // and output are /dev/null.
+  bool connectBack = false;
   // A port on 127.0.0.1 where a super-server starts the program for each caller: the
   // caller connects there instead, and the program is not the test's child (0: it is).
   int serverPort = 0;
@@ -263,6 +269,7 @@ class DoorCall {
     if (fd_ >= 0) close(fd_);
     if (writeFd_ >= 0 && writeFd_ != fd_) close(writeFd_);
     if (slave_ >= 0) close(slave_);
+    if (board_ >= 0) close(board_);
     if (pid_ > 0 && !reaped_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -320,6 +327,13 @@ class DoorCall {
     fd_ = -1;
     if (start_.link == Link::Socket) writeFd_ = -1;
   }
+
+  // The board's own copy of the caller's socket (boardKeepsSocket), or -1.
+  int BoardSocket() const { return board_; }
+  // One byte as TCP urgent data, as telnet's Synch sends its Data Mark.
+  void SendUrgent(char byte) { send(fd_, &byte, 1, MSG_OOB | MSG_NOSIGNAL); }
+  // The caller sends no more but goes on reading, as a script that has sent it all.
+  void ShutSending() { shutdown(fd_, SHUT_WR); }
 
   // The pty's settings as the program's side sees them (a pty link only), as they were
   // when it was made, and as they are now.
@@ -444,11 +458,17 @@ class DoorCall {
     std::string stderrPath;
   };
 
-  ChildPlan Plan() {
+  // `port`, where given, takes the place of "{srvPort}" in the arguments.
+  ChildPlan Plan(const std::string& port = "") {
     ChildPlan plan;
     plan.words = start_.wrapper;
     plan.words.push_back(start_.program.string());
-    plan.words.insert(plan.words.end(), start_.arguments.begin(), start_.arguments.end());
+    for (std::string word : start_.arguments) {
+      for (std::size_t at; !port.empty() && (at = word.find("{srvPort}")) != std::string::npos;) {
+        word.replace(at, 9, port);
+      }
+      plan.words.push_back(word);
+    }
     for (std::string& word : plan.words) plan.argv.push_back(word.data());
     plan.argv.push_back(nullptr);
     plan.directory = start_.directory.string();
@@ -462,6 +482,7 @@ class DoorCall {
     int err = open(plan.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
     if (err < 0 || chdir(plan.directory.c_str()) != 0) _exit(126);
     dup2(err, 2);
+    if (start_.stderrIsConnection) dup2(STDIN_FILENO, 2);
     for (std::string& entry : start_.environment) {
       if (entry.find('=') == std::string::npos) {
         unsetenv(entry.c_str());
@@ -492,6 +513,7 @@ class DoorCall {
     if (start_.link == Link::Pipes) return SpawnOnPipes();
     sockaddr_in address{};
     int listener = ListenOnLoopback(address);
+    if (start_.connectBack) return SpawnConnectingBack(listener, address);
     socklen_t length = sizeof address;
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (start_.receiveBuffer > 0) {
@@ -506,17 +528,8 @@ class DoorCall {
     int one = 1;
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
-    // Everything the child needs is made before the fork: it only moves descriptors.
-    std::vector<std::string> words = start_.wrapper;
-    words.push_back(start_.program.string());
-    words.insert(words.end(), start_.arguments.begin(), start_.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::string directory = start_.directory.string();
-    std::string stderrPath = start_.stderrPath.string();
+    ChildPlan plan = Plan();
     int inherited = start_.inheritedDescriptor;
-    bool stderrIsConnection = start_.stderrIsConnection;
 
     // The descriptor `from` as `to` in the program: dup2 onto itself would keep the
     // close-on-exec flag, so that case clears it instead.
@@ -527,20 +540,40 @@ class DoorCall {
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("cannot fork");
     if (pid_ == 0) {
-      int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-      if (err < 0 || chdir(directory.c_str()) != 0) _exit(126);
-      dup2(err, 2);
-      if (stderrIsConnection) Hand(accepted, 2);
       if (inherited >= 0) {
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0), dup2(null, 1), Hand(accepted, inherited);
       } else {
         Hand(accepted, 0), Hand(accepted, 1);
       }
-      execvp(argv[0], argv.data());
-      _exit(127);
+      Exec(plan);
     }
-    close(accepted);
+    if (start_.boardKeepsSocket) {
+      board_ = accepted;
+    } else {
+      close(accepted);
+    }
+    writeFd_ = fd_;
+  }
+
+  // The program started with the server's port in its arguments; the caller is the
+  // connection it makes (none when it makes none in time).
+  void SpawnConnectingBack(int listener, const sockaddr_in& address) {
+    std::string port = std::to_string(ntohs(address.sin_port));
+    ChildPlan plan = Plan(port);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("cannot fork");
+    if (pid_ == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0), dup2(null, 1);
+      Exec(plan);
+    }
+    pollfd waiting{listener, POLLIN, 0};
+    if (poll(&waiting, 1, 30000) == 1) fd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    if (fd_ < 0) return;
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     writeFd_ = fd_;
   }
 
@@ -646,6 +679,7 @@ class DoorCall {
   int writeFd_ = -1;  // what the caller writes: the same, or the other pipe
   int slave_ = -1;    // the pty's slave, kept open to read its settings
   termios ptyAtStart_{};
+  int board_ = -1;  // the board's copy of the caller's socket (boardKeepsSocket)
   pid_t pid_ = -1;
   bool reaped_ = false;
   bool closed_ = false;

@@ -218,6 +218,31 @@ TEST(ConnectionDevice, AHangUpEndsTheWaitAsSighup) {
   }
 }
 
+// The keys that came before a hang-up are the program's, a lone Esc among them at once
+// (nothing can follow it now); screens sent to the gone caller end nothing; only asking
+// for a key beyond them ends the call.
+TEST(ConnectionDevice, KeysSentBeforeAHangUpAreTakenFirst) {
+  for (bool telnet : {true, false}) {
+    Connection connection;
+    ConnectionDevice device(connection.Settings(telnet));
+    connection.Type("ab\x1b");
+    connection.HangUp();
+    device.Present(Numbered(1));  // into a closed connection
+    device.Pause(1);
+    EXPECT_EQ(device.WaitKey(), CharKey('a'));
+    device.Present(Numbered(2));
+    EXPECT_EQ(device.WaitKey(), CharKey('b'));
+    EXPECT_TRUE(device.KeyWaiting());
+    EXPECT_EQ(device.PollKey(), CharKey(Escape));
+    try {
+      device.WaitKey();
+      ADD_FAILURE() << "a key came from a closed connection";
+    } catch (const ProgramInterrupted& interrupted) {
+      EXPECT_EQ(interrupted.signal, SIGHUP);
+    }
+  }
+}
+
 // The line says where the caller goes: back to the board that keeps the connection, or
 // nowhere when the call ends with the door. The cursor is shown again before it, in the
 // terminal's own colours.

@@ -89,6 +89,56 @@ const Case Cases[] = {
 };
 // clang-format on
 
+// Where the command line puts the caller without a drop file, what the descriptors must
+// be, and the node.
+std::string DescribeLine(const DoorSettings& decided) {
+  if (std::holds_alternative<RunLocally>(decided)) return "local terminal";
+  const ServeCaller& caller = std::get<ServeCaller>(decided);
+  const char* need = caller.need == DescriptorNeed::Open              ? "open"
+                     : caller.need == DescriptorNeed::ConnectedSocket ? "socket"
+                                                                      : "stream";
+  std::string line = Describe(decided) + " need " + need;
+  if (caller.connectTo) line += " connect " + caller.connectTo->host + " " + caller.connectTo->port;
+  if (caller.node) line += " node " + std::to_string(*caller.node);
+  return line;
+}
+
+struct LineCase {
+  const char* name;
+  CallerLine line;
+  std::optional<DropFile> drop;
+  const char* expected;
+};
+
+DropFile WithNode(DropFile drop, int node) {
+  drop.node = node;
+  return drop;
+}
+
+// clang-format off
+const LineCase LineCases[] = {
+  {"--telnet: only open",         {},                                        nullopt, "in 0 out 1 telnet cp437 baud 0 idle 300s time none ansi, the call ends need open"},
+  {"--socket: telnet on it",      {5, nullopt, 3},                           nullopt, "in 5 out 5 telnet cp437 baud 0 idle 300s time none ansi, back to the board need socket node 3"},
+  {"--connect: plain bytes",      {nullopt, Endpoint{"::1", "2323"}, {}},    nullopt, "in 0 out 1 raw cp437 baud 0 idle 300s time none ansi, back to the board need open connect ::1 2323"},
+  {"drop file's telnet socket",   {},                                        WithNode(Telnet7, 2), "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board need socket node 2"},
+  {"--node over the drop file's", {nullopt, nullopt, 9},                     WithNode(Telnet7, 2), "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board need socket node 9"},
+  {"serial: any byte stream",     {},                                        Drop(CommType::Serial, 3, 0, nullopt), "in 3 out 3 raw cp437 baud 0 idle 300s time none ansi, back to the board need stream"},
+  {"-1: standard I/O, a stream",  {},                                        Drop(CommType::Serial, nullopt, 0, nullopt), "in 0 out 1 raw cp437 baud 0 idle 300s time none ansi, back to the board need stream"},
+};
+// clang-format on
+
+TEST(DoorSettings, TheCommandLinesConnectionAndNode) {
+  for (const LineCase& c : LineCases) {
+    EXPECT_EQ(DescribeLine(DecideDoorSettings({}, c.drop, c.line)), c.expected) << c.name;
+  }
+  // --stdio's standard input and output are a byte stream, whatever the drop file names.
+  DoorOptions stdio;
+  stdio.stdio = true;
+  EXPECT_EQ(DescribeLine(DecideDoorSettings(stdio, WithNode(Telnet7, 2), {})),
+            "in 0 out 1 raw cp437 baud 38400 idle 300s time 1800s ansi, back to the board need "
+            "stream node 2");
+}
+
 TEST(DoorSettings, CommandLineAndDropFileCombine) {
   for (const Case& c : Cases) {
     EXPECT_EQ(Describe(DecideDoorSettings(c.options, c.drop)), c.expected) << c.name;
