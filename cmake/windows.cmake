@@ -8,12 +8,17 @@
 # self-pipe), or include a header that does. vrxapp_floor leaves them out.
 set(VRXAPP_POSIX_ONLY_SOURCES
   src/terminal/frame_output.cpp
+  src/terminal/raw_mode.cpp
   src/terminal/signals.cpp
   src/terminal/terminal_caps.cpp
   src/terminal/terminal_device.cpp
   src/terminal/terminal_restore.cpp
   src/terminal/waiting_device.cpp
+  src/door/caller_terminal.cpp
+  src/door/connect_out.cpp
   src/door/connection_device.cpp
+  src/door/descriptor_check.cpp
+  src/door/urgent_inline.cpp
   src/door/door_settings.cpp
   src/door/drop_file.cpp
   src/door/sysop_log.cpp
@@ -25,11 +30,14 @@ set(VRXAPP_POSIX_ONLY_PROGRAM vrxapp)
 # saves) and of the ideal writer (on a recorded run of it), of the safe save (with
 # fork, signals and a process's dump flag), and the end-to-end runs of the program.
 set(VRXAPP_POSIX_ONLY_TESTS
+  tests/unit/connect_out_test.cpp
   tests/unit/connection_device_test.cpp
+  tests/unit/descriptor_check_test.cpp
   tests/unit/door_settings_test.cpp
   tests/unit/drop_file_test.cpp
   tests/unit/sysop_log_test.cpp
   tests/unit/frame_output_test.cpp
+  tests/unit/platform_test.cpp
   tests/unit/presenter_test.cpp
   tests/unit/terminal_caps_test.cpp
   tests/stages/application_file_test.cpp

@@ -4,9 +4,7 @@
 // format has that the program does not need are not looked at.
 #include "door/drop_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/safe_open.h"
 
 #include <cerrno>
 #include <charconv>
@@ -337,45 +335,37 @@ DropFile ReadDropFile(std::string_view name, std::string_view text) {
 
 namespace {
 
-const char* FileKind(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISSOCK(mode)) return "a socket";
+const char* KindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::Fifo:
+      return "a FIFO";
+    case FileKind::CharacterDevice:
+      return "a character device";
+    case FileKind::BlockDevice:
+      return "a block device";
+    case FileKind::Directory:
+      return "a directory";
+    case FileKind::Socket:
+      return "a socket";
+    case FileKind::Regular:
+    case FileKind::Other:
+      break;
+  }
   return "not a file";
 }
-
-// Closes the descriptor on every way out of LoadDropFile.
-struct ClosedAtEnd {
-  int fd;
-  ~ClosedAtEnd() { close(fd); }
-};
 
 }  // namespace
 
 DropFile LoadDropFile(const std::string& path) {
   // A FIFO or a device opened plainly may wait for ever (for a writer, for a carrier);
   // opened without waiting, it is seen for what it is and refused.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw DropFileError(path + ": " + std::strerror(errno));
-  ClosedAtEnd closed{fd};
-  struct stat status {};
-  if (fstat(fd, &status) != 0) throw DropFileError(path + ": " + std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) {
-    throw DropFileError(path + ": is " + FileKind(status.st_mode) +
+  RegularFileRead read = ReadRegularFile(path, DropFileLimit);
+  if (read.kind != FileKind::Regular) {
+    throw DropFileError(path + ": is " + KindName(read.kind) +
                         ", not a drop file (a regular file)");
   }
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) throw DropFileError(path + ": " + std::strerror(errno));
-    if (count == 0) break;
-    text.append(buffer, static_cast<std::size_t>(count));
-    if (text.size() > DropFileLimit) break;  // too large: said so below, unread
-  }
+  if (read.error != 0) throw DropFileError(path + ": " + std::strerror(read.error));
+  const std::string& text = read.text;  // too large: said so below, unread
   try {
     return ReadDropFile(path, text);
   } catch (const DropFileError& error) {

@@ -1,25 +1,18 @@
-// The safe save on Linux: an O_TMPFILE file, a write loop, fsync, linkat under the
-// name or a temporary one and rename; or where there is no O_TMPFILE, an exclusive
-// create (never through a link), the same writes, close and rename. Where an older file
+// The safe save over the platform's file operations: an unnamed file, a write loop,
+// a flush, a link under the name or a temporary one and rename; or where there are no
+// unnamed files, an exclusive create (never through a link), the same writes, close
+// and rename. Where an older file
 // is kept, linkat (or link of the named temporary file) tries each name in turn and
 // never replaces one. A named temporary file is removed on every way out but the
 // successful rename, an exception and a dying signal included.
 #include "output/safe_save.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <random>
 #include <utility>
 
-#include "console/crash_cleanup.h"
-#include "console/held_signals.h"
+#include "platform/crash_cleanup.h"
+#include "platform/held_signals.h"
 
 namespace vrx {
 
@@ -28,49 +21,6 @@ SaveError::SaveError(const std::string& name, std::error_code code)
 
 SaveError::SaveError(const std::string& name, std::error_code code, const std::string& reason)
     : std::system_error(code, name), message_(name + ": " + reason) {}
-
-namespace {
-
-// The unnamed file is named through its /proc link, which needs no privilege.
-std::string ProcPathOf(int fd) {
-  return "/proc/self/fd/" + std::to_string(fd);
-}
-
-}  // namespace
-
-FileOperations SystemFileOperations() {
-  FileOperations operations;
-  operations.createUnnamed = [](const std::string& directory, unsigned mode) {
-    if (::access("/proc/self/fd", X_OK) != 0) {
-      errno = EOPNOTSUPP;  // no way to give it a name later
-      return -1;
-    }
-    return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
-  };
-  operations.link = [](int fd, const std::string& path) {
-    return ::linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-  };
-  operations.createExclusive = [](const std::string& path, unsigned mode) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  static_cast<mode_t>(mode));
-  };
-  operations.linkName = [](const std::string& from, const std::string& to) {
-    return ::link(from.c_str(), to.c_str());
-  };
-  operations.setPermissions = [](int fd, unsigned permissions) {
-    return ::fchmod(fd, static_cast<mode_t>(permissions));
-  };
-  operations.write = [](int fd, const char* data, std::size_t size) {
-    return static_cast<long>(::write(fd, data, size));
-  };
-  operations.flush = [](int fd) { return ::fsync(fd); };
-  operations.close = [](int fd) { return ::close(fd); };
-  operations.rename = [](const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str());
-  };
-  operations.remove = [](const std::string& path) { return ::unlink(path.c_str()); };
-  return operations;
-}
 
 namespace {
 
@@ -87,19 +37,8 @@ std::string TemporaryFileName(std::mt19937& random) {
   return name + ".tmp";
 }
 
-// In an append-only directory (chattr +a) names can be made but never removed or
-// renamed: a temporary name made there would stay for good.
-bool IsAppendOnly(const std::string& directory) {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool appendOnly = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
-  ::close(fd);
-  return appendOnly;
-}
-
 void FailInAppendOnly(const std::string& directory, const std::string& name) {
-  if (IsAppendOnly(directory)) {
+  if (IsAppendOnlyDirectory(directory)) {
     throw SaveError(name, std::make_error_code(std::errc::operation_not_permitted));
   }
 }
@@ -293,15 +232,6 @@ std::string SaveThroughNamedFileUnderFreeName(const std::string& directory,
   });
 }
 
-// Makes the rename itself durable; the file is already complete, so a directory that
-// cannot be synced costs nothing but that.
-void SyncDirectory(const std::string& directory) {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // As much as the longest application holds, 47 lines of at most 49 bytes: a file
 // system, a quota or a file size limit with no room for one is found, and one that
 // takes the trial takes every application.
@@ -310,29 +240,7 @@ constexpr std::size_t TrialBytes = 47 * 49;
 // The trial runs before the program's own signal handlers are in place: a file size
 // limit that stops it raises SIGXFSZ, which would end the program there. It is ignored
 // meanwhile, and one raised (held back as the trial runs) is dropped, so that EFBIG is
-// the trial's answer.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &Ignore(), &before_); }
-  ~FileSizeSignalIgnored() {
-    ::sigaction(SIGXFSZ, &Ignore(), nullptr);  // an ignored signal is no longer pending
-    ::sigaction(SIGXFSZ, &before_, nullptr);
-  }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
- private:
-  static const struct sigaction& Ignore() {
-    static const struct sigaction ignore = [] {
-      struct sigaction action {};
-      action.sa_handler = SIG_IGN;
-      sigemptyset(&action.sa_mask);
-      return action;
-    }();
-    return ignore;
-  }
-  struct sigaction before_ {};
-};
+// the trial's answer (FileSizeSignalIgnored).
 
 // The trial of DirectoryRefusal, by the unnamed or the named route as a save takes it.
 void TryDirectory(const std::string& directory, OlderFile olderFile, Permissions permissions,

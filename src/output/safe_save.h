@@ -8,12 +8,13 @@
 // savers never get one name.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "platform/file_operations.h"
 
 namespace vrx {
 
@@ -27,29 +28,6 @@ class SaveError : public std::system_error {
  private:
   std::string message_;
 };
-
-// The system calls a save is made of. Each returns -1 and sets errno on failure, as
-// the system calls do; tests replace one of them to make that step fail.
-// A create's mode is the permissions a plain create asks for, less the umask.
-struct FileOperations {
-  // An unnamed file in the directory (O_TMPFILE); EOPNOTSUPP, EISDIR or EINVAL where
-  // the file system has none.
-  std::function<int(const std::string& directory, unsigned mode)> createUnnamed;
-  // Gives the unnamed file a name; fails with EEXIST on a name that is taken.
-  std::function<int(int fd, const std::string& path)> link;
-  std::function<int(const std::string& path, unsigned mode)> createExclusive;  // the new fd
-  // A second name for a named file; fails with EEXIST on a name that is taken.
-  std::function<int(const std::string& from, const std::string& to)> linkName;
-  std::function<int(int fd, unsigned permissions)> setPermissions;  // exactly these
-  std::function<long(int fd, const char* data, std::size_t size)> write;
-  std::function<int(int fd)> flush;
-  std::function<int(int fd)> close;
-  std::function<int(const std::string& from, const std::string& to)> rename;
-  std::function<int(const std::string& path)> remove;
-};
-
-// The real calls: a create that fails on any existing name or link.
-FileOperations SystemFileOperations();
 
 // The new file's permission bits: none given, those a plain create leaves (0666 less
 // the umask); given, exactly these, whatever the umask, set before the file has a name

@@ -4,14 +4,15 @@
 // so that a terminal that takes no output cannot keep the program from ending.
 #include "terminal/signals.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
 
-#include "console/crash_cleanup.h"
+#include "platform/crash_cleanup.h"
+#include "platform/self_pipe.h"
+#include "platform/signal_waits.h"
 #include "terminal/terminal_restore.h"
 
 namespace vrx {
@@ -139,14 +140,16 @@ void InstallAlternateStack() {
 
 bool InstallSignalHandlers() {
   if (pipeRead < 0) {
-    int fds[2];
-    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return false;
-    pipeRead = fds[0];
-    pipeWrite = fds[1];
+    PipeEnds ends;
+    if (!MakeSelfPipe(ends)) return false;
+    pipeRead = ends.read;
+    pipeWrite = ends.write;
   }
   InstallAlternateStack();
   for (const SignalMeaning& entry : Meanings) Install(entry.signal, entry.meaning);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal, Meaning::Die);
+  SignalRange realtime = RealtimeSignals();
+  for (int signal = realtime.first; signal <= realtime.last; ++signal)
+    Install(signal, Meaning::Die);
   return true;
 }
 
@@ -197,9 +200,7 @@ void StopAsTerminalStop() {
   // such as valgrind may take the stop a little later: keep the default action until
   // the SIGCONT that ends the stop is in. A job without job control (an orphaned
   // process group) is never stopped; it goes on after the moment's wait.
-  timespec moment{0, 200'000'000};
-  while (sigtimedwait(&continued, nullptr, &moment) < 0 && errno == EINTR) {
-  }
+  TakeHeldContinue(std::chrono::milliseconds(200));
   sigaction(SIGTSTP, &ours, nullptr);
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 }

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/held_signals.h"
+#include "platform/held_signals.h"
 
 namespace vrx {
 

@@ -9,6 +9,7 @@
 
 #include "console/cp437.h"
 #include "console/program_end.h"
+#include "platform/wait.h"
 #include "terminal/signals.h"
 
 namespace vrx {
@@ -88,14 +89,27 @@ void WaitingDevice::Redraw() {
   Show();
 }
 
+// The descriptors as both devices give them, the input, the signal pipe and the
+// output, waited on by the platform's wait; their revents say what it found.
 int WaitingDevice::PollUntil(pollfd* fds, nfds_t count, std::optional<Clock::time_point> until,
                              const char* what) {
-  timespec timeout{};
-  if (until) timeout = ToTimespec(*until - Clock::now());
-  int ready = ppoll(fds, count, until ? &timeout : nullptr, nullptr);
-  if (ready >= 0) return ready;
-  if (errno == EINTR) return 0;
-  throw std::system_error(errno, std::generic_category(), what);
+  Watched watched;
+  if (count > 0) watched.input = fds[0].fd;
+  if (count > 1) watched.wake = fds[1].fd;
+  if (count > 2) {
+    watched.output = fds[2].fd;
+    watched.send = (fds[2].events & POLLOUT) != 0;
+  }
+  Woken woken = WaitFor(watched, until, what);
+  short revents[3] = {
+      static_cast<short>(woken.input ? POLLIN : 0), static_cast<short>(woken.wake ? POLLIN : 0),
+      static_cast<short>((woken.output ? POLLOUT : 0) | (woken.outputGone ? POLLHUP : 0))};
+  int ready = 0;
+  for (nfds_t i = 0; i < count && i < 3; ++i) {
+    fds[i].revents = revents[i];
+    if (revents[i] != 0) ++ready;
+  }
+  return ready;
 }
 
 // The decoder's own gap (a lone ESC, an unfinished paste), and never less than the

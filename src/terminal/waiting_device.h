@@ -88,7 +88,8 @@ class WaitingDevice : public Device {
   void Show();
   // The window changed size: what it shows is drawn again whole.
   void Redraw();
-  // Waits in ppoll for the descriptors until `until` (none: as long as it takes); 0 also
+  // Waits for the descriptors (the input, the signal pipe, the output) by the platform's
+  // WaitFor until `until` (none: as long as it takes), and sets their revents; 0 also
   // when a signal cut the wait short. Throws std::system_error, naming `what`, on errors.
   static int PollUntil(pollfd* fds, nfds_t count, std::optional<Clock::time_point> until,
                        const char* what);

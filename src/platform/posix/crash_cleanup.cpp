@@ -1,6 +1,6 @@
 // The leftover's path lives in a static buffer; a flag that is lock-free says whether it is
 // valid, and is cleared before the buffer changes, so a handler never reads half a path.
-#include "console/crash_cleanup.h"
+#include "platform/crash_cleanup.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,27 @@
+// Bytes in and out of a terminal or a caller's connection, and what the command line
+// checks of the descriptors and folders it is given. Reads and writes never wait on a
+// non-blocking descriptor; each answers as the system call does: the count, or -1
+// with errno (EAGAIN: not now; EINTR: cut short by a signal).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vrx {
+
+long ReadSome(int fd, char* bytes, std::size_t size);
+
+// A write to the terminal or the connection. On a socket a peer that has gone fails
+// it with EPIPE and raises no SIGPIPE (where the system can say so per call; the
+// program ignores SIGPIPE besides). `socket` starts true and turns false once fd is
+// found to be no socket, so that later writes go the plain way at once.
+long WriteSome(int fd, const char* bytes, std::size_t size, bool& socket);
+
+// Whether fd is an open descriptor.
+bool IsOpenDescriptor(int fd);
+
+// 0 when `path` names a directory; else errno of looking at it, ENOTDIR for
+// something that is no directory.
+int DirectoryError(const std::string& path);
+
+}  // namespace vrx

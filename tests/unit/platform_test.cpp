@@ -1,0 +1,324 @@
+// The platform floor on this system, on both builds: the Linux one with every feature
+// it finds, and the portable POSIX one with only the fallbacks (VRXAPP_PORTABLE).
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/descriptors.h"
+#include "platform/file_operations.h"
+#include "platform/output_queue.h"
+#include "platform/self_pipe.h"
+#include "platform/terminal_settings.h"
+#include "platform/wait.h"
+#include "support/scratch_directory.h"
+
+namespace vrx {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class Pipe {
+ public:
+  Pipe() { EXPECT_TRUE(MakeSelfPipe(ends_)); }
+  ~Pipe() {
+    close(ends_.read);
+    close(ends_.write);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  int Read() const { return ends_.read; }
+  int Write() const { return ends_.write; }
+  void Put(const std::string& bytes) const {
+    ASSERT_EQ(write(ends_.write, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+ private:
+  PipeEnds ends_;
+};
+
+TEST(SelfPipe, BothEndsNeverBlockAndCloseOnExec) {
+  Pipe pipe;
+  for (int fd : {pipe.Read(), pipe.Write()}) {
+    EXPECT_NE(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << fd;
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << fd;
+  }
+  char byte;
+  EXPECT_EQ(read(pipe.Read(), &byte, 1), -1);  // empty: answers at once
+  EXPECT_EQ(errno, EAGAIN);
+}
+
+TEST(Wait, WakesForWhatBecameReadableOnly) {
+  Pipe input;
+  Pipe wake;
+  input.Put("k");
+  Woken woken = WaitFor({input.Read(), wake.Read(), -1, false}, std::nullopt, "waiting");
+  EXPECT_TRUE(woken.input);
+  EXPECT_FALSE(woken.wake);
+
+  Pipe quiet;
+  wake.Put("s");
+  woken =
+      WaitFor({quiet.Read(), wake.Read(), -1, false}, Clock::now() + milliseconds(500), "waiting");
+  EXPECT_FALSE(woken.input);
+  EXPECT_TRUE(woken.wake);
+}
+
+TEST(Wait, EndsWithNothingWokenWhenTheDeadlinePasses) {
+  Pipe input;
+  Pipe wake;
+  for (auto deadline : {Clock::now() - milliseconds(5), Clock::now() + milliseconds(30)}) {
+    Woken woken = WaitFor({input.Read(), wake.Read(), -1, false}, deadline, "waiting");
+    EXPECT_FALSE(woken.Any());
+    EXPECT_GE(Clock::now(), deadline);  // never back early
+  }
+}
+
+TEST(Wait, WatchesTheOutputOnlyWhileThereIsSomethingToSend) {
+  Pipe input;
+  Pipe output;
+  Woken woken = WaitFor({input.Read(), -1, output.Write(), true}, std::nullopt, "waiting");
+  EXPECT_TRUE(woken.output);
+  EXPECT_FALSE(woken.input);
+  woken = WaitFor({input.Read(), -1, output.Write(), false}, Clock::now(), "waiting");
+  EXPECT_FALSE(woken.Any());
+}
+
+// A pseudo-terminal: the program's side (a terminal) and the other.
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    EXPECT_EQ(grantpt(master_), 0);
+    EXPECT_EQ(unlockpt(master_), 0);
+    terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal_, 0);
+  }
+  ~Pty() {
+    close(terminal_);
+    close(master_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  int Master() const { return master_; }
+  int Terminal() const { return terminal_; }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+};
+
+// What macOS's poll cannot do: wait on a terminal until a line is typed.
+TEST(Wait, WaitsOnATerminal) {
+  Pty pty;
+  const int terminal = pty.Terminal();
+  EXPECT_FALSE(
+      WaitFor({terminal, -1, -1, false}, Clock::now() + milliseconds(20), "waiting").Any());
+  ASSERT_EQ(write(pty.Master(), "y\n", 2), 2);
+  EXPECT_TRUE(WaitFor({terminal, -1, -1, false}, std::nullopt, "waiting").input);
+}
+
+TEST(TerminalSettings, RawModeOnAndBackAgain) {
+  Pty pty;
+  std::optional<TerminalSettings> original = ReadTerminalSettings(pty.Terminal());
+  ASSERT_TRUE(original);
+  TerminalSettings raw = original->Raw();
+  EXPECT_FALSE(raw.SameAs(*original));
+  EXPECT_EQ(raw.EraseCharacter(), original->EraseCharacter());
+  ASSERT_TRUE(ApplyTerminalSettings(pty.Terminal(), raw));
+  // Raw: a byte comes at once, no line needed, and nothing is echoed.
+  ASSERT_EQ(write(pty.Master(), "k", 1), 1);
+  char byte = 0;
+  ASSERT_TRUE(WaitFor({pty.Terminal(), -1, -1, false}, std::nullopt, "waiting").input);
+  ASSERT_EQ(read(pty.Terminal(), &byte, 1), 1);
+  EXPECT_EQ(byte, 'k');
+  EXPECT_FALSE(
+      WaitFor({pty.Master(), -1, -1, false}, Clock::now() + milliseconds(20), "echo").input);
+  std::optional<TerminalSettings> now = ReadTerminalSettings(pty.Terminal());
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(now->SameAs(raw));
+  ASSERT_TRUE(ApplyTerminalSettings(pty.Terminal(), *original));
+  now = ReadTerminalSettings(pty.Terminal());
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(now->SameAs(*original));
+}
+
+TEST(TerminalSettings, SizeWriterAndWhatIsNoTerminal) {
+  Pty pty;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(ioctl(pty.Master(), TIOCSWINSZ, &size), 0);
+  std::optional<WindowSize> window = ReadWindowSize(pty.Terminal());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->rows, 25);
+  EXPECT_EQ(window->columns, 80);
+  EXPECT_TRUE(IsTerminal(pty.Terminal()));
+  EXPECT_TRUE(InForeground(pty.Terminal()));  // not our controlling terminal
+
+  int writer = OpenOwnTerminalWriter(pty.Terminal());
+  ASSERT_GE(writer, 0);
+  EXPECT_NE(fcntl(writer, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(fcntl(pty.Terminal(), F_GETFL) & O_NONBLOCK, 0);  // the shared one untouched
+  close(writer);
+
+  Pipe pipe;
+  EXPECT_FALSE(IsTerminal(pipe.Read()));
+  EXPECT_FALSE(ReadTerminalSettings(pipe.Read()));
+  EXPECT_FALSE(ReadWindowSize(pipe.Read()));
+  EXPECT_EQ(OpenOwnTerminalWriter(pipe.Write()), -1);
+}
+
+TEST(TerminalSettings, TheRestoresWaitAndTheNonBlockingFlag) {
+  Pipe pipe;
+  EXPECT_TRUE(WaitWritableWithin(pipe.Write(), 1000));
+  EXPECT_EQ(SetNonBlocking(pipe.Write(), false), std::optional<bool>(true));
+  EXPECT_EQ(fcntl(pipe.Write(), F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(SetNonBlocking(pipe.Write(), true), std::optional<bool>(false));
+  const std::string block(4096, 'x');
+  while (write(pipe.Write(), block.data(), block.size()) > 0) {
+  }
+  EXPECT_FALSE(WaitWritableWithin(pipe.Write(), 10));  // full: the time runs out
+  EXPECT_FALSE(SetNonBlocking(-1, true));
+}
+
+TEST(Wait, AnUnusableDescriptorIsAnErrorOrReadsAsReady) {
+  Pipe pipe;
+  int gone = dup(pipe.Read());
+  close(gone);
+  // poll says POLLNVAL (a read then fails at once); select refuses the wait.
+  try {
+    EXPECT_TRUE(WaitFor({gone, -1, -1, false}, std::nullopt, "waiting").input);
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code().value(), EBADF);
+  }
+}
+
+TEST(Descriptors, BytesBothWaysAndAPeerThatHasGone) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  bool socket = true;
+  EXPECT_EQ(WriteSome(ends[0], "hello", 5, socket), 5);
+  EXPECT_EQ(socket, !VRXAPP_PORTABLE);
+  char bytes[8];
+  EXPECT_EQ(ReadSome(ends[1], bytes, sizeof bytes), 5);
+  EXPECT_EQ(std::string(bytes, 5), "hello");
+  close(ends[1]);
+  // Where send can refuse SIGPIPE it is left at its default, which would end the test;
+  // elsewhere the program ignores it, as here.
+  if (VRXAPP_PORTABLE) std::signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(WriteSome(ends[0], "gone", 4, socket), -1);
+  EXPECT_EQ(errno, EPIPE);
+  if (VRXAPP_PORTABLE) std::signal(SIGPIPE, SIG_DFL);
+  close(ends[0]);
+
+  Pipe pipe;
+  socket = true;
+  EXPECT_EQ(WriteSome(pipe.Write(), "p", 1, socket), 1);
+  EXPECT_FALSE(socket);  // no socket: the plain way from now on
+  EXPECT_TRUE(IsOpenDescriptor(pipe.Read()));
+  int gone = dup(pipe.Read());
+  close(gone);
+  EXPECT_FALSE(IsOpenDescriptor(gone));
+}
+
+TEST(Descriptors, WhatIsNoDirectory) {
+  testing::ScratchDirectory scratch;
+  const std::string directory = scratch.Path().string();
+  std::ofstream(directory + "/file") << "x";
+  EXPECT_EQ(DirectoryError(directory), 0);
+  EXPECT_EQ(DirectoryError(directory + "/file"), ENOTDIR);
+  EXPECT_EQ(DirectoryError(directory + "/missing"), ENOENT);
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The unnamed route where the build has one, and the named one in both.
+TEST(SaveOperations, TheUnnamedFileOnlyWhereTheBuildHasOne) {
+  testing::ScratchDirectory scratch;
+  const std::string directory = scratch.Path().string();
+  FileOperations operations = SystemFileOperations();
+  int fd = operations.createUnnamed(directory, 0644);
+  if (VRXAPP_PORTABLE) {
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(errno, EOPNOTSUPP);
+    EXPECT_EQ(operations.link(0, directory + "/x"), -1);
+    EXPECT_EQ(errno, EOPNOTSUPP);
+    return;
+  }
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  ASSERT_EQ(operations.write(fd, "unnamed", 7), 7);
+  ASSERT_EQ(operations.flush(fd), 0);
+  ASSERT_EQ(operations.link(fd, directory + "/form.txt"), 0);
+  EXPECT_EQ(operations.link(fd, directory + "/form.txt"), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(operations.close(fd), 0);
+  EXPECT_EQ(Contents(directory + "/form.txt"), "unnamed");
+}
+
+TEST(SaveOperations, TheNamedTemporaryIsExclusiveAndTakesNoTakenName) {
+  testing::ScratchDirectory scratch;
+  const std::string directory = scratch.Path().string();
+  const std::string temporary = directory + "/.vrxapp-temporary.tmp";
+  FileOperations operations = SystemFileOperations();
+  ASSERT_EQ(symlink("elsewhere", (directory + "/link").c_str()), 0);
+  EXPECT_EQ(operations.createExclusive(directory + "/link", 0600), -1);  // never followed
+  EXPECT_EQ(errno, EEXIST);
+
+  int fd = operations.createExclusive(temporary, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(operations.createExclusive(temporary, 0600), -1);
+  EXPECT_EQ(errno, EEXIST);
+  ASSERT_EQ(operations.setPermissions(fd, 0640), 0);
+  ASSERT_EQ(operations.write(fd, "named", 5), 5);
+  ASSERT_EQ(operations.flush(fd), 0);
+  ASSERT_EQ(operations.close(fd), 0);
+
+  std::ofstream(directory + "/kept.txt") << "older";
+  EXPECT_EQ(operations.linkName(temporary, directory + "/kept.txt"), -1);
+  EXPECT_EQ(errno, EEXIST);
+  ASSERT_EQ(operations.linkName(temporary, directory + "/free.txt"), 0);
+  ASSERT_EQ(operations.rename(temporary, directory + "/kept.txt"), 0);
+  SyncDirectory(directory);
+  EXPECT_EQ(Contents(directory + "/kept.txt"), "named");
+  EXPECT_EQ(Contents(directory + "/free.txt"), "named");
+  EXPECT_EQ(operations.remove(directory + "/free.txt"), 0);
+  EXPECT_FALSE(IsAppendOnlyDirectory(directory));
+}
+
+// A socket's count is the system's to give (a local peer takes at once): here only
+// whether it answers for a socket, and not for what is none.
+TEST(OutputQueue, ASocketAnswersWhereTheBuildCanAPipeNever) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  EXPECT_EQ(ConnectionOutputQueue(ends[0]).has_value(), !VRXAPP_PORTABLE);
+  Pipe pipe;
+  EXPECT_FALSE(ConnectionOutputQueue(pipe.Write()));
+  EXPECT_FALSE(TerminalOutputQueue(pipe.Write()));
+  close(ends[0]);
+  close(ends[1]);
+}
+
+}  // namespace
+}  // namespace vrx
