@@ -14,7 +14,7 @@
 #pragma once
 
 #include <poll.h>
-#include <time.h>
+#include <ctime>
 
 #include <chrono>
 #include <optional>
