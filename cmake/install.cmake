@@ -12,3 +12,6 @@ configure_file(${PROJECT_SOURCE_DIR}/docs/vrxapp.1.in ${PROJECT_BINARY_DIR}/vrxa
 install(TARGETS vrxapp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/vrxapp.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES LICENSE README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The super-server's line and the systemd units, as the README describes them.
+install(FILES contrib/inetd.conf contrib/systemd/vrxapp.socket contrib/systemd/vrxapp@.service
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

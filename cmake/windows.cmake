@@ -21,6 +21,7 @@ set(VRXAPP_POSIX_ONLY_SOURCES
   src/door/urgent_inline.cpp
   src/door/door_settings.cpp
   src/door/drop_file.cpp
+  src/door/sysop_log.cpp
   src/output/safe_save.cpp)
 # The program itself: main.cpp and command_line.cpp open the devices.
 set(VRXAPP_POSIX_ONLY_PROGRAM vrxapp)
@@ -34,6 +35,7 @@ set(VRXAPP_POSIX_ONLY_TESTS
   tests/unit/descriptor_check_test.cpp
   tests/unit/door_settings_test.cpp
   tests/unit/drop_file_test.cpp
+  tests/unit/sysop_log_test.cpp
   tests/unit/frame_output_test.cpp
   tests/unit/platform_test.cpp
   tests/unit/presenter_test.cpp

@@ -110,6 +110,7 @@ constexpr std::array OptionTable = {
   OptionRow{"version",    'V', no_argument,       nullptr,       "show the version and exit",                         [](Options& o, const char*) { return o.version = true; }},
   OptionRow{"dir",        0,   required_argument, "DIR",         "write the application file in DIR",                 [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
   OptionRow{"file-mode",  0,   required_argument, "MODE",        "the file's permissions, octal (door: 600)",         SetFileMode},
+  OptionRow{"log",        0,   required_argument, "FILE",        "append the record of each call to FILE",            [](Options& o, const char* v) { o.log = v; return *v != '\0'; }},
   OptionRow{"telnet",     0,   no_argument,       nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
   OptionRow{"stdio",      0,   no_argument,       nullptr,       "serve the caller on stdin and stdout, no telnet",   [](Options& o, const char*) { return o.connection.stdio = true; }},
   OptionRow{"door",       0,   required_argument, "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
@@ -169,6 +170,7 @@ std::string Conflict(const Options& options) {
   if (options.connection.idle) return std::string("--idle") + caller;
   if (options.connection.timeLimit) return std::string("--time-limit") + caller;
   if (line.node) return std::string("--node") + caller;
+  if (options.log) return std::string("--log") + caller;
   return {};
 }
 

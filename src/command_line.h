@@ -18,6 +18,7 @@ struct Options {
   DoorOptions connection;            // --stdio, --charset, --baud, --idle, --time-limit
   CallerLine line;                   // --socket, --connect, --node
   std::optional<unsigned> fileMode;  // the application file's permission bits, exactly
+  std::optional<std::string> log;    // the file the sysop's record of each call is appended to
 };
 
 struct CommandLine {

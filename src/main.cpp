@@ -1,8 +1,10 @@
 // vrxapp: opens the device (the local terminal, or a caller's connection as a door),
 // runs the program on it, puts it back and exits with the status of the ending.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <variant>
@@ -14,6 +16,7 @@
 #include "door/descriptor_check.h"
 #include "door/door_settings.h"
 #include "door/drop_file.h"
+#include "door/sysop_log.h"
 #include "flow/driver.h"
 #include "output/application_file.h"
 #include "platform/descriptors.h"
@@ -64,25 +67,83 @@ struct Result {
   int status = 0;
   std::string failure;
   std::string savedFile;
+  vrx::CallEnd end = vrx::CallEnd::Declined;
+  std::string reason;  // where a caller who declined left, or what failed
 };
+
+// Where a run that saved nothing ended, as the sysop's record names it.
+std::string WhereLeft(const vrx::Outcome& outcome) {
+  switch (outcome.ending) {
+    case vrx::Ending::MenuEscape:
+      return "Esc at the menu";
+    case vrx::Ending::FieldEscape:
+      return "Esc in the form";
+    case vrx::Ending::SiteDeclined:
+      return "N at the save question";
+    case vrx::Ending::Credits:
+      return outcome.choice == vrx::MenuChoice::Quit ? "Quit at the menu"
+                                                     : "N at the save question";
+    case vrx::Ending::Error:
+      break;
+  }
+  return {};
+}
+
+Result Ended(const vrx::Outcome& outcome) {
+  Result result{outcome.exitStatus, outcome.failure, outcome.savedFile, vrx::CallEnd::Declined, {}};
+  if (outcome.ending == vrx::Ending::Error) {
+    result.end = vrx::CallEnd::Error;
+    result.reason = outcome.failure;
+  } else if (!outcome.savedFile.empty()) {
+    result.end = vrx::CallEnd::Saved;
+  } else {
+    result.reason = WhereLeft(outcome);
+  }
+  return result;
+}
+
+// A signal's ending: a hang-up (SIGHUP, as a connection's end is told), or a stop from
+// outside.
+Result Interrupted(int signal, const std::string& savedFile) {
+  bool hungUp = signal == SIGHUP;
+  return {128 + signal,
+          {},
+          savedFile,
+          hungUp ? vrx::CallEnd::HungUp : vrx::CallEnd::Stopped,
+          hungUp ? "" : "signal " + std::to_string(signal)};
+}
 
 template <class OpenDevice>
 Result Run(OpenDevice& device, const vrx::ApplicationFolder& folder) {
+  vrx::Outcome outcome;  // kept outside: a hang-up after the save still names the file
   try {
-    if (!device.WaitForRoom()) return {};
+    if (!device.WaitForRoom())
+      return {0, {}, {}, vrx::CallEnd::Declined, "Esc at the small-window notice"};
     vrx::Console console(device);
-    vrx::Outcome outcome = vrx::RunProgram(console, folder);
-    return {outcome.exitStatus, outcome.failure, outcome.savedFile};
+    vrx::RunProgram(console, folder, outcome);
+    return Ended(outcome);
   } catch (const vrx::ProgramInterrupted& interrupted) {
-    return {128 + interrupted.signal, {}, {}};
+    return Interrupted(interrupted.signal, outcome.savedFile);
   } catch (const vrx::CallLimitReached& reached) {
-    return {static_cast<int>(reached.limit), {}, {}};
+    return {static_cast<int>(reached.limit),
+            {},
+            outcome.savedFile,
+            reached.limit == vrx::CallLimit::Idle ? vrx::CallEnd::Idle : vrx::CallEnd::Time,
+            {}};
   }
 }
 
 int Finish(const Result& result) {
   if (!result.failure.empty()) std::fprintf(stderr, "vrxapp: %s\n", result.failure.c_str());
   return result.status;
+}
+
+// The --dir that cannot be used at all, or nothing.
+std::string DirectoryProblem(const vrx::Options& options) {
+  if (int error = vrx::DirectoryError(options.directory); error != 0) {
+    return "--dir " + options.directory + ": " + std::strerror(error);
+  }
+  return {};
 }
 
 int RunLocal(const vrx::Options& options, vrx::CellEncoding cells) {
@@ -126,11 +187,22 @@ std::optional<std::string> ReadyConnection(vrx::ServeCaller& caller) {
   return std::nullopt;
 }
 
+// The call as the record tells it, and the status it ends with. On a caller's
+// connection every line that would go to standard error goes into the record.
+struct Call {
+  vrx::CallRecord record;
+  int Refused(int status, const std::string& why) {
+    record.end = vrx::CallEnd::Refused;
+    record.reason = why;
+    return status;
+  }
+};
+
 // Opens the caller's connection and runs the program on it; a caller whose terminal
 // cannot show these screens is told so in one line.
-int RunConnection(const vrx::Options& options, vrx::ServeCaller caller) {
+int RunConnection(const vrx::Options& options, vrx::ServeCaller caller, Call& call) {
   if (std::optional<std::string> problem = ReadyConnection(caller); problem) {
-    return CannotUse(*problem);
+    return call.Refused(2, *problem);
   }
   vrx::ApplicationFolder folder = FolderFor(options);
   std::string folderProblem = vrx::ApplicationFolderProblem(folder);
@@ -140,38 +212,67 @@ int RunConnection(const vrx::Options& options, vrx::ServeCaller caller) {
     vrx::ConnectionDevice connection(settings);
     if (!caller.ansi) {
       connection.Refuse(NeedsAnsi);
-      return 2;
+      return call.Refused(2, "the caller's terminal is plain ASCII");
     }
     if (!folderProblem.empty()) {
       connection.Refuse(CannotTakeApplications);
-      return CannotSave(folderProblem);
+      return call.Refused(1, folderProblem);
     }
     result = Run(connection, folder);
     connection.Close();
   } catch (const vrx::ProgramInterrupted& interrupted) {
-    return 128 + interrupted.signal;  // hung up at once
+    result = Interrupted(interrupted.signal, result.savedFile);  // at once, or while closing
   } catch (const std::system_error& failed) {
-    return CannotUse(failed.what());
+    return call.Refused(2, failed.what());
   }
-  return Finish(result);
+  call.record.end = result.end;
+  call.record.reason = result.reason;
+  call.record.file = result.savedFile;
+  return result.status;
 }
 
 // The drop file, where --door names one, decides with the command line where the
-// program runs.
-int RunDoor(const vrx::Options& options) {
+// program runs: the status of the caller's run, or the local terminal's settings. Until
+// the caller's descriptors are known standard error is the board's.
+std::variant<int, vrx::RunLocally> RunDoor(const vrx::Options& options, vrx::SysopLog& log,
+                                           Call& call) {
   std::optional<vrx::DropFile> drop;
   if (options.door) {
     try {
       drop = vrx::LoadDropFile(*options.door);
     } catch (const vrx::DropFileError& bad) {
-      return CannotUse(bad.what());
+      return call.Refused(2, bad.what());
     }
+    call.record.node = drop->node;
+    call.record.alias = drop->alias;
   }
   vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop, options.line);
-  if (const auto* local = std::get_if<vrx::RunLocally>(&settings)) {
+  if (const auto* local = std::get_if<vrx::RunLocally>(&settings)) return *local;
+  const auto* caller = std::get_if<vrx::ServeCaller>(&settings);
+  call.record.node = caller->node;  // --node over the drop file's
+  log.SetCaller(caller->connection.input, caller->connection.output);
+  if (std::string why = DirectoryProblem(options); !why.empty()) return call.Refused(2, why);
+  return RunConnection(options, *caller, call);
+}
+
+// A door's run: one record of the call at its end, however it ends. A drop file that
+// puts the caller at the local terminal is a local run, with its own lines.
+int ServeDoor(const vrx::Options& options) {
+  std::optional<vrx::SysopLog> log;
+  try {
+    log.emplace(options.log);
+  } catch (const std::system_error& failed) {
+    return CannotUse(failed.what());
+  }
+  Call call;
+  call.record.time = std::time(nullptr);
+  std::variant<int, vrx::RunLocally> run = RunDoor(options, *log, call);
+  if (const auto* local = std::get_if<vrx::RunLocally>(&run)) {
+    if (std::string why = DirectoryProblem(options); !why.empty()) return CannotUse(why);
     return RunLocal(options, local->cells);
   }
-  return RunConnection(options, std::get<vrx::ServeCaller>(settings));
+  log->Write(call.record);
+  return *std::get_if<int>(&run);
 }
 
 }  // namespace
@@ -185,12 +286,10 @@ int main(int argc, char** argv) {
   const vrx::Options& options = line.options;
   if (options.help) return Answer(vrx::HelpText());
   if (options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");
-  if (int error = vrx::DirectoryError(options.directory); error != 0) {
-    return CannotUse("--dir " + options.directory + ": " + std::strerror(error));
-  }
   if (options.telnet || options.connection.stdio || options.door || options.line.socket ||
       options.line.connectTo) {
-    return RunDoor(options);
+    return ServeDoor(options);
   }
+  if (std::string why = DirectoryProblem(options); !why.empty()) return CannotUse(why);
   return RunLocal(options, options.connection.charset.value_or(vrx::CellEncoding::Utf8));
 }

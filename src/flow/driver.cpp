@@ -56,6 +56,11 @@ namespace {
 
 Outcome RunProgram(Console& console, const ApplicationFolder& folder) {
   Outcome outcome;
+  RunProgram(console, folder, outcome);
+  return outcome;
+}
+
+void RunProgram(Console& console, const ApplicationFolder& folder, Outcome& outcome) {
   try {
     console.SetColor(LightGrey, Black);
     console.ClearScreen();
@@ -69,7 +74,6 @@ Outcome RunProgram(Console& console, const ApplicationFolder& folder) {
     outcome.ending = end.ending;
     outcome.exitStatus = end.ending == Ending::Error ? 1 : 0;
   }
-  return outcome;
 }
 
 }  // namespace vrx

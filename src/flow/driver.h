@@ -26,5 +26,9 @@ struct Outcome {
 // Runs the whole program on the console, saving into the folder as it says.
 // ProgramInterrupted passes through.
 Outcome RunProgram(Console& console, const ApplicationFolder& folder = {});
+// The same, filling in `outcome` as the run goes: an ending that passes through
+// (ProgramInterrupted, CallLimitReached) leaves in it what was done before, the file
+// already saved among it.
+void RunProgram(Console& console, const ApplicationFolder& folder, Outcome& outcome);
 
 }  // namespace vrx

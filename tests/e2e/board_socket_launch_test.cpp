@@ -121,7 +121,11 @@ TEST_P(BoardLaunchTest, CarriesAWholeApplication) {
   EXPECT_EQ(exit.status, 0) << call.Stderr();
   EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
   EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
-  EXPECT_EQ(call.Stderr(), "");
+  std::string record = RecordOn(call.Stderr());
+  EXPECT_NE(
+      record.find(": saved; " + (session.place.AppsDir() / saved.files.begin()->first).string()),
+      std::string::npos)
+      << record;
   EXPECT_EQ(call.TerminalFault(), "");
   if (launch.telnet) {
     EXPECT_FALSE(call.Negotiations().empty()) << "no telnet on a board's telnet socket";
@@ -150,7 +154,9 @@ TEST(ConnectOutTest, APortNobodyListensOnIsOneLineAndStatus2) {
   std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
   CommandResult result = RunCommand({VRXAPP_BINARY, "--connect", where});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "vrxapp: cannot connect to " + where + ": Connection refused\n");
+  EXPECT_EQ(RecordOn(result.err),
+            "node - alias -: refused: cannot connect to " + where +
+                ": Connection refused; no file (refused before the first screen)");
   EXPECT_EQ(result.out, "");
 }
 

@@ -212,6 +212,8 @@ struct DoorStart {
   std::vector<std::string> arguments;  // after the program's name, e.g. {"--telnet"}
   std::filesystem::path directory;     // the working directory of the program
   std::filesystem::path stderrPath;    // where its standard error goes
+  // Standard error is the caller's connection too (fd 0 there), as inetd hands it over.
+  bool stderrIsConnection = false;
   // Where the caller's window is reported from (NAWS), or none: the caller's side then
   // refuses NAWS.
   std::optional<std::pair<int, int>> window = std::make_pair(80, 25);
@@ -235,6 +237,9 @@ struct DoorStart {
   // loopback): "{srvPort}" in the arguments is that server's port, and standard input
   // and output are /dev/null.
   bool connectBack = false;
+  // A port on 127.0.0.1 where a super-server starts the program for each caller: the
+  // caller connects there instead, and the program is not the test's child (0: it is).
+  int serverPort = 0;
 };
 
 struct DoorExit {
@@ -253,7 +258,11 @@ class DoorCall {
         columns_(start_.window ? start_.window->first : 80),
         terminal_(std::make_unique<testing::TerminalEmulator>(
             testing::Strictness::LikeXterm, ColorMode::AnsiBbs, true, rows_, columns_)) {
-    Spawn();
+    if (start_.serverPort > 0) {
+      Dial();
+    } else {
+      Spawn();
+    }
   }
 
   ~DoorCall() {
@@ -261,7 +270,7 @@ class DoorCall {
     if (writeFd_ >= 0 && writeFd_ != fd_) close(writeFd_);
     if (slave_ >= 0) close(slave_);
     if (board_ >= 0) close(board_);
-    if (!reaped_) {
+    if (pid_ > 0 && !reaped_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
@@ -375,9 +384,15 @@ class DoorCall {
   void Signal(int signal) const { kill(pid_, signal); }
 
   // Waits for the program to end, reading what it still sends.
+  // Under a super-server the end is the connection closed; the status is not known.
   DoorExit WaitForExit(milliseconds timeout = milliseconds(15000)) {
     DoorExit result;
     auto end = Clock::now() + timeout;
+    if (pid_ < 0) {
+      PumpUntil([&] { return closed_; }, timeout);
+      result.exited = closed_;
+      return result;
+    }
     while (!reaped_) {
       int status = 0;
       pid_t done = wait4(pid_, &status, WNOHANG, &usage_);
@@ -467,6 +482,7 @@ class DoorCall {
     int err = open(plan.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
     if (err < 0 || chdir(plan.directory.c_str()) != 0) _exit(126);
     dup2(err, 2);
+    if (start_.stderrIsConnection) dup2(STDIN_FILENO, 2);
     for (std::string& entry : start_.environment) {
       if (entry.find('=') == std::string::npos) {
         unsetenv(entry.c_str());
@@ -476,6 +492,20 @@ class DoorCall {
     }
     execvp(plan.argv[0], plan.argv.data());
     _exit(127);
+  }
+
+  void Dial() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(start_.serverPort));
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(start_.serverPort));
+    }
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    writeFd_ = fd_;
   }
 
   void Spawn() {

@@ -4,7 +4,9 @@
 // valgrind when VRXAPP_E2E_VALGRIND=1.
 #pragma once
 
+#include <cstdio>
 #include <memory>
+#include <regex>
 
 #include "e2e/door_client.h"
 #include "e2e/tmux_harness.h"
@@ -80,6 +82,40 @@ struct DoorSession {
  private:
   std::optional<door::DoorExit> exit_;
 };
+
+// A port on 127.0.0.1 that nothing listens on just now.
+inline int FreePort() {
+  sockaddr_in address{};
+  close(door::ListenOnLoopback(address));
+  return ntohs(address.sin_port);
+}
+
+// Whether something listens on 127.0.0.1:port, as the kernel's table of TCP sockets
+// says; asking so starts no program, as a connection to socat would.
+inline bool Listening(int port) {
+  char wanted[32];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (local == wanted && state == "0A") return true;
+  }
+  return false;
+}
+
+// The sysop's record of the call on standard error, without "vrxapp: " and its time
+// ("node - alias -: saved; /tmp/.../DA-VRX.APP"); what standard error holds, marked,
+// unless it is exactly one such line.
+inline std::string RecordOn(const std::string& err) {
+  static const std::regex line("vrxapp: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ ([^\n]*)\n");
+  std::smatch match;
+  if (!std::regex_match(err, match, line)) return "not one record: " + err;
+  return match[1];
+}
 
 // The banner window: all that moves on the information screen.
 inline void BlankBannerWindow(ShownScreen& shown) {

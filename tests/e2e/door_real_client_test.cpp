@@ -39,30 +39,6 @@ bool MustRun() {
   return value != nullptr && std::string_view(value) == "1";
 }
 
-// A port on 127.0.0.1 that nothing listens on just now.
-int FreePort() {
-  sockaddr_in address{};
-  close(door::ListenOnLoopback(address));
-  return ntohs(address.sin_port);
-}
-
-// Whether something listens on 127.0.0.1:port, as the kernel's table of TCP sockets
-// says; asking so starts no program, as a connection to socat would.
-bool Listening(int port) {
-  char wanted[32];
-  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the heading
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
-    if (local == wanted && state == "0A") return true;
-  }
-  return false;
-}
-
 // socat listening on 127.0.0.1, starting `vrxapp --telnet --dir DIR` for each caller
 // on the connection it accepted (as a socket pair of its own, which it relays).
 class SocatServer {

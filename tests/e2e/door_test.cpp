@@ -104,7 +104,8 @@ TEST_P(DoorApplicationTest, TypedInFullIsSavedIntoTheFolderByteForByte) {
   EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
   EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
   EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
-  EXPECT_EQ(call.Stderr(), "");
+  EXPECT_EQ(RecordOn(call.Stderr()),
+            "node - alias -: saved; " + (session.place.AppsDir() / "DA-VRX.APP").string());
   ExpectCleanTelnet(call);
   ExpectLeftUsable(call.Data());
 }
@@ -184,12 +185,16 @@ TEST(DoorSaveTest, TwoCallersWithOneAbbreviationLeaveTwoWholeFiles) {
   ASSERT_EQ(WaitUntilShows(*second, RunScripted(asking[1]).screen), "");
   first->SendKeys(Typed("y"));
   second->SendKeys(Typed("y"));
+  std::set<std::string> records;
   for (DoorSession* session : {&first, &second}) {
     door::DoorExit exit = session->WaitForExit();
     ASSERT_TRUE(exit.exited);
     EXPECT_EQ(exit.status, 0) << (*session)->Stderr();
-    EXPECT_EQ((*session)->Stderr(), "");
+    records.insert(RecordOn((*session)->Stderr()));
   }
+  EXPECT_EQ(records, std::set<std::string>(
+                         {"node - alias -: saved; " + (folder / "DD-VRX.APP").string(),
+                          "node - alias -: saved; " + (folder / "DD-VRX02.APP").string()}));
   std::map<std::string, std::string> files = FilesIn(folder);
   ASSERT_EQ(files.size(), 2u);
   ASSERT_EQ(files.count("DD-VRX.APP") + files.count("DD-VRX02.APP"), 2u);
@@ -232,7 +237,7 @@ class LockedFolder {
 };
 
 // A folder that cannot take the file is found before the first screen: the caller is
-// told in one plain line, the reason goes to standard error, status 1.
+// told in one plain line, the reason goes to the sysop's record, status 1.
 TEST(DoorSaveTest, AFolderThatCannotTakeTheFileIsFoundBeforeTheFirstScreen) {
   DoorPlace place;
   LockedFolder locked(place.Base() / "locked");
@@ -251,8 +256,10 @@ TEST(DoorSaveTest, AFolderThatCannotTakeTheFileIsFoundBeforeTheFirstScreen) {
     EXPECT_EQ(session->Data(),
               "This door cannot take applications right now; please tell the sysop.\r\n");
     std::string err = session->Stderr();
-    EXPECT_EQ(err.rfind("vrxapp: cannot save applications in " + folder + ": ", 0), 0u) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(RecordOn(err).rfind(
+                  "node - alias -: refused: cannot save applications in " + folder + ": ", 0),
+              0u)
+        << err;
   }
   EXPECT_TRUE(std::filesystem::is_empty(place.Base() / "locked"));
 }
@@ -396,6 +403,8 @@ TEST_P(HangUpTest, EndsWithStatus129AndNoFile) {
   door::DoorExit exit = session.WaitForExit();
   ASSERT_TRUE(exit.exited) << "the program did not notice the hang-up";
   EXPECT_EQ(exit.status, 129) << call.Stderr();
+  EXPECT_EQ(RecordOn(call.Stderr()),
+            "node - alias -: hung up; no file (the caller hung up before a save)");
   EXPECT_EQ(FilesIn(session.place.AppsDir()), OnlyTheOlderApplication());
   EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
 }
@@ -452,6 +461,12 @@ TEST_P(LimitTest, EndsWithALineToTheCallerAndNoFile) {
   EXPECT_NE(told.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos)
       << "the caller was not told why the call ended: " << told;
   EXPECT_EQ(told.back(), '\n') << told;
+  EXPECT_EQ(RecordOn(call.Stderr())
+                .rfind(limit.status == 3 ? "node - alias -: idle; no file"
+                                         : "node - alias -: time; no file",
+                       0),
+            0u)
+      << call.Stderr();
   EXPECT_EQ(FilesIn(session.place.AppsDir()), OnlyTheOlderApplication());
   EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
 }

@@ -1,0 +1,69 @@
+// The record's sinks. Each line is one write, so that the lines of callers on other
+// nodes appending to the same file never mix.
+#include "door/sysop_log.h"
+
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
+#include "platform/descriptors.h"
+#include "platform/system_log.h"
+
+namespace vrx {
+
+namespace {
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    bool socket = false;  // a plain write, as to a file
+    long written = WriteSome(fd, bytes.data(), bytes.size(), socket);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // the record has nowhere else to go
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+bool SameFile(const FileIdentity& a, int fd) {
+  return IdentityOf(fd) == a;
+}
+
+// The endings a sysop should look at.
+bool Important(CallEnd end) {
+  return end == CallEnd::Refused || end == CallEnd::Error;
+}
+
+}  // namespace
+
+bool StandardErrorIsCaller(int input, int output) {
+  std::optional<FileIdentity> err = IdentityOf(StandardError);
+  if (!err) return true;
+  return SameFile(*err, input) || SameFile(*err, output);
+}
+
+SysopLog::SysopLog(const std::optional<std::string>& path) {
+  if (!path) return;
+  // A closed standard descriptor never lends its number: the log must not pass for it.
+  file_ = OpenAppendingFile(*path);
+  if (file_ < 0) throw std::system_error(errno, std::generic_category(), "--log " + *path);
+}
+
+SysopLog::~SysopLog() {
+  if (file_ >= 0) CloseDescriptor(file_);
+  if (stderrIsCaller_) CloseSystemLog();
+}
+
+void SysopLog::SetCaller(int input, int output) {
+  stderrIsCaller_ = StandardErrorIsCaller(input, output);
+  if (stderrIsCaller_) OpenSystemLog("vrxapp");
+}
+
+void SysopLog::Write(const CallRecord& record) const {
+  if (stderrIsCaller_) {
+    WriteSystemLog(Important(record.end), CallRecordText(record));
+  } else {
+    WriteAll(StandardError, "vrxapp: " + CallRecordLine(record) + "\n");
+  }
+  if (file_ >= 0) WriteAll(file_, CallRecordLine(record) + "\n");
+}
+
+}  // namespace vrx

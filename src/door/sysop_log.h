@@ -1,0 +1,39 @@
+// Where the sysop's record of a call goes: standard error, unless standard error is the
+// caller's own connection (inetd hands the socket over as fd 2 too, a board's pty is
+// all three), in which case syslog (LOG_DAEMON, "vrxapp"); and the --log file as well,
+// where one is given. Nothing of it ever reaches the caller's screen.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "door/call_record.h"
+
+namespace vrx {
+
+// Whether standard error is the same open file as one of the caller's descriptors (or
+// not open at all, so that nothing may be written there).
+bool StandardErrorIsCaller(int input, int output);
+
+class SysopLog {
+ public:
+  // Opens the log file for appending, creating it readable by its owner only (an older
+  // file keeps its mode). Throws std::system_error naming the path.
+  explicit SysopLog(const std::optional<std::string>& path);
+  ~SysopLog();
+  SysopLog(const SysopLog&) = delete;
+  SysopLog& operator=(const SysopLog&) = delete;
+
+  // The caller's descriptors, once known: a standard error that is one of them is left
+  // alone from then on.
+  void SetCaller(int input, int output);
+
+  // The record, one line each to standard error or syslog, and to the file.
+  void Write(const CallRecord& record) const;
+
+ private:
+  int file_ = -1;
+  bool stderrIsCaller_ = false;
+};
+
+}  // namespace vrx
