@@ -3,9 +3,11 @@
 # for Windows as it stands: the floors above the devices and their tests. What needs
 # a POSIX system is listed here, in one place, and left out.
 
-# Sources of src/ that make POSIX system calls (termios, signals, ppoll, fcntl flags,
-# the safe save's file operations, terminfo, the socket's output queue, the
-# self-pipe), or include a header that does. vrxapp_floor leaves them out.
+# Sources of src/ that use the platform floor's interfaces (the console's settings, the
+# signal table, the wait, the connection's reads, writes and output queue, the sockets,
+# the safe save's file operations, the system log), which only the POSIX family
+# implements as yet, or that read terminfo or POSIX signal numbers. vrxapp_floor
+# leaves them out; each goes once the Windows family gives what it uses.
 set(VRXAPP_POSIX_ONLY_SOURCES
   src/terminal/frame_output.cpp
   src/terminal/raw_mode.cpp

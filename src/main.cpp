@@ -1,9 +1,5 @@
 // vrxapp: opens the device (the local terminal, or a caller's connection as a door),
 // runs the program on it, puts it back and exits with the status of the ending.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,6 +19,7 @@
 #include "door/sysop_log.h"
 #include "flow/driver.h"
 #include "output/application_file.h"
+#include "platform/descriptors.h"
 #include "terminal/terminal_device.h"
 
 namespace {
@@ -143,12 +140,9 @@ int Finish(const Result& result) {
 
 // The --dir that cannot be used at all, or nothing.
 std::string DirectoryProblem(const vrx::Options& options) {
-  struct stat directory {};
-  if (stat(options.directory.c_str(), &directory) != 0) {
-    return "--dir " + options.directory + ": " + std::strerror(errno);
+  if (int error = vrx::DirectoryError(options.directory); error != 0) {
+    return "--dir " + options.directory + ": " + std::strerror(error);
   }
-  if (!S_ISDIR(directory.st_mode))
-    return "--dir " + options.directory + ": " + std::strerror(ENOTDIR);
   return {};
 }
 

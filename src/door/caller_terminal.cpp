@@ -4,13 +4,11 @@
 // in the background changes them instead of stopping.
 #include "door/caller_terminal.h"
 
-#include <sys/ioctl.h>
-#include <termios.h>
-
 #include <cerrno>
-#include <csignal>
 #include <system_error>
 
+#include "platform/held_signals.h"
+#include "platform/terminal_settings.h"
 #include "terminal/raw_mode.h"
 #include "terminal/terminal_restore.h"
 
@@ -18,18 +16,11 @@ namespace vrx {
 
 namespace {
 
-int SetHoldingTerminalOutput(int terminal, const termios& settings) {
-  sigset_t terminalOutput;
-  sigemptyset(&terminalOutput);
-  sigaddset(&terminalOutput, SIGTTOU);
-  sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &terminalOutput, &before);
-  int set = 0;
-  while ((set = tcsetattr(terminal, TCSANOW, &settings)) < 0 && errno == EINTR) {
+bool SetHoldingTerminalOutput(int terminal, const TerminalSettings& settings) {
+  TerminalStopHeld held;
+  bool set = false;
+  while (!(set = ApplyTerminalSettings(terminal, settings)) && errno == EINTR) {
   }
-  int error = errno;
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  errno = error;
   return set;
 }
 
@@ -37,15 +28,16 @@ int SetHoldingTerminalOutput(int terminal, const termios& settings) {
 
 std::optional<int> TakeCallerTerminal(int input, int output, std::string_view undoBytes) {
   std::optional<int> terminal = TerminalOf(input, output);
-  termios original{};
-  if (terminal && tcgetattr(*terminal, &original) != 0) {
-    throw std::system_error(errno, std::generic_category(), "the caller's terminal");
+  TerminalSettings original;
+  if (terminal) {
+    std::optional<TerminalSettings> read = ReadTerminalSettings(*terminal);
+    if (!read) throw std::system_error(errno, std::generic_category(), "the caller's terminal");
+    original = *read;
   }
   // Armed first: a signal between the two finds the way back already laid.
   ArmTerminalRestore(terminal.value_or(-1), original, output, undoBytes);
   if (!terminal) return terminal;
-  termios raw = RawFrom(original);
-  if (SetHoldingTerminalOutput(*terminal, raw) != 0) {
+  if (!SetHoldingTerminalOutput(*terminal, original.Raw())) {
     int error = errno;
     DisarmTerminalRestore();
     throw std::system_error(error, std::generic_category(),
@@ -58,12 +50,10 @@ void GiveBackCallerTerminal() {
   RestoreTerminalSettings();
 }
 
-std::optional<WindowSize> TerminalWindow(int terminal) {
-  winsize size{};
-  if (ioctl(terminal, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
-    return std::nullopt;
-  }
-  return WindowSize{size.ws_col, size.ws_row};
+std::optional<CallerWindowSize> TerminalWindow(int terminal) {
+  std::optional<WindowSize> size = ReadWindowSize(terminal);
+  if (!size) return std::nullopt;
+  return CallerWindowSize{size->columns, size->rows};
 }
 
 }  // namespace vrx

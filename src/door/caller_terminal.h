@@ -25,6 +25,6 @@ void GiveBackCallerTerminal();
 
 // The window the terminal reports; none where it reports none (0×0, as a pty made
 // without a size has).
-std::optional<WindowSize> TerminalWindow(int terminal);
+std::optional<CallerWindowSize> TerminalWindow(int terminal);
 
 }  // namespace vrx

@@ -1,15 +1,9 @@
-// The connection device. All waiting is one ppoll on the caller's input, the signal pipe
+// The connection device. All waiting is one wait on the caller's input, the signal pipe
 // and, while bytes wait to go, the caller's output. The frames go through FrameOutput,
 // which makes one only when the one before it has gone, from the newest model; the
 // device gives it a budget: what the line's pace allows, and nothing while the caller
 // has not yet taken what was sent before. Every buffer has a fixed bound.
 #include "door/connection_device.h"
-
-#include <fcntl.h>
-#include <linux/sockios.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +13,10 @@
 #include "console/program_end.h"
 #include "door/caller_terminal.h"
 #include "door/telnet.h"
+#include "platform/descriptors.h"
+#include "platform/output_queue.h"
+#include "platform/terminal_settings.h"
+#include "platform/wait.h"
 #include "terminal/signals.h"
 
 namespace vrx {
@@ -69,16 +67,14 @@ std::string UndoBytes(CellEncoding cells) {
 // The bytes sent on a socket that the far end has not taken yet; 0 where the descriptor
 // cannot tell (a pipe).
 std::size_t NotYetTaken(int fd) {
-  int count = 0;
-  if (ioctl(fd, SIOCOUTQ, &count) != 0 || count < 0) return 0;
-  return static_cast<std::size_t>(count);
+  return ConnectionOutputQueue(fd).value_or(0);
 }
 
-int MakeNonBlocking(int fd) {
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) throw std::system_error(errno, std::generic_category(), "the connection");
-  if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  return flags;
+// Whether it was non-blocking before.
+bool MakeNonBlocking(int fd) {
+  std::optional<bool> was = SetNonBlocking(fd, true);
+  if (!was) throw std::system_error(errno, std::generic_category(), "the connection");
+  return *was;
 }
 
 std::optional<std::chrono::steady_clock::time_point> Earliest(
@@ -104,19 +100,15 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
   try {
     terminal_ = TakeCallerTerminal(settings_.input, settings_.output, UndoBytes(settings_.cells));
     if (terminal_) window_ = TerminalWindow(*terminal_).value_or(AssumedCallerWindow);
-    inputFlags_ = MakeNonBlocking(settings_.input);
-    outputFlags_ =
-        settings_.output == settings_.input ? inputFlags_ : MakeNonBlocking(settings_.output);
+    inputWasNonBlocking_ = MakeNonBlocking(settings_.input);
+    outputWasNonBlocking_ = settings_.output == settings_.input ? inputWasNonBlocking_
+                                                                : MakeNonBlocking(settings_.output);
   } catch (...) {
     Restore();
     throw;
   }
-  // A caller who hung up reads as such from write(), not as a signal that kills.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &pipeAction_);
-  pipeIgnored_ = true;
+  // A caller who hung up reads as such from a write, not as a signal that kills.
+  pipeIgnored_.emplace();
   if (settings_.timeLimit) timeUp_ = Clock::now() + *settings_.timeLimit;
   if (settings_.telnet) {
     urgent_.Take(settings_.input);
@@ -167,17 +159,17 @@ void ConnectionDevice::Refuse(std::string_view line) {
 }
 
 void ConnectionDevice::Restore() {
-  if (inputFlags_ >= 0) fcntl(settings_.input, F_SETFL, inputFlags_);
-  if (outputFlags_ >= 0 && settings_.output != settings_.input) {
-    fcntl(settings_.output, F_SETFL, outputFlags_);
+  if (inputWasNonBlocking_) SetNonBlocking(settings_.input, *inputWasNonBlocking_);
+  if (outputWasNonBlocking_ && settings_.output != settings_.input) {
+    SetNonBlocking(settings_.output, *outputWasNonBlocking_);
   }
-  inputFlags_ = outputFlags_ = -1;
+  inputWasNonBlocking_.reset();
+  outputWasNonBlocking_.reset();
   GiveBackCallerTerminal();
   urgent_.GiveBack();
   if (signalsInstalled_) UninstallSignalHandlers();
   signalsInstalled_ = false;
-  if (pipeIgnored_) sigaction(SIGPIPE, &pipeAction_, nullptr);
-  pipeIgnored_ = false;
+  pipeIgnored_.reset();
 }
 
 std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
@@ -199,15 +191,13 @@ std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
 void ConnectionDevice::Pump(std::optional<Clock::time_point> until) {
   bool writable = output_.WantsWrite() && !output_.FrameHeld() && Budget() > 0;
   until = NextWake(until);
-  // A side that has ended is polled no more: its hang-up would wake every poll.
-  pollfd fds[3] = {
-      {inputEnded_ ? -1 : settings_.input, POLLIN, 0},
-      {SignalPipeFd(), POLLIN, 0},
-      {OutputGone() ? -1 : settings_.output, static_cast<short>(writable ? POLLOUT : 0), 0}};
-  int ready = PollUntil(fds, 3, until, "waiting for the caller");
-  if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals();
-  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadInput();
-  if (ready > 0 && (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) outputGone_ = true;
+  // A side that has ended is watched no more: its hang-up would wake every wait.
+  Watched watched{inputEnded_ ? -1 : settings_.input, SignalPipeFd(),
+                  OutputGone() ? -1 : settings_.output, writable};
+  Woken woken = WaitFor(watched, until, "waiting for the caller");
+  if (woken.wake) HandleSignals();
+  if (woken.input) ReadInput();
+  if (woken.outputGone) outputGone_ = true;
   Send();
   // A caller that takes nothing for that long is as gone as one that hung up.
   if (output_.Stalled(Clock::now())) EndStalled();
@@ -217,7 +207,7 @@ void ConnectionDevice::Pump(std::optional<Clock::time_point> until) {
 
 bool ConnectionDevice::ReadInput() {
   char bytes[ReadSize];
-  ssize_t count = read(settings_.input, bytes, sizeof bytes);
+  long count = ReadSome(settings_.input, bytes, sizeof bytes);
   if (count < 0 && errno == EINTR) return true;
   if (count < 0 && errno == EAGAIN) return false;
   if (count <= 0) {
@@ -234,7 +224,7 @@ bool ConnectionDevice::ReadInput() {
   std::string replies;
   marks_.Answered(telnet_.Feed(arrived, data, replies).marks, Clock::now());
   TakeAnswers(replies);
-  if (std::optional<WindowSize> window = telnet_.Window(); window) {
+  if (std::optional<CallerWindowSize> window = telnet_.Window(); window) {
     windowReported_ = true;
     TakeWindow(*window);
   }
@@ -276,7 +266,7 @@ void ConnectionDevice::TakeAnswers(const std::string& replies) {
 
 // A new window size is taken like a local resize: the notice when it is too small, the
 // whole screen again when it has room.
-void ConnectionDevice::TakeWindow(WindowSize window) {
+void ConnectionDevice::TakeWindow(CallerWindowSize window) {
   if (window.rows == window_.rows && window.columns == window_.columns) return;
   window_ = window;
   Redraw();
@@ -380,11 +370,14 @@ void ConnectionDevice::Drain(std::chrono::seconds grace) {
     bool paced = PaceBudget() == 0;
     Clock::time_point wake =
         paced ? std::min(until, bucket_.ReadyFor(FrameOutput::Unlimited)) : until;
-    timespec timeout = ToTimespec(wake - Clock::now());
-    pollfd out{settings_.output, static_cast<short>(paced ? 0 : POLLOUT), 0};
-    int ready = ppoll(&out, 1, &timeout, nullptr);
-    if (ready < 0 && errno != EINTR) return;
-    if (ready > 0 && (out.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
+    Watched out;
+    out.output = settings_.output;
+    out.send = !paced;
+    try {
+      if (WaitFor(out, wake, "sending the last bytes").outputGone) return;
+    } catch (const std::system_error&) {
+      return;
+    }
   }
 }
 

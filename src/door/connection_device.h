@@ -8,7 +8,6 @@
 #pragma once
 
 #include <chrono>
-#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "door/telnet.h"
 #include "door/token_bucket.h"
 #include "door/urgent_inline.h"
+#include "platform/held_signals.h"
 #include "terminal/frame_marks.h"
 #include "terminal/frame_output.h"
 #include "terminal/terminal_caps.h"
@@ -40,7 +40,7 @@ struct ConnectionSettings {
 };
 
 // A window of this size is assumed until the caller reports its own.
-inline constexpr WindowSize AssumedCallerWindow{80, 25};
+inline constexpr CallerWindowSize AssumedCallerWindow{80, 25};
 
 class ConnectionDevice : public WaitingDevice {
  public:
@@ -70,7 +70,7 @@ class ConnectionDevice : public WaitingDevice {
   void TakeWhatArrived();
   bool OutputGone() const { return outputGone_ || output_.Lost(); }
   void TakeAnswers(const std::string& replies);
-  void TakeWindow(WindowSize window);
+  void TakeWindow(CallerWindowSize window);
   void TakeSignal(int signal) override;
   void TakeData(std::string_view data);
   std::string MarkBehind(std::size_t frameBytes);
@@ -89,11 +89,10 @@ class ConnectionDevice : public WaitingDevice {
   void Restore();
 
   ConnectionSettings settings_;
-  int inputFlags_ = -1;
-  int outputFlags_ = -1;
+  std::optional<bool> inputWasNonBlocking_;  // none: not changed
+  std::optional<bool> outputWasNonBlocking_;
   bool signalsInstalled_ = false;
-  bool pipeIgnored_ = false;
-  struct sigaction pipeAction_ {};  // what SIGPIPE did before
+  std::optional<BrokenPipeSignalIgnored> pipeIgnored_;
   FrameOutput output_;
   std::optional<int> terminal_;  // the connection's terminal (a board's pty), if it is one
   bool windowReported_ = false;  // telnet reported the window: the pty's size no longer counts
@@ -109,7 +108,7 @@ class ConnectionDevice : public WaitingDevice {
   bool outputGone_ = false;  // the caller's side takes no more; what it sent is still read
   bool closed_ = false;
   UrgentDataInline urgent_;
-  WindowSize window_ = AssumedCallerWindow;
+  CallerWindowSize window_ = AssumedCallerWindow;
 };
 
 }  // namespace vrx

@@ -1,11 +1,8 @@
-// The checks use only what the kernel says of the descriptor (fstat, the socket's type,
-// whether it listens and has a peer); nothing is read from it or written to it.
+// The checks use only what the system says of the descriptor (its kind, the socket's
+// type, whether it listens and has a peer); nothing is read from it or written to it.
 #include "door/descriptor_check.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/sockets.h"
 
 namespace vrx {
 
@@ -18,50 +15,55 @@ const char* Wanted(DescriptorNeed need) {
 
 // What is wrong with a socket, or nothing when it is a connected stream socket.
 std::optional<std::string> SocketProblem(int fd) {
-  int type = 0;
-  socklen_t length = sizeof type;
-  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0)
-    return "is a socket of no known type";
-  if (type == SOCK_DGRAM) return "is a datagram socket";
-  if (type != SOCK_STREAM) return "is not a stream socket";
-  int listening = 0;
-  length = sizeof listening;
-  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0) {
-    return "is a listening socket";
-  }
-  sockaddr_storage peer{};
-  length = sizeof peer;
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
-    return "is a socket that is not connected";
+  switch (KindOfSocket(fd)) {
+    case SocketKind::Unknown:
+      return "is a socket of no known type";
+    case SocketKind::Datagram:
+      return "is a datagram socket";
+    case SocketKind::NotStream:
+      return "is not a stream socket";
+    case SocketKind::Listening:
+      return "is a listening socket";
+    case SocketKind::NotConnected:
+      return "is a socket that is not connected";
+    case SocketKind::ConnectedStream:
+      break;
   }
   return std::nullopt;
 }
 
 // What the descriptor is, said in the words of a refusal; none for a connected stream
 // socket, and for a terminal or a pipe where a byte stream will do.
-std::optional<std::string> KindProblem(int fd, const struct stat& status, DescriptorNeed need) {
-  if (S_ISSOCK(status.st_mode)) return SocketProblem(fd);
+std::optional<std::string> KindProblem(int fd, DescriptorKind kind, DescriptorNeed need) {
   bool byteStream = need == DescriptorNeed::ByteStream;
-  if (S_ISFIFO(status.st_mode))
-    return byteStream ? std::nullopt : std::optional<std::string>("is a pipe");
-  if (S_ISCHR(status.st_mode)) {
-    if (isatty(fd)) return byteStream ? std::nullopt : std::optional<std::string>("is a terminal");
-    return "is a device that is not a terminal";  // /dev/null, /dev/zero
+  switch (kind) {
+    case DescriptorKind::Socket:
+      return SocketProblem(fd);
+    case DescriptorKind::Pipe:
+      return byteStream ? std::nullopt : std::optional<std::string>("is a pipe");
+    case DescriptorKind::Terminal:
+      return byteStream ? std::nullopt : std::optional<std::string>("is a terminal");
+    case DescriptorKind::CharacterDevice:
+      return "is a device that is not a terminal";  // /dev/null, /dev/zero
+    case DescriptorKind::RegularFile:
+      return "is a regular file";
+    case DescriptorKind::Directory:
+      return "is a directory";
+    case DescriptorKind::BlockDevice:
+      return "is a block device";
+    default:
+      return "is of no kind a connection has";
   }
-  if (S_ISREG(status.st_mode)) return "is a regular file";
-  if (S_ISDIR(status.st_mode)) return "is a directory";
-  if (S_ISBLK(status.st_mode)) return "is a block device";
-  return "is of no kind a connection has";
 }
 
 }  // namespace
 
 std::optional<std::string> DescriptorProblem(int fd, DescriptorNeed need) {
-  if (fcntl(fd, F_GETFL) < 0) return "is not open";
+  DescriptorKind kind = KindOfDescriptor(fd);
+  if (kind == DescriptorKind::NotOpen) return "is not open";
   if (need == DescriptorNeed::Open) return std::nullopt;
-  struct stat status {};
-  if (fstat(fd, &status) != 0) return "cannot be looked at";
-  std::optional<std::string> problem = KindProblem(fd, status, need);
+  if (kind == DescriptorKind::Unknown) return "cannot be looked at";
+  std::optional<std::string> problem = KindProblem(fd, kind, need);
   if (!problem) return std::nullopt;
   return *problem + ", not " + Wanted(need);
 }

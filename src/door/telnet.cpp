@@ -199,7 +199,7 @@ void TelnetLayer::EndSubnegotiation() {
   const int rows = sub_[3] << 8 | sub_[4];
   // A zero says the caller does not know that side.
   if (columns == 0 || rows == 0) return;
-  window_ = WindowSize{columns, rows};
+  window_ = CallerWindowSize{columns, rows};
 }
 
 }  // namespace vrx

@@ -12,7 +12,7 @@
 
 namespace vrx {
 
-struct WindowSize {
+struct CallerWindowSize {
   int columns = 0;
   int rows = 0;
 };
@@ -83,7 +83,7 @@ class TelnetLayer {
   Arrival Feed(std::string_view bytes, std::string& data, std::string& replies);
 
   // The window size the caller last reported, if it did.
-  std::optional<WindowSize> Window() const { return window_; }
+  std::optional<CallerWindowSize> Window() const { return window_; }
 
   // Whether each side sends binary: the program (the caller sent DO BINARY) and the caller
   // (it sent WILL BINARY). The program's bytes are the same either way.
@@ -163,7 +163,7 @@ class TelnetLayer {
   unsigned char sub_[SubCapacity] = {};
   std::size_t subLength_ = 0;
   bool subOverflow_ = false;
-  std::optional<WindowSize> window_;
+  std::optional<CallerWindowSize> window_;
   std::size_t marksOutstanding_ = 0;
   bool marksAnswered_ = false;
 };

@@ -1,22 +1,20 @@
 #include "door/urgent_inline.h"
 
-#include <sys/socket.h>
+#include "platform/sockets.h"
 
 namespace vrx {
 
 void UrgentDataInline::Take(int fd) {
-  int before = 0;
-  socklen_t length = sizeof before;
-  if (getsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &before, &length) != 0) return;  // no socket
-  int on = 1;
-  if (before == 0 && setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on) != 0) return;
+  std::optional<bool> before = UrgentDataInStream(fd);
+  if (!before) return;  // no socket
+  if (!*before && !SetUrgentDataInStream(fd, true)) return;
   fd_ = fd;
-  before_ = before;
+  before_ = *before ? 1 : 0;
 }
 
 void UrgentDataInline::GiveBack() {
   if (fd_ < 0) return;
-  setsockopt(fd_, SOL_SOCKET, SO_OOBINLINE, &before_, sizeof before_);
+  SetUrgentDataInStream(fd_, before_ != 0);
   fd_ = -1;
 }
 

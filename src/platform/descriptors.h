@@ -9,6 +9,11 @@
 
 namespace vrx {
 
+// The standard descriptors, as every family numbers them.
+inline constexpr int StandardInput = 0;
+inline constexpr int StandardOutput = 1;
+inline constexpr int StandardError = 2;
+
 long ReadSome(int fd, char* bytes, std::size_t size);
 
 // A write to the terminal or the connection. On a socket a peer that has gone fails
@@ -16,6 +21,9 @@ long ReadSome(int fd, char* bytes, std::size_t size);
 // program ignores SIGPIPE besides). `socket` starts true and turns false once fd is
 // found to be no socket, so that later writes go the plain way at once.
 long WriteSome(int fd, const char* bytes, std::size_t size, bool& socket);
+
+// Closes fd; async-signal-safe.
+void CloseDescriptor(int fd);
 
 // Whether fd is an open descriptor.
 bool IsOpenDescriptor(int fd);

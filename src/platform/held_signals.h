@@ -33,4 +33,32 @@ class FileSizeSignalIgnored {
   alignas(std::max_align_t) unsigned char before_[256];  // the action before
 };
 
+// A write to a connection whose far end has gone fails (EPIPE) instead of raising a
+// signal that ends the program, while one of these lives; what that signal did before
+// is put back when it ends.
+class BrokenPipeSignalIgnored {
+ public:
+  BrokenPipeSignalIgnored();
+  ~BrokenPipeSignalIgnored();
+  BrokenPipeSignalIgnored(const BrokenPipeSignalIgnored&) = delete;
+  BrokenPipeSignalIgnored& operator=(const BrokenPipeSignalIgnored&) = delete;
+
+ private:
+  alignas(std::max_align_t) unsigned char before_[256];  // the action before
+};
+
+// The terminal's stop for a background job that changes its settings (SIGTTOU), held
+// while one of these lives: a job that is no longer in the foreground may still put
+// the settings back instead of being stopped for trying. Async-signal-safe.
+class TerminalStopHeld {
+ public:
+  TerminalStopHeld();
+  ~TerminalStopHeld();
+  TerminalStopHeld(const TerminalStopHeld&) = delete;
+  TerminalStopHeld& operator=(const TerminalStopHeld&) = delete;
+
+ private:
+  alignas(std::max_align_t) unsigned char before_[128];  // the mask before
+};
+
 }  // namespace vrx

@@ -18,6 +18,9 @@ class TerminalSettings {
   TerminalSettings Raw() const;
   // The character the terminal's owner erases with (its Backspace).
   char EraseCharacter() const;
+  // The character that raises one of the terminal's signals; none where it is off.
+  enum class SignalKey { Interrupt, Quit, Suspend };
+  std::optional<char> SignalCharacter(SignalKey which) const;
   // Equal as far as the terminal's behaviour goes.
   bool SameAs(const TerminalSettings& other) const;
 
@@ -40,6 +43,9 @@ struct WindowSize {
 // The window's size; none when the terminal does not tell or says 0.
 std::optional<WindowSize> ReadWindowSize(int fd);
 
+// Throws away what was written to the terminal and not yet sent.
+void DiscardTerminalOutput(int fd);
+
 // Whether the program's process group is the terminal's foreground job; true for a
 // terminal that is not the controlling one (it has no foreground to wait for).
 bool InForeground(int fd);
@@ -52,6 +58,10 @@ int OpenOwnTerminalWriter(int fd);
 // Waits up to `milliseconds` for fd to take bytes; async-signal-safe (the restore on a
 // dying signal uses it). False when the time ran out or the wait failed.
 bool WaitWritableWithin(int fd, int milliseconds);
+
+// The monotonic clock in milliseconds, and a pause of so many; both async-signal-safe.
+long MonotonicMilliseconds();
+void PauseMilliseconds(int milliseconds);
 
 // Makes fd non-blocking (or blocking again); returns whether it was non-blocking
 // before, none on an error.

@@ -2,12 +2,12 @@
 // can take bytes, so that a model replaced meanwhile is never drawn at all.
 #include "terminal/frame_output.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
+
+#include "platform/descriptors.h"
+#include "platform/wait.h"
 
 namespace vrx {
 
@@ -80,7 +80,7 @@ std::size_t FrameOutput::Send(std::size_t budget) {
     if (pending_.empty() && modelWaiting_ && !(hold_ && hold_())) Add(NextFrame());
     if (pending_.empty()) break;
     std::size_t length = std::min(pending_.size(), budget - sent);
-    ssize_t written = WriteSome(length);
+    long written = WriteSome(fd_, pending_.data(), length, socket_);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (written <= 0) {
@@ -95,16 +95,6 @@ std::size_t FrameOutput::Send(std::size_t budget) {
   return sent;
 }
 
-// A caller's connection that has gone fails the send instead of raising SIGPIPE.
-ssize_t FrameOutput::WriteSome(std::size_t length) {
-  if (socket_) {
-    ssize_t sent = send(fd_, pending_.data(), length, MSG_NOSIGNAL);
-    if (sent >= 0 || errno != ENOTSOCK) return sent;
-    socket_ = false;
-  }
-  return write(fd_, pending_.data(), length);
-}
-
 std::optional<FrameOutput::Clock::time_point> FrameOutput::WaitingSince() const {
   if (!WantsWrite()) return std::nullopt;
   return progress_;
@@ -116,11 +106,20 @@ bool FrameOutput::Stalled(Clock::time_point now) const {
 }
 
 void FrameOutput::Drain(std::chrono::milliseconds quiet) {
+  Watched output;
+  output.output = fd_;
+  output.send = true;
   for (Send(); WantsWrite(); Send()) {
-    pollfd out{fd_, POLLOUT, 0};
-    int ready = poll(&out, 1, static_cast<int>(quiet.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return;  // no progress for that long: leave the rest
+    Clock::time_point end = Clock::now() + quiet;
+    try {
+      Woken woken;
+      // A signal cuts the wait short; the quiet time still runs to its end.
+      while (!(woken = WaitFor(output, end, "sending the rest")).Any() && Clock::now() < end) {
+      }
+      if (!woken.Any()) return;  // no progress for that long: leave the rest
+    } catch (const std::system_error&) {
+      return;
+    }
   }
 }
 

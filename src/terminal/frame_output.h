@@ -4,8 +4,6 @@
 // and a caller's connection both send through it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -90,7 +88,6 @@ class FrameOutput {
   void Add(std::string_view bytes);
   void Taken(std::size_t count);
   std::string NextFrame();
-  ssize_t WriteSome(std::size_t length);
 
   int fd_;
   Presenter presenter_;

@@ -4,22 +4,19 @@
 // interrupt unwinds with ProgramInterrupted from there.
 #include "terminal/terminal_device.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <system_error>
 
 #include "console/program_end.h"
-#include "terminal/raw_mode.h"
+#include "platform/descriptors.h"
+#include "platform/output_queue.h"
+#include "platform/signal_table.h"
+#include "platform/wait.h"
 #include "terminal/signals.h"
 #include "terminal/terminal_restore.h"
 
@@ -31,11 +28,11 @@ namespace {
 // terminal, whatever TERM its pty has (often none, "ansi" or "ansi-bbs"): the caps a
 // caller's connection has fit it, and xterm's extras would show there as garbage.
 TerminalCaps CapsOrRefuse(CellEncoding cells) {
-  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+  if (!IsTerminal(StandardInput) || !IsTerminal(StandardOutput)) {
     throw TerminalUnavailable("standard input and output must be a terminal");
   }
   if (cells == CellEncoding::Cp437) return AnsiBbsCaps(cells);
-  std::optional<TerminalCaps> caps = ReadTerminalCaps(STDOUT_FILENO);
+  std::optional<TerminalCaps> caps = ReadTerminalCaps(StandardOutput);
   if (!caps) {
     const char* term = std::getenv("TERM");
     throw TerminalUnavailable(std::string("the terminal type \"") + (term ? term : "") +
@@ -53,38 +50,34 @@ constexpr std::chrono::milliseconds HurriedMarkWait{100};
 
 // The bytes written to a tty that it has not sent on yet.
 std::size_t NotYetSent(int fd) {
-  int count = 0;
-  if (ioctl(fd, TIOCOUTQ, &count) != 0 || count < 0) return 0;
-  return static_cast<std::size_t>(count);
+  return TerminalOutputQueue(fd).value_or(0);
 }
 
 }  // namespace
 
 TerminalWriter::TerminalWriter(int fd) : fd_(fd) {
-  char name[256];
-  if (ttyname_r(fd, name, sizeof name) != 0) return;
-  int own = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int own = OpenOwnTerminalWriter(fd);
   if (own < 0) return;
   fd_ = own;
   own_ = true;
 }
 
 TerminalWriter::~TerminalWriter() {
-  if (own_) close(fd_);
+  if (own_) CloseDescriptor(fd_);
 }
 
 TerminalDevice::TerminalDevice(CellEncoding cells)
     : cells_(cells), caps_(CapsOrRefuse(cells)), frames_(writer_.Fd(), caps_) {
-  if (tcgetattr(keyboard_, &original_) != 0) {
-    throw TerminalUnavailable("cannot read the terminal's settings");
-  }
+  std::optional<TerminalSettings> settings = ReadTerminalSettings(keyboard_);
+  if (!settings) throw TerminalUnavailable("cannot read the terminal's settings");
+  original_ = *settings;
   if (!InstallSignalHandlers()) {
     throw TerminalUnavailable(std::string("cannot make the signal pipe: ") + std::strerror(errno));
   }
   WaitUntilForeground();
   // The settings as the foreground job finds them.
-  tcgetattr(keyboard_, &original_);
-  decoder_ = KeyDecoder(static_cast<char>(original_.c_cc[VERASE]));
+  if (std::optional<TerminalSettings> now = ReadTerminalSettings(keyboard_); now) original_ = *now;
+  decoder_ = KeyDecoder(original_.EraseCharacter());
   ArmTerminalRestore(
       keyboard_, original_, output_,
       caps_.resetAttributes + caps_.showCursor + caps_.resetCursorShape + caps_.pasteOff);
@@ -112,20 +105,18 @@ TerminalDevice::~TerminalDevice() {
 // Armed first: a signal between the two finds the way back already laid.
 bool TerminalDevice::EnterRawMode() {
   RearmTerminalRestore(original_);
-  termios raw = RawFrom(original_);
-  int set = 0;
-  while ((set = tcsetattr(keyboard_, TCSANOW, &raw)) < 0 && errno == EINTR &&
-         !EndingSignalNoted()) {
+  TerminalSettings raw = original_.Raw();
+  bool set = false;
+  while (!(set = ApplyTerminalSettings(keyboard_, raw)) && errno == EINTR && !EndingSignalNoted()) {
   }
-  if (set < 0) return false;
+  if (!set) return false;
   Write(caps_.pasteOn);
   return true;
 }
 
 bool TerminalDevice::InForeground() const {
-  pid_t foreground = tcgetpgrp(keyboard_);
   // A terminal that is not our controlling one has no foreground to wait for.
-  return foreground < 0 || foreground == getpgrp();
+  return vrx::InForeground(keyboard_);
 }
 
 // A job in the background may not touch the terminal: it stops, as the terminal would
@@ -142,10 +133,9 @@ void TerminalDevice::WaitUntilForeground() {
 }
 
 void TerminalDevice::ReadSize() {
-  winsize size{};
-  if (ioctl(output_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    rows_ = size.ws_row;
-    columns_ = size.ws_col;
+  if (std::optional<WindowSize> size = ReadWindowSize(output_); size) {
+    rows_ = size->rows;
+    columns_ = size->columns;
   }
 }
 
@@ -176,7 +166,7 @@ bool TerminalDevice::Overtaken() const {
 // The queue may have been cut inside a sequence or a character: CAN ends a sequence, and
 // any byte ends a character. Then the colours go and the cursor goes to the last row.
 std::string TerminalDevice::Abandon() {
-  tcflush(writer_.Fd(), TCOFLUSH);
+  DiscardTerminalOutput(writer_.Fd());
   frames_.DiscardAll();
   ReadSize();
   std::string lastRow =
@@ -215,12 +205,11 @@ void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
     if (heldByQueue_) wake = Clock::now() + HeldOutputCheck;
     if (wake) until = until ? std::min(*until, *wake) : *wake;
   }
-  pollfd fds[3] = {{keyboard_, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}, {writer_.Fd(), POLLOUT, 0}};
-  nfds_t watched = writable ? 3 : 2;
-  int ready = PollUntil(fds, watched, until, "waiting for a key");
-  if (ready > 0 && (fds[1].revents & POLLIN) != 0) HandleSignals();
-  // A keyboard that hung up or went away reads as such, instead of waking poll forever.
-  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadInput();
+  Watched watched{keyboard_, SignalPipeFd(), writable ? writer_.Fd() : -1, writable};
+  Woken woken = WaitFor(watched, until, "waiting for a key");
+  if (woken.wake) HandleSignals();
+  // A keyboard that hung up or went away reads as such, instead of waking the wait forever.
+  if (woken.input) ReadInput();
   if (frames_.WantsWrite()) SendNow();
   FlushQuietInput();
   if (frames_.Stalled(Clock::now())) {
@@ -231,7 +220,7 @@ void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
 
 void TerminalDevice::ReadInput() {
   char bytes[4096];
-  ssize_t count = read(keyboard_, bytes, sizeof bytes);
+  long count = ReadSome(keyboard_, bytes, sizeof bytes);
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
   // End of input on a terminal in raw mode means it hung up.
   if (count <= 0) throw ProgramInterrupted{SIGHUP};
@@ -255,11 +244,15 @@ void TerminalDevice::AwaitMarks(std::chrono::milliseconds limit) {
   if (!marks_.MarkEachFrame()) return;  // a terminal that has not answered may never
   Clock::time_point end = Clock::now() + limit;
   while (marks_.Outstanding() > 0 && Clock::now() < end) {
-    pollfd in{keyboard_, POLLIN, 0};
-    timespec timeout = ToTimespec(end - Clock::now());
-    if (ppoll(&in, 1, &timeout, nullptr) <= 0) return;
+    Watched watched;
+    watched.input = keyboard_;
+    try {
+      if (!WaitFor(watched, end, "waiting for the terminal's answers").input) return;
+    } catch (const std::system_error&) {
+      return;
+    }
     char bytes[4096];
-    ssize_t count = read(keyboard_, bytes, sizeof bytes);
+    long count = ReadSome(keyboard_, bytes, sizeof bytes);
     if (count <= 0) return;
     std::vector<Key> keys;
     decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), keys);
@@ -275,19 +268,21 @@ bool TerminalDevice::ActsAtOnce(const Key& key) {
     marks_.Answered(1, Clock::now());
     return true;
   }
-  if (IsSignalCharacter(key, VINTR)) throw ProgramInterrupted{SIGINT};
-  if (IsSignalCharacter(key, VQUIT)) {
-    raise(SIGQUIT);  // the dying handler puts the terminal back first
+  if (IsSignalCharacter(key, TerminalSettings::SignalKey::Interrupt)) {
+    throw ProgramInterrupted{SIGINT};
+  }
+  if (IsSignalCharacter(key, TerminalSettings::SignalKey::Quit)) {
+    RaiseSignal(SIGQUIT);  // the dying handler puts the terminal back first
     return true;
   }
-  if (!IsSignalCharacter(key, VSUSP)) return false;
+  if (!IsSignalCharacter(key, TerminalSettings::SignalKey::Suspend)) return false;
   Suspend();
   return true;
 }
 
-bool TerminalDevice::IsSignalCharacter(const Key& key, int which) const {
-  auto c = static_cast<char>(original_.c_cc[which]);
-  return c != _POSIX_VDISABLE && key == CharKey(c);
+bool TerminalDevice::IsSignalCharacter(const Key& key, TerminalSettings::SignalKey which) const {
+  std::optional<char> c = original_.SignalCharacter(which);
+  return c && key == CharKey(*c);
 }
 
 void TerminalDevice::TakeSignal(int signal) {
@@ -323,8 +318,8 @@ void TerminalDevice::Suspend() {
 // suspended); after a stop from outside they are still our raw ones, and the old stay.
 void TerminalDevice::Resume() {
   marking_ = true;
-  termios now{};
-  if (tcgetattr(keyboard_, &now) == 0 && !SameSettings(now, RawFrom(original_))) original_ = now;
+  std::optional<TerminalSettings> now = ReadTerminalSettings(keyboard_);
+  if (now && !now->SameAs(original_.Raw())) original_ = *now;
   // A terminal that refuses raw mode now stays as the shell left it; the run goes on.
   EnterRawMode();
   ReadSize();

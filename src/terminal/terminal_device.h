@@ -1,14 +1,11 @@
 // The real terminal behind the console: raw keyboard through the key decoder, the
 // newest model sent through a FrameOutput that never blocks, pauses that sleep, and
 // the signals, resizes and suspends a full-screen program must live with. All waiting
-// blocks in ppoll(2) on the keyboard, the signal pipe and, while frames wait, the
+// blocks in the platform's wait on the keyboard, the signal pipe and, while frames wait, the
 // output. A pty cannot tell what its reader has taken (TIOCOUTQ says 0 there, however
 // full it is), so a status request behind each frame asks the terminal itself, and the
 // next frame waits for its answer: a slow terminal gets only the newest screen.
 #pragma once
-
-#include <termios.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -18,6 +15,8 @@
 #include <vector>
 
 #include "console/device.h"
+#include "platform/descriptors.h"
+#include "platform/terminal_settings.h"
 #include "terminal/frame_marks.h"
 #include "terminal/frame_output.h"
 #include "terminal/terminal_caps.h"
@@ -96,7 +95,7 @@ class TerminalDevice : public WaitingDevice {
   // The terminal's own signal characters act at once, as the terminal would make them
   // act; keys typed before them are kept.
   bool ActsAtOnce(const Key& key) override;
-  bool IsSignalCharacter(const Key& key, int which) const;
+  bool IsSignalCharacter(const Key& key, TerminalSettings::SignalKey which) const;
   void TakeSignal(int signal) override;
   void Suspend();
   void Resume();
@@ -106,9 +105,9 @@ class TerminalDevice : public WaitingDevice {
   void Write(std::string_view bytes);
   void SendRest();
 
-  int keyboard_ = STDIN_FILENO;
-  int output_ = STDOUT_FILENO;
-  termios original_{};
+  int keyboard_ = StandardInput;
+  int output_ = StandardOutput;
+  TerminalSettings original_;
   CellEncoding cells_;
   TerminalCaps caps_;
   TerminalWriter writer_{output_};

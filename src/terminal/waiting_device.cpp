@@ -14,13 +14,6 @@
 
 namespace vrx {
 
-timespec ToTimespec(std::chrono::nanoseconds duration) {
-  duration = std::max(duration, std::chrono::nanoseconds::zero());
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
-  return timespec{static_cast<time_t>(seconds.count()),
-                  static_cast<long>((duration - seconds).count())};
-}
-
 bool WaitingDevice::KeyWaiting() {
   Pump(Clock::now());
   SiftAtNotice();
@@ -87,29 +80,6 @@ void WaitingDevice::Redraw() {
   noticeShown_ = false;
   SiftAtNotice();
   Show();
-}
-
-// The descriptors as both devices give them, the input, the signal pipe and the
-// output, waited on by the platform's wait; their revents say what it found.
-int WaitingDevice::PollUntil(pollfd* fds, nfds_t count, std::optional<Clock::time_point> until,
-                             const char* what) {
-  Watched watched;
-  if (count > 0) watched.input = fds[0].fd;
-  if (count > 1) watched.wake = fds[1].fd;
-  if (count > 2) {
-    watched.output = fds[2].fd;
-    watched.send = (fds[2].events & POLLOUT) != 0;
-  }
-  Woken woken = WaitFor(watched, until, what);
-  short revents[3] = {
-      static_cast<short>(woken.input ? POLLIN : 0), static_cast<short>(woken.wake ? POLLIN : 0),
-      static_cast<short>((woken.output ? POLLOUT : 0) | (woken.outputGone ? POLLHUP : 0))};
-  int ready = 0;
-  for (nfds_t i = 0; i < count && i < 3; ++i) {
-    fds[i].revents = revents[i];
-    if (revents[i] != 0) ++ready;
-  }
-  return ready;
 }
 
 // The decoder's own gap (a lone ESC, an unfinished paste), and never less than the

@@ -13,9 +13,6 @@
 // the paste finds its end.
 #pragma once
 
-#include <poll.h>
-#include <ctime>
-
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -34,9 +31,6 @@ inline constexpr std::chrono::microseconds PauseCountLength{10};
 // The most keys that wait to be read; what comes beyond is dropped, so that a flood of
 // typed or pasted bytes cannot outgrow the program's memory or bury an Esc.
 inline constexpr std::size_t KeyQueueCapacity = 4096;
-
-// A duration as ppoll takes it; a negative one is zero.
-timespec ToTimespec(std::chrono::nanoseconds duration);
 
 class WaitingDevice : public Device {
  public:
@@ -88,11 +82,6 @@ class WaitingDevice : public Device {
   void Show();
   // The window changed size: what it shows is drawn again whole.
   void Redraw();
-  // Waits for the descriptors (the input, the signal pipe, the output) by the platform's
-  // WaitFor until `until` (none: as long as it takes), and sets their revents; 0 also
-  // when a signal cut the wait short. Throws std::system_error, naming `what`, on errors.
-  static int PollUntil(pollfd* fds, nfds_t count, std::optional<Clock::time_point> until,
-                       const char* what);
   // When the quiet gap after the last input ends; none when no key waits for it.
   std::optional<Clock::time_point> QuietEnd() const;
   // Bytes arrived (a lone ESC then waits for the quiet gap from now).

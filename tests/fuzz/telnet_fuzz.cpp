@@ -25,7 +25,7 @@ constexpr char EraseBytes[] = {0x7F, 0x08};
 struct Read {
   std::string data;
   std::string replies;
-  std::optional<vrx::WindowSize> window;
+  std::optional<vrx::CallerWindowSize> window;
   std::vector<Key> keys;
   // Each piece's Arrival was right: keys exactly when it added data, and no mark answered
   // (none was asked for).

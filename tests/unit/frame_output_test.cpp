@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/held_signals.h"
 #include "support/terminal_emulator.h"
 #include "terminal/frame_output.h"
 
@@ -183,6 +184,9 @@ TEST_F(SlowFarEnd, DiscardingTheUnbegunKeepsTheBegunFrameWhole) {
 }
 
 TEST_F(SlowFarEnd, ClosedFarEndIsLostNotRetried) {
+  // As in the program, whose signal table ignores it: where a send cannot refuse the
+  // signal by itself (a portable build), the write fails with EPIPE only so.
+  BrokenPipeSignalIgnored ignored;
   FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
   close(far);
   far = open("/dev/null", O_RDONLY);

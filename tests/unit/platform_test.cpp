@@ -21,8 +21,10 @@
 
 #include "platform/descriptors.h"
 #include "platform/file_operations.h"
+#include "platform/held_signals.h"
 #include "platform/output_queue.h"
 #include "platform/self_pipe.h"
+#include "platform/system_log.h"
 #include "platform/terminal_settings.h"
 #include "platform/wait.h"
 #include "support/scratch_directory.h"
@@ -161,6 +163,22 @@ TEST(TerminalSettings, RawModeOnAndBackAgain) {
   EXPECT_TRUE(now->SameAs(*original));
 }
 
+TEST(TerminalSettings, TheSignalCharactersAndOneTurnedOff) {
+  Pty pty;
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(pty.Terminal(), &cooked), 0);
+  cooked.c_cc[VINTR] = 0x03;
+  cooked.c_cc[VSUSP] = 0x1a;
+  cooked.c_cc[VQUIT] = _POSIX_VDISABLE;
+  ASSERT_EQ(tcsetattr(pty.Terminal(), TCSANOW, &cooked), 0);
+  std::optional<TerminalSettings> settings = ReadTerminalSettings(pty.Terminal());
+  ASSERT_TRUE(settings);
+  using Key = TerminalSettings::SignalKey;
+  EXPECT_EQ(settings->SignalCharacter(Key::Interrupt), std::optional<char>('\x03'));
+  EXPECT_EQ(settings->SignalCharacter(Key::Suspend), std::optional<char>('\x1a'));
+  EXPECT_EQ(settings->SignalCharacter(Key::Quit), std::nullopt);
+}
+
 TEST(TerminalSettings, SizeWriterAndWhatIsNoTerminal) {
   Pty pty;
   winsize size{};
@@ -238,6 +256,59 @@ TEST(Descriptors, BytesBothWaysAndAPeerThatHasGone) {
   int gone = dup(pipe.Read());
   close(gone);
   EXPECT_FALSE(IsOpenDescriptor(gone));
+}
+
+// Each hold or ignore puts back exactly what was there before it.
+TEST(HeldSignals, TheTerminalStopAndTheBrokenPipeOnlyWhileTheyLive) {
+  auto blocked = [](int signal) {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, signal) == 1;
+  };
+  ASSERT_FALSE(blocked(SIGTTOU));
+  {
+    TerminalStopHeld held;
+    EXPECT_TRUE(blocked(SIGTTOU));
+  }
+  EXPECT_FALSE(blocked(SIGTTOU));
+
+  struct sigaction mine {};
+  mine.sa_handler = [](int) {};
+  sigemptyset(&mine.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGPIPE, &mine, &before), 0);
+  struct sigaction now {};
+  {
+    BrokenPipeSignalIgnored ignored;
+    sigaction(SIGPIPE, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+  }
+  sigaction(SIGPIPE, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, mine.sa_handler);
+  sigaction(SIGPIPE, &before, nullptr);
+}
+
+TEST(SystemLog, TheAppendingFileAndWhichFileADescriptorIs) {
+  testing::ScratchDirectory scratch;
+  { std::ofstream("log") << "before\n"; }
+  int log = OpenAppendingFile("log");
+  ASSERT_GT(log, StandardError);
+  EXPECT_NE(fcntl(log, F_GETFD) & FD_CLOEXEC, 0);
+  int other = open("log", O_WRONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(write(other, "BEFORE", 6), 6);  // over the first line: the log still appends
+  ASSERT_EQ(write(log, "after\n", 6), 6);
+  std::ifstream in("log");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "BEFORE\nafter\n");
+  EXPECT_EQ(IdentityOf(log), IdentityOf(other));
+  Pipe pipe;
+  EXPECT_NE(IdentityOf(log), IdentityOf(pipe.Read()));
+  EXPECT_EQ(IdentityOf(-1), std::nullopt);
+  close(other);
+  close(log);
+  errno = 0;
+  EXPECT_EQ(OpenAppendingFile("no such folder/log"), -1);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(Descriptors, WhatIsNoDirectory) {

@@ -85,7 +85,7 @@ const Case Cases[] = {
 struct Outcome {
   std::string data;
   std::string replies;
-  std::optional<WindowSize> window;
+  std::optional<CallerWindowSize> window;
   bool keys = false;      // some Feed said it added key bytes
   std::size_t marks = 0;  // the answers to marks the Feeds counted
   std::size_t outstanding = 0;

@@ -34,6 +34,10 @@ bool IsOpenDescriptor(int fd) {
   return fcntl(fd, F_GETFL) >= 0;
 }
 
+void CloseDescriptor(int fd) {
+  close(fd);
+}
+
 int DirectoryError(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return errno;

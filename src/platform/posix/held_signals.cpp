@@ -38,6 +38,25 @@ HeldSignals::~HeldSignals() {
   pthread_sigmask(SIG_SETMASK, std::launder(reinterpret_cast<sigset_t*>(before_)), nullptr);
 }
 
+BrokenPipeSignalIgnored::BrokenPipeSignalIgnored() {
+  ::sigaction(SIGPIPE, &Ignore(), new (before_) Action{});
+}
+
+BrokenPipeSignalIgnored::~BrokenPipeSignalIgnored() {
+  ::sigaction(SIGPIPE, std::launder(reinterpret_cast<Action*>(before_)), nullptr);
+}
+
+TerminalStopHeld::TerminalStopHeld() {
+  sigset_t terminalOutput;
+  sigemptyset(&terminalOutput);
+  sigaddset(&terminalOutput, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &terminalOutput, new (before_) sigset_t);
+}
+
+TerminalStopHeld::~TerminalStopHeld() {
+  pthread_sigmask(SIG_SETMASK, std::launder(reinterpret_cast<sigset_t*>(before_)), nullptr);
+}
+
 FileSizeSignalIgnored::FileSizeSignalIgnored() {
   ::sigaction(SIGXFSZ, &Ignore(), new (before_) Action{});
 }

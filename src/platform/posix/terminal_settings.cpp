@@ -47,6 +47,13 @@ char TerminalSettings::EraseCharacter() const {
   return static_cast<char>(Of(*this).c_cc[VERASE]);
 }
 
+std::optional<char> TerminalSettings::SignalCharacter(SignalKey which) const {
+  int index = which == SignalKey::Interrupt ? VINTR : which == SignalKey::Quit ? VQUIT : VSUSP;
+  auto c = static_cast<char>(Of(*this).c_cc[index]);
+  if (c == static_cast<char>(_POSIX_VDISABLE)) return std::nullopt;
+  return c;
+}
+
 bool TerminalSettings::SameAs(const TerminalSettings& other) const {
   const termios& a = Of(*this);
   const termios& b = Of(other);
@@ -77,6 +84,10 @@ std::optional<WindowSize> ReadWindowSize(int fd) {
   return WindowSize{size.ws_row, size.ws_col};
 }
 
+void DiscardTerminalOutput(int fd) {
+  tcflush(fd, TCOFLUSH);
+}
+
 bool InForeground(int fd) {
   pid_t foreground = tcgetpgrp(fd);
   return foreground < 0 || foreground == getpgrp();
@@ -95,6 +106,17 @@ bool WaitWritableWithin(int fd, int milliseconds) {
   FD_SET(fd, &writable);
   timespec timeout{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
   return pselect(fd + 1, nullptr, &writable, nullptr, &timeout, nullptr) > 0;
+}
+
+long MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+void PauseMilliseconds(int milliseconds) {
+  timespec moment{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
+  nanosleep(&moment, nullptr);
 }
 
 std::optional<bool> SetNonBlocking(int fd, bool nonBlocking) {

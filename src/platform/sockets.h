@@ -1,0 +1,50 @@
+// What the door asks of a caller's socket: its kind, its urgent-data setting, and a
+// connection out to a board's one-off server.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace vrx {
+
+// What a descriptor is, as the system sees it.
+enum class DescriptorKind {
+  NotOpen,
+  Unknown,  // open, but its status cannot be read
+  Socket,
+  Pipe,
+  Terminal,
+  CharacterDevice,  // not a terminal: /dev/null, /dev/zero
+  RegularFile,
+  Directory,
+  BlockDevice,
+  Other,
+};
+DescriptorKind KindOfDescriptor(int fd);
+
+// What a socket is, for carrying a call.
+enum class SocketKind {
+  Unknown,  // its type cannot be read
+  Datagram,
+  NotStream,
+  Listening,
+  NotConnected,
+  ConnectedStream,
+};
+SocketKind KindOfSocket(int fd);
+
+// Whether urgent data stays in the stream where it was sent (SO_OOBINLINE); none when fd
+// is no socket.
+std::optional<bool> UrgentDataInStream(int fd);
+// Sets it; false when it cannot be set.
+bool SetUrgentDataInStream(int fd, bool inStream);
+
+// Connects to each address `host` has for `port` (in digits) in turn until one
+// answers, before `deadline` in all. Returns the connected socket (close-on-exec), or
+// -1 with the reason in `failure` (the name not found, the last connect's error; a
+// connect that ran out of time says so).
+int ConnectStream(const std::string& host, const std::string& port,
+                  std::chrono::steady_clock::time_point deadline, std::string& failure);
+
+}  // namespace vrx

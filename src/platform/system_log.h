@@ -1,0 +1,31 @@
+// What the sysop's record of a call needs of the system: which file a descriptor is,
+// a record file opened for appending, and the system's own log.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vrx {
+
+// The file a descriptor stands for: equal for two descriptors of one file.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// None when the descriptor cannot be looked at.
+std::optional<FileIdentity> IdentityOf(int fd);
+
+// Opens (creating it, for the owner alone) a file that every line is appended to at its
+// end, one write a line, so that the lines of programs appending to it at once never
+// mix; closed on exec and never one of the standard descriptors (a closed one would
+// give its number). -1 with errno when it cannot be opened.
+int OpenAppendingFile(const std::string& path);
+
+// The system's log, for a program named `name`: opened, written a line at a time
+// (`important` for what its reader should look at), closed.
+void OpenSystemLog(const char* name);
+void WriteSystemLog(bool important, const std::string& line);
+void CloseSystemLog();
+
+}  // namespace vrx
