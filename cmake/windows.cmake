@@ -20,8 +20,7 @@ set(VRXAPP_POSIX_ONLY_SOURCES
   src/door/descriptor_check.cpp
   src/door/urgent_inline.cpp
   src/door/door_settings.cpp
-  src/door/drop_file.cpp
-  src/output/safe_save.cpp)
+  src/door/drop_file.cpp)
 # The program itself: main.cpp and command_line.cpp open the devices.
 set(VRXAPP_POSIX_ONLY_PROGRAM vrxapp)
 # Tests of what is left out: of those sources, of the presenter (its capabilities,
