@@ -137,5 +137,20 @@ TEST_F(WindowsConsoleTest, CtrlCInAFieldEndsWith130AndNoFile) {
   EXPECT_TRUE(session.FilesWritten().empty());
 }
 
+// A window too small at the start: the notice, and Esc leaves. (wine reports no size
+// change later, so the notice's coming and going is tested over a fake console.)
+TEST_F(WindowsConsoleTest, ASmallWindowAtTheStartShowsTheNoticeAndEscLeaves) {
+  TmuxSession session;
+  session.OpenAtSize(60, 20);
+  ASSERT_TRUE(Start(session)) << session.Stderr();
+  ASSERT_TRUE(session.WaitUntilText("Please make the terminal at least 80\u00d724."))
+      << session.CapturePlain();
+  session.SendKeys({EscKey});
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
+  EXPECT_EQ(*status, 0) << session.Stderr();
+  EXPECT_TRUE(session.FilesWritten().empty());
+}
+
 }  // namespace
 }  // namespace vrx::e2e
