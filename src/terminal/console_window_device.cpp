@@ -152,7 +152,7 @@ void ConsoleWindowDevice::Show() {
     }
     const int width = right - left + 1;
     std::vector<ConsoleCell> cells;
-    cells.reserve(static_cast<std::size_t>(width * (last - row + 1)));
+    cells.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(last - row + 1));
     for (int r = row; r <= last; ++r) {
       for (int column = left; column <= right; ++column) {
         cells.push_back(ConsoleCellOf(model_.At(r, column)));
