@@ -1,7 +1,8 @@
 # Thin wrapper around CMake for people at the keyboard: `make` builds, `make run`
 # starts the program, `make test` builds and runs every test, `make package` builds
 # a Debian package, `make screenshots` redraws the README's pictures of the screens,
-# `make windows` cross-builds for Windows and `make windows-test` runs that under wine.
+# `make windows` cross-builds for Windows, `make windows-test` runs that under wine and
+# `make windows-zip` packs vrxapp.exe for a Windows user.
 # A distribution's build should drive CMake itself (debhelper: dh $@ --buildsystem=cmake).
 BUILD   ?= build
 PACKAGE_BUILD ?= build-package
@@ -14,7 +15,7 @@ CMAKE_FLAGS ?=
 # A tool that is missing is named with the Debian package that brings it.
 need = @command -v $(1) >/dev/null 2>&1 || { echo "vrxapp: $(1) is missing; on Debian: sudo apt-get install $(2)" >&2; exit 1; }
 
-.PHONY: all run test bench install package clean screenshots windows windows-test
+.PHONY: all run test bench install package clean screenshots windows windows-test windows-zip
 
 all: $(BUILD)/.configured
 	cmake --build $(BUILD) -j $(JOBS)
@@ -99,6 +100,22 @@ windows-test: windows
 	$(call need,wine,wine wine64)
 	@[ -x $(WINDOWS_BUILD)/run-wine ] || cmake -S . -B $(WINDOWS_BUILD)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) $(BUILD)/.configured-tests
+	cmake --build $(BUILD) --target e2e_tests -j $(JOBS)
+	VRXAPP_WINDOWS_E2E=1 VRXAPP_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) \
+	  ./$(BUILD)/tests/e2e_tests --gtest_filter='WindowsConsoleTest.*'
+
+# The release a Windows user downloads: vrxapp.exe (stripped), README, LICENSE and
+# CHANGELOG in one zip, $(WINDOWS_BUILD)/vrxapp-VERSION-windows.zip.
+VERSION := $(shell sed -n 's/^project.vrxapp VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+WINDOWS_ZIP := $(WINDOWS_BUILD)/vrxapp-$(VERSION)-windows.zip
+windows-zip: windows
+	rm -rf $(WINDOWS_BUILD)/zip $(WINDOWS_ZIP)
+	mkdir -p $(WINDOWS_BUILD)/zip/vrxapp-$(VERSION)
+	x86_64-w64-mingw32-strip -o $(WINDOWS_BUILD)/zip/vrxapp-$(VERSION)/vrxapp.exe $(WINDOWS_BUILD)/vrxapp.exe
+	cp README.md LICENSE CHANGELOG.md $(WINDOWS_BUILD)/zip/vrxapp-$(VERSION)/
+	cd $(WINDOWS_BUILD)/zip && cmake -E tar cf ../$(notdir $(WINDOWS_ZIP)) --format=zip vrxapp-$(VERSION)
+	@ls -l $(WINDOWS_ZIP)
 
 clean:
 	rm -rf $(BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD)

@@ -1,7 +1,8 @@
 # The Windows build, made with mingw-w64 (cmake/mingw-w64-x86_64.cmake) and tested
-# under wine. Until the Windows platform family exists, it builds only what compiles
-# for Windows as it stands: the floors above the devices and their tests. What needs
-# a POSIX system is listed here, in one place, and left out.
+# under wine: vrxapp.exe in the console window, locally (src/main_windows.cpp over
+# src/platform/windows/), the floors above the devices and their tests. What needs a
+# POSIX system (the terminal's devices, the door, their main) is listed here, in one
+# place, and left out.
 
 # Sources of src/ that use the platform floor's interfaces (the console's settings, the
 # signal table, the wait, the connection's reads, writes and output queue, the sockets,
@@ -23,14 +24,16 @@ set(VRXAPP_POSIX_ONLY_SOURCES
   src/door/urgent_inline.cpp
   src/door/door_settings.cpp
   src/door/drop_file.cpp
-  src/door/sysop_log.cpp
-  src/output/safe_save.cpp)
-# The program itself: main.cpp and command_line.cpp open the devices.
+  src/door/sysop_log.cpp)
+# The POSIX program: main.cpp and command_line.cpp open those devices. Windows has its
+# own, src/main_windows.cpp.
 set(VRXAPP_POSIX_ONLY_PROGRAM vrxapp)
 # Tests of what is left out: of those sources, of the presenter (its capabilities,
-# AnsiCaps and AnsiBbsCaps, live beside the terminfo reader), of the driver (which
-# saves) and of the ideal writer (on a recorded run of it), of the safe save (with
-# fork, signals and a process's dump flag), and the end-to-end runs of the program.
+# AnsiCaps and AnsiBbsCaps, live beside the terminfo reader), of the ideal writer (on
+# a recorded run of it), of the safe save's faults (with fork, signals and a process's
+# dump flag; its plain paths run everywhere, tests/stages/safe_save_test.cpp), and the
+# end-to-end runs of the POSIX program (those of vrxapp.exe run in the Linux build:
+# tests/e2e/windows_console_test.cpp).
 set(VRXAPP_POSIX_ONLY_TESTS
   tests/unit/connect_out_test.cpp
   tests/unit/connection_device_test.cpp
@@ -43,15 +46,13 @@ set(VRXAPP_POSIX_ONLY_TESTS
   tests/unit/presenter_test.cpp
   tests/unit/terminal_caps_test.cpp
   tests/stages/application_file_test.cpp
-  tests/stages/driver_test.cpp
   tests/stages/ideal_writer_test.cpp
   tests/fuzz/presenter_fuzz.cpp
   tests/e2e/)
 
 list(JOIN VRXAPP_POSIX_ONLY_SOURCES " " skipped_sources)
 list(JOIN VRXAPP_POSIX_ONLY_TESTS " " skipped_tests)
-message(STATUS "Windows build: skipped until the Windows platform family exists:\n"
-               "   the program: vrxapp.exe (and so the end-to-end tests)\n"
+message(STATUS "Windows build: left out until the Windows door and terminal exist:\n"
                "   sources: ${skipped_sources}\n"
                "   tests: ${skipped_tests}")
 list(TRANSFORM VRXAPP_POSIX_ONLY_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)

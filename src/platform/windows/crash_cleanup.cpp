@@ -1,0 +1,51 @@
+// The leftover's path lives in a static buffer, as wide characters, so that the
+// unhandled-exception filter and the console's control handler can remove it without
+// allocating.
+#include "platform/crash_cleanup.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace vrx {
+
+namespace {
+
+wchar_t leftoverPath[MAX_PATH * 2];
+std::atomic<bool> leftoverNamed{false};
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+  RemoveCrashLeftovers();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+bool RemoveOnCrash(const char* path) {
+  static bool filterSet = false;
+  if (!filterSet) {
+    SetUnhandledExceptionFilter(OnCrash);
+    filterSet = true;
+  }
+  leftoverNamed = false;
+  int length = MultiByteToWideChar(CP_UTF8, 0, path, -1, leftoverPath,
+                                   static_cast<int>(sizeof leftoverPath / sizeof *leftoverPath));
+  if (length <= 0) return false;
+  leftoverNamed = true;
+  return true;
+}
+
+void KeepOnCrash() {
+  leftoverNamed = false;
+}
+
+void RemoveCrashLeftovers() {
+  if (!leftoverNamed.exchange(false)) return;
+  DeleteFileW(leftoverPath);
+}
+
+}  // namespace vrx

@@ -1,0 +1,63 @@
+// The safe save on the system's own file operations, on every system built for: a new
+// file, a replaced one, a kept one with the next free name taken, the folder trial,
+// and never a temporary file left behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "output/safe_save.h"
+#include "support/scratch_directory.h"
+#include "support/whole_file.h"
+
+namespace vrx {
+namespace {
+
+std::vector<std::string> NamesIn(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SystemSafeSave, SavesReplacesAndKeepsWithoutLeftovers) {
+  testing::ScratchDirectory scratch("vrxapp-safe-save");
+  const std::string directory = scratch.Path().string();
+  const FileOperations system = SystemFileOperations();
+
+  SaveFileSafely(directory, "AB-VRX.APP", "first\r\n", system);
+  SaveFileSafely(directory, "AB-VRX.APP", "second\r\n", system);
+  EXPECT_EQ(testing::ReadWholeFile(scratch.Path() / "AB-VRX.APP"), "second\r\n");
+
+  const std::vector<std::string> names = {"AB-VRX.APP", "AB-VRX02.APP", "AB-VRX03.APP"};
+  EXPECT_EQ(SaveFileUnderFreeName(directory, names, "third", system), "AB-VRX02.APP");
+  EXPECT_EQ(SaveFileUnderFreeName(directory, names, "fourth", system), "AB-VRX03.APP");
+  EXPECT_EQ(testing::ReadWholeFile(scratch.Path() / "AB-VRX.APP"), "second\r\n");
+  EXPECT_EQ(testing::ReadWholeFile(scratch.Path() / "AB-VRX02.APP"), "third");
+  try {
+    SaveFileUnderFreeName(directory, names, "fifth", system);
+    ADD_FAILURE() << "every name is taken";
+  } catch (const SaveError& taken) {
+    EXPECT_EQ(taken.code(), std::errc::file_exists);
+  }
+  EXPECT_EQ(testing::ReadWholeFile(scratch.Path() / "AB-VRX03.APP"), "fourth");
+
+  for (OlderFile older : {OlderFile::Replaced, OlderFile::Kept}) {
+    EXPECT_EQ(DirectoryRefusal(directory, older, std::nullopt, system), "");
+  }
+  EXPECT_EQ(NamesIn(scratch.Path()), names) << "a temporary file was left";
+}
+
+TEST(SystemSafeSave, AFolderThatIsNotThereIsRefusedAndNothingIsMade) {
+  testing::ScratchDirectory scratch("vrxapp-safe-save");
+  const std::string missing = (scratch.Path() / "gone").string();
+  EXPECT_NE(DirectoryRefusal(missing, OlderFile::Replaced, std::nullopt, SystemFileOperations()),
+            "");
+  EXPECT_THROW(SaveFileSafely(missing, "AB-VRX.APP", "x", SystemFileOperations()), SaveError);
+  EXPECT_TRUE(NamesIn(scratch.Path()).empty());
+}
+
+}  // namespace
+}  // namespace vrx
