@@ -23,7 +23,6 @@ set(VRXAPP_POSIX_ONLY_SOURCES
   src/door/descriptor_check.cpp
   src/door/urgent_inline.cpp
   src/door/door_settings.cpp
-  src/door/drop_file.cpp
   src/door/sysop_log.cpp)
 # The POSIX program: main.cpp and command_line.cpp open those devices. Windows has its
 # own, src/main_windows.cpp.
