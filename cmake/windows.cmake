@@ -22,8 +22,6 @@ set(VRXAPP_POSIX_ONLY_SOURCES
   src/door/connection_device.cpp
   src/door/descriptor_check.cpp
   src/door/urgent_inline.cpp
-  src/door/door_settings.cpp
-  src/door/drop_file.cpp
   src/door/sysop_log.cpp)
 # The POSIX program: main.cpp and command_line.cpp open those devices. Windows has its
 # own, src/main_windows.cpp.
@@ -38,7 +36,6 @@ set(VRXAPP_POSIX_ONLY_TESTS
   tests/unit/connect_out_test.cpp
   tests/unit/connection_device_test.cpp
   tests/unit/descriptor_check_test.cpp
-  tests/unit/door_settings_test.cpp
   tests/unit/drop_file_test.cpp
   tests/unit/sysop_log_test.cpp
   tests/unit/frame_output_test.cpp

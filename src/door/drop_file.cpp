@@ -50,9 +50,9 @@ bool StartsWithCom(std::string_view value) {
   return value.size() >= 3 && Uppered(value.substr(0, 3)) == "COM";
 }
 
-// The whole of value as a number; none when it is not one (or too large for a long).
-std::optional<long> WholeNumber(std::string_view value) {
-  long result = 0;
+// The whole of value as a number; none when it is not one (or too large for a long long).
+std::optional<long long> WholeNumber(std::string_view value) {
+  long long result = 0;
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
   if (value.empty() || error != std::errc() || end != value.data() + value.size()) {
     return std::nullopt;
@@ -62,18 +62,18 @@ std::optional<long> WholeNumber(std::string_view value) {
 
 // A serial port as the formats write it: COM1:, COM1 or 1; COM0: and 0 are the local
 // console.
-std::optional<long> PortNumber(std::string_view value) {
+std::optional<long long> PortNumber(std::string_view value) {
   if (StartsWithCom(value)) value.remove_prefix(3);
   if (!value.empty() && value.back() == ':') value.remove_suffix(1);
   if (value.empty() || value.front() == '-' || value.front() == '+') return std::nullopt;
   return WholeNumber(value);
 }
 
-constexpr long MaxBaud = 100'000'000;
-constexpr long MaxMinutes = 100'000'000;
-constexpr long MaxPort = 255;
-constexpr long MaxNode = 65'535;
-constexpr long MaxHandle = std::numeric_limits<int>::max();
+constexpr long long MaxBaud = 100'000'000;
+constexpr long long MaxMinutes = 100'000'000;
+constexpr long long MaxPort = 255;
+constexpr long long MaxNode = 65'535;
+constexpr long long MaxHandle = std::numeric_limits<int>::max();
 
 class Reader {
  public:
@@ -87,35 +87,35 @@ class Reader {
     return Trimmed(lines_[number - 1]);
   }
 
-  long Number(int number, long low, long high) const {
-    std::optional<long> result = WholeNumber(Line(number));
+  long long Number(int number, long long low, long long high) const {
+    std::optional<long long> result = WholeNumber(Line(number));
     if (!result) Fail(number, "is not a number");
     return InRange(number, *result, low, high);
   }
 
   // A line that older files of the format leave out: none when missing or blank.
-  std::optional<long> OptionalNumber(int number, long low, long high) const {
+  std::optional<long long> OptionalNumber(int number, long long low, long long high) const {
     if (!Has(number) || Line(number).empty()) return std::nullopt;
     return Number(number, low, high);
   }
 
-  long Port(int number) const {
-    std::optional<long> port = PortNumber(Line(number));
+  long long Port(int number) const {
+    std::optional<long long> port = PortNumber(Line(number));
     if (!port) Fail(number, "is not a port");
     return InRange(number, *port, 0, MaxPort);
   }
 
   // A rate that may have the line's settings after it: "2400 BAUD,N,8,1".
-  long Rate(int number) const {
+  long long Rate(int number) const {
     std::string_view value = Line(number);
     std::size_t end = value.find_first_of(" ,");
-    std::optional<long> rate = WholeNumber(value.substr(0, end));
+    std::optional<long long> rate = WholeNumber(value.substr(0, end));
     if (!rate) Fail(number, "is not a rate");
     return InRange(number, *rate, 0, MaxBaud);
   }
 
   // A count of seconds that may have a fraction, which is dropped: "3600.00".
-  long Seconds(int number, long high) const {
+  long long Seconds(int number, long long high) const {
     std::string_view value = Line(number);
     std::size_t point = value.find('.');
     if (point != std::string_view::npos) {
@@ -124,7 +124,7 @@ class Reader {
         Fail(number, "is not a number");
       }
     }
-    std::optional<long> seconds = WholeNumber(value.substr(0, point));
+    std::optional<long long> seconds = WholeNumber(value.substr(0, point));
     if (!seconds) Fail(number, "is not a number");
     return InRange(number, *seconds, 0, high);
   }
@@ -136,7 +136,7 @@ class Reader {
   }
 
  private:
-  long InRange(int number, long value, long low, long high) const {
+  long long InRange(int number, long long value, long long low, long long high) const {
     if (value < low || value > high) Fail(number, "is out of range");
     return value;
   }
@@ -190,7 +190,7 @@ enum ChainLine {
 };
 
 // A line the door has on its standard input and output, or the local console.
-void SetSerialPort(DropFile& drop, long port) {
+void SetSerialPort(DropFile& drop, long long port) {
   if (port == 0) return;  // the local console: Local, as drop is made
   drop.commType = CommType::Serial;
   drop.comPort = static_cast<int>(port);
@@ -202,7 +202,8 @@ DropFile ReadDoor32(std::string_view text) {
   drop.format = DropFileFormat::Door32Sys;
   drop.commType = static_cast<CommType>(reader.Number(Door32CommType, 0, 2));
   if (drop.commType != CommType::Local) {
-    long handle = reader.Number(Door32Handle, std::numeric_limits<long>::min(), MaxHandle);
+    long long handle =
+        reader.Number(Door32Handle, std::numeric_limits<long long>::min(), MaxHandle);
     if (handle >= 0) {
       drop.handle = static_cast<int>(handle);
     } else {
@@ -264,7 +265,7 @@ DropFile ReadChainTxt(std::string_view text) {
   drop.timeLeft = std::chrono::seconds(reader.Seconds(ChainSeconds, MaxMinutes * 60));
   std::string_view baud = reader.Line(ChainBaud);
   drop.baud = Uppered(baud) == "KB" ? 0 : reader.Number(ChainBaud, 0, MaxBaud);
-  long port = reader.Number(ChainPort, 0, MaxPort);
+  long long port = reader.Number(ChainPort, 0, MaxPort);
   // The port is written for a local caller too: line 15 says whether there is a line.
   if (remote) {
     drop.commType = CommType::Serial;
@@ -273,8 +274,13 @@ DropFile ReadChainTxt(std::string_view text) {
   return drop;
 }
 
+// Windows' paths part folders by a backslash too, and may start with a drive.
 std::string_view BaseName(std::string_view name) {
+#if defined(_WIN32)
+  std::size_t slash = name.find_last_of("/\\:");
+#else
   std::size_t slash = name.rfind('/');
+#endif
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
