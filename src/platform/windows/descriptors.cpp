@@ -23,10 +23,6 @@ namespace vrx {
 
 namespace {
 
-SOCKET SocketOf(int fd) {
-  return static_cast<SOCKET>(static_cast<unsigned int>(fd));
-}
-
 HANDLE HandleOf(int fd) {
   return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(static_cast<unsigned int>(fd)));
 }

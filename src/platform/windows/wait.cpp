@@ -17,10 +17,6 @@ namespace vrx {
 
 namespace {
 
-SOCKET SocketOf(int fd) {
-  return static_cast<SOCKET>(static_cast<unsigned int>(fd));
-}
-
 // How long until the deadline, never less than zero, rounded up to the microsecond.
 timeval TimeLeft(std::chrono::steady_clock::time_point deadline) {
   auto left = std::max(

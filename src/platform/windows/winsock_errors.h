@@ -1,4 +1,5 @@
-// Winsock's error numbers as the errno the platform's interfaces answer with.
+// Winsock as the platform's interfaces meet it: the number they name a connection by as
+// a SOCKET, and Winsock's error numbers as the errno they answer with.
 #pragma once
 
 #include <winsock2.h>
@@ -6,6 +7,10 @@
 #include <cerrno>
 
 namespace vrx {
+
+inline SOCKET SocketOf(int fd) {
+  return static_cast<SOCKET>(static_cast<unsigned int>(fd));
+}
 
 inline int ErrnoOfWinsock(int error) {
   switch (error) {
