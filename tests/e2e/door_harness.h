@@ -107,6 +107,46 @@ inline bool Listening(int port) {
   return false;
 }
 
+// A server the test starts as its child on a free port of 127.0.0.1, as a super-server
+// would run: `exec(port)` runs in the forked child and never returns. Up to five free
+// ports are tried, each given 5 s until something listens on it; ended with SIGTERM.
+class ListeningChild {
+ public:
+  ListeningChild() = default;
+  ~ListeningChild() { Stop(); }
+  ListeningChild(const ListeningChild&) = delete;
+  ListeningChild& operator=(const ListeningChild&) = delete;
+
+  // False when no port was listened on.
+  template <class Exec>
+  bool Start(Exec exec) {
+    for (int attempt = 0; attempt < 5 && port_ < 0; ++attempt) {
+      int port = FreePort();
+      pid_ = fork();
+      if (pid_ == 0) exec(port);
+      for (int wait = 0; wait < 250 && !Listening(port); ++wait) usleep(20000);
+      if (Listening(port)) {
+        port_ = port;
+      } else {
+        Stop();
+      }
+    }
+    return port_ > 0;
+  }
+  int Port() const { return port_; }
+
+ private:
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  pid_t pid_ = -1;
+  int port_ = -1;
+};
+
 // The sysop's record of the call on standard error, without "vrxapp: " and its time
 // ("node - alias -: saved; /tmp/.../DA-VRX.APP"); what standard error holds, marked,
 // unless it is exactly one such line.

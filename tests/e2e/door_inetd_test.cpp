@@ -62,46 +62,25 @@ class InetdServer {
     words.push_back(log.string());
     std::filesystem::path conf = place.Base() / "inetd.conf";
     std::filesystem::path err = place.Base() / "inetd.err";
-    for (int attempt = 0; attempt < 5 && port_ < 0; ++attempt) {
-      int port = FreePort();
+    bool listening = child_.Start([&](int port) {
       words[0] = "127.0.0.1:" + std::to_string(port);
       std::ofstream out(conf);
       for (const std::string& word : words) out << word << ' ';
       out << '\n';
       out.close();
-      pid_ = fork();
-      if (pid_ == 0) {
-        int null = open("/dev/null", O_RDWR);
-        int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(null, 0), dup2(null, 1), dup2(errFd, 2);
-        execl(Inetd, "inetd", "-i", conf.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int wait = 0; wait < 250 && !Listening(port); ++wait) usleep(20000);
-      if (Listening(port)) {
-        port_ = port;
-      } else {
-        Stop();
-      }
-    }
-    if (port_ < 0) ADD_FAILURE() << "inetd did not listen: " << ReadAll(err);
+      int null = open("/dev/null", O_RDWR);
+      int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(null, 0), dup2(null, 1), dup2(errFd, 2);
+      execl(Inetd, "inetd", "-i", conf.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    });
+    if (!listening) ADD_FAILURE() << "inetd did not listen: " << ReadAll(err);
   }
-  ~InetdServer() { Stop(); }
-  InetdServer(const InetdServer&) = delete;
-  InetdServer& operator=(const InetdServer&) = delete;
 
-  int Port() const { return port_; }
+  int Port() const { return child_.Port(); }
 
  private:
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  pid_t pid_ = -1;
-  int port_ = -1;
+  ListeningChild child_;
 };
 
 // A caller through inetd: the whole application saved byte for byte, the screens as the

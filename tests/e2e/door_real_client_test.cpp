@@ -56,36 +56,17 @@ class SocatServer {
     std::ofstream(script) << "#!/bin/sh\n" << command << "\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     std::string exec = "EXEC:" + script.string();
-    for (int attempt = 0; attempt < 5 && port_ < 0; ++attempt) {
-      int port = FreePort();
+    child_.Start([&](int port) {
       std::string listen = "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork";
-      pid_ = fork();
-      if (pid_ == 0) {
-        execlp("socat", "socat", listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int wait = 0; wait < 250 && !Listening(port); ++wait) usleep(20000);
-      if (Listening(port)) {
-        port_ = port;
-      } else {
-        Stop();
-      }
-    }
+      execlp("socat", "socat", listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    });
   }
-  ~SocatServer() { Stop(); }
 
-  int Port() const { return port_; }
+  int Port() const { return child_.Port(); }
 
  private:
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  pid_t pid_ = -1;
-  int port_ = -1;
+  ListeningChild child_;
 };
 
 void ExpectPaneGolden(TmuxSession& session, const std::string& name) {
