@@ -1,0 +1,27 @@
+// The signals the program gives a meaning, by the numbers its exit statuses are made
+// of (128 + the number, as a shell reports a signal's ending): the system's own where
+// it has signals, and Linux's numbers where it has none of these (Windows, whose
+// console control events stand for the endings).
+#pragma once
+
+#include <csignal>
+
+namespace vrx {
+
+#ifdef _WIN32
+inline constexpr int HangUpSignal = 1;       // the window closed; the caller hung up
+inline constexpr int InterruptSignal = 2;    // Ctrl+C, Ctrl+Break
+inline constexpr int TerminateSignal = 15;   // log-off, shut-down, a stop from outside
+inline constexpr int ContinueSignal = 18;    // never sent
+inline constexpr int StopSignal = 20;        // never sent
+inline constexpr int WindowSizeSignal = 28;  // never sent: the console's events tell
+#else
+inline constexpr int HangUpSignal = SIGHUP;
+inline constexpr int InterruptSignal = SIGINT;
+inline constexpr int TerminateSignal = SIGTERM;
+inline constexpr int ContinueSignal = SIGCONT;
+inline constexpr int StopSignal = SIGTSTP;
+inline constexpr int WindowSizeSignal = SIGWINCH;
+#endif
+
+}  // namespace vrx
