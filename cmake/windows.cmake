@@ -1,8 +1,7 @@
 # The Windows build, made with mingw-w64 (cmake/mingw-w64-x86_64.cmake) and tested
-# under wine: vrxapp.exe in the console window, locally (src/main_windows.cpp over
-# src/platform/windows/), the floors above the devices and their tests. What needs a
-# POSIX system (the terminal's devices, the door, their main) is listed here, in one
-# place, and left out.
+# under wine: vrxapp.exe in the console window and as a door (src/main.cpp, with
+# src/windows/local_run.cpp for the console, over src/platform/windows/), the floors and
+# their tests. What needs a POSIX system is listed here, in one place, and left out.
 
 # Sources of src/ that use the platform floor's interfaces (the console's settings, the
 # signal table, the wait, the connection's reads, writes and output queue, the sockets,
@@ -23,9 +22,6 @@ set(VRXAPP_POSIX_ONLY_SOURCES
   src/door/descriptor_check.cpp
   src/door/urgent_inline.cpp
   src/door/sysop_log.cpp)
-# The POSIX program: main.cpp and command_line.cpp open those devices. Windows has its
-# own, src/main_windows.cpp.
-set(VRXAPP_POSIX_ONLY_PROGRAM vrxapp)
 # Tests of what is left out: of those sources, of the presenter (its capabilities,
 # AnsiCaps and AnsiBbsCaps, live beside the terminfo reader), of the ideal writer (on
 # a recorded run of it), of the safe save's faults (with fork, signals and a process's

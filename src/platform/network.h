@@ -1,0 +1,18 @@
+// The system's network layer, held for as long as the program may use a caller's
+// connection: Winsock on Windows, which a process starts before its first socket call
+// and ends after its last; nothing to start on a POSIX system. Ending it leaves a
+// socket inherited from a board open for the board: only this process's hold on it goes.
+#pragma once
+
+namespace vrx {
+
+class NetworkInUse {
+ public:
+  // Throws std::system_error when the network layer cannot be started.
+  NetworkInUse();
+  ~NetworkInUse();
+  NetworkInUse(const NetworkInUse&) = delete;
+  NetworkInUse& operator=(const NetworkInUse&) = delete;
+};
+
+}  // namespace vrx
