@@ -6,13 +6,9 @@
 
 namespace vrx {
 
-class NetworkInUse {
- public:
-  // Throws std::system_error when the network layer cannot be started.
-  NetworkInUse();
-  ~NetworkInUse();
-  NetworkInUse(const NetworkInUse&) = delete;
-  NetworkInUse& operator=(const NetworkInUse&) = delete;
-};
+// Throws std::system_error when the network layer cannot be started.
+void StartNetwork();
+// After the last use of a socket; only once StartNetwork succeeded.
+void EndNetwork();
 
 }  // namespace vrx

@@ -3,7 +3,7 @@
 
 namespace vrx {
 
-NetworkInUse::NetworkInUse() = default;
-NetworkInUse::~NetworkInUse() = default;
+void StartNetwork() {}
+void EndNetwork() {}
 
 }  // namespace vrx
