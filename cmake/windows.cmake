@@ -32,7 +32,6 @@ set(VRXAPP_POSIX_ONLY_TESTS
   tests/unit/connect_out_test.cpp
   tests/unit/connection_device_test.cpp
   tests/unit/descriptor_check_test.cpp
-  tests/unit/drop_file_test.cpp
   tests/unit/sysop_log_test.cpp
   tests/unit/frame_output_test.cpp
   tests/unit/platform_test.cpp

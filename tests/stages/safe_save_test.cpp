@@ -1,11 +1,12 @@
 // The safe save on the system's own file operations, on every system built for: a new
 // file, a replaced one, a kept one with the next free name taken, the folder trial,
-// and never a temporary file left behind.
+// the names an abbreviation makes, and never a temporary file left behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "output/application_file.h"
 #include "output/safe_save.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
@@ -58,6 +59,40 @@ TEST(SystemSafeSave, AFolderThatIsNotThereIsRefusedAndNothingIsMade) {
   EXPECT_THROW(SaveFileSafely(missing, "AB-VRX.APP", "x", SystemFileOperations()), SaveError);
   EXPECT_TRUE(NamesIn(scratch.Path()).empty());
 }
+
+// Windows opens a device for CON, NUL, AUX, PRN, COM1... and LPT1..., with any
+// extension, and drops a trailing dot or space: an abbreviation can make none of
+// those, since "-VRX" follows it, so each is saved as a file of its own name.
+TEST(SystemSafeSave, AnAbbreviationNeverNamesADevice) {
+  testing::ScratchDirectory scratch;
+  for (std::string abbreviation : {"CON", "NUL", "AUX", "PRN", "COM1", "LPT1", "A.", "A ", "."}) {
+    SCOPED_TRACE(abbreviation);
+    ApplicationRecord record;
+    record.Abbreviation = abbreviation;
+    std::string name = abbreviation + "-VRX.APP";
+    WriteApplicationFile(record, MenuChoice::Courier, LocalFolder(scratch.Path().string()));
+    EXPECT_EQ(NamesIn(scratch.Path()), std::vector<std::string>{name});
+    EXPECT_NE(testing::ReadWholeFile(scratch.Path() / name).find("VRX Courier Application"),
+              std::string::npos);
+    std::filesystem::remove(scratch.Path() / name);
+  }
+}
+
+#ifdef _WIN32
+// What Windows allows in no name fails the save, and the temporary file goes with it.
+TEST(SystemSafeSave, ANameWindowsRefusesLeavesNothing) {
+  testing::ScratchDirectory scratch;
+  for (std::string abbreviation : {"?", "*", "<", ">", "|", "\""}) {
+    SCOPED_TRACE(abbreviation);
+    ApplicationRecord record;
+    record.Abbreviation = abbreviation;
+    EXPECT_THROW(
+        WriteApplicationFile(record, MenuChoice::Courier, LocalFolder(scratch.Path().string())),
+        SaveError);
+    EXPECT_TRUE(NamesIn(scratch.Path()).empty());
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace vrx

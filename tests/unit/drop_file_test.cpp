@@ -2,17 +2,20 @@
 // and CHAIN.TXT tells the program (files as real boards write them among them), the files
 // it refuses with the format and the line named, and the files it will not open.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
+#endif
 
 #include "door/drop_file.h"
 #include "support/scratch_directory.h"
@@ -454,6 +457,31 @@ TEST(LoadDropFile, ReadsTheFileInTheFormatOfItsName) {
   EXPECT_EQ(LoadError(path), path + ": DORINFO1.DEF line 10 is not a number");
 }
 
+TEST(LoadDropFile, RefusesWhatIsNotARegularFile) {
+  testing::ScratchDirectory scratch;
+  std::string directory = (scratch.Path() / "DOOR.SYS").string();
+  ASSERT_TRUE(std::filesystem::create_directory(directory));
+  std::string missing = (scratch.Path() / "chain.txt").string();
+  const std::string notADropFile = ", not a drop file (a regular file)";
+  struct Refused {
+    std::string path;
+    std::string reason;
+  };
+  const Refused refused[] = {
+      {directory, "is a directory" + notADropFile},
+      {missing, "No such file or directory"},
+#ifdef _WIN32
+      {"NUL", "is a character device" + notADropFile},
+#else
+      {"/dev/null", "is a character device" + notADropFile},
+#endif
+  };
+  for (const Refused& file : refused) {
+    EXPECT_EQ(LoadError(file.path), file.path + ": " + file.reason);
+  }
+}
+
+#ifndef _WIN32
 // A FIFO with no writer would hold the open, and a read, for ever: it is refused at once.
 TEST(LoadDropFile, AFifoIsRefusedWithoutWaitingForAWriter) {
   testing::ScratchDirectory scratch;
@@ -466,17 +494,7 @@ TEST(LoadDropFile, AFifoIsRefusedWithoutWaitingForAWriter) {
   }
   EXPECT_EQ(error.get(), path + ": is a FIFO, not a drop file (a regular file)");
 }
-
-TEST(LoadDropFile, RefusesWhatIsNotARegularFile) {
-  testing::ScratchDirectory scratch;
-  std::string directory = (scratch.Path() / "DOOR.SYS").string();
-  ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
-  EXPECT_EQ(LoadError("/dev/null"),
-            "/dev/null: is a character device, not a drop file (a regular file)");
-  EXPECT_EQ(LoadError(directory), directory + ": is a directory, not a drop file (a regular file)");
-  std::string missing = (scratch.Path() / "chain.txt").string();
-  EXPECT_EQ(LoadError(missing), missing + ": No such file or directory");
-}
+#endif
 
 }  // namespace
 }  // namespace vrx

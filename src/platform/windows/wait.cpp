@@ -1,6 +1,9 @@
 // The wait by Winsock's select, which waits on sockets only: the connection and the
 // wake-up are sockets here. It also works on a socket inherited from a board that
 // this process's Winsock does not otherwise know (under wine, where WSAPoll does not).
+// select cannot tell an output that has gone: its third set holds a connected socket
+// only for urgent data not read inline (a caller's telnet Synch), which is no hang-up.
+// A caller who has gone is seen by the input's end and by a write that fails.
 #include "platform/wait.h"
 
 #ifndef NOMINMAX
@@ -31,10 +34,8 @@ timeval TimeLeft(std::chrono::steady_clock::time_point deadline) {
 Woken WaitFor(const Watched& watched, WaitDeadline deadline, const char* what) {
   fd_set readable;
   fd_set writable;
-  fd_set failed;
   FD_ZERO(&readable);
   FD_ZERO(&writable);
-  FD_ZERO(&failed);
   bool any = false;
   auto add = [&](int fd, fd_set& set) {
     if (fd < 0) return;
@@ -43,7 +44,6 @@ Woken WaitFor(const Watched& watched, WaitDeadline deadline, const char* what) {
   };
   add(watched.input, readable);
   add(watched.wake, readable);
-  add(watched.output, failed);
   if (watched.send) add(watched.output, writable);
   timeval timeout{};
   if (deadline) timeout = TimeLeft(*deadline);
@@ -53,7 +53,7 @@ Woken WaitFor(const Watched& watched, WaitDeadline deadline, const char* what) {
     if (deadline) Sleep(static_cast<DWORD>(timeout.tv_sec * 1000 + timeout.tv_usec / 1000));
     return woken;
   }
-  int ready = select(0, &readable, &writable, &failed, deadline ? &timeout : nullptr);
+  int ready = select(0, &readable, &writable, nullptr, deadline ? &timeout : nullptr);
   if (ready == SOCKET_ERROR) {
     int error = WSAGetLastError();
     if (error == WSAEINTR) return woken;
@@ -63,8 +63,7 @@ Woken WaitFor(const Watched& watched, WaitDeadline deadline, const char* what) {
   auto set = [](int fd, fd_set& in) { return fd >= 0 && FD_ISSET(SocketOf(fd), &in) != 0; };
   woken.input = set(watched.input, readable);
   woken.wake = set(watched.wake, readable);
-  woken.outputGone = set(watched.output, failed);
-  woken.output = watched.send && (set(watched.output, writable) || woken.outputGone);
+  woken.output = watched.send && set(watched.output, writable);
   return woken;
 }
 

@@ -1,5 +1,5 @@
 // A Windows board's DOOR32.SYS: read from a path in Windows' own form, the caller's
-// socket on line 2, and a device at the name refused unread.
+// socket on line 2, and a named pipe at the name refused unread.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "door/drop_file.h"
@@ -36,13 +38,28 @@ TEST(WindowsDropFile, ADoor32SysInAWindowsPathGivesTheCallersSocket) {
   EXPECT_EQ(DropFileFormatOfName("C:DOOR32.SYS"), DropFileFormat::Door32Sys);
 }
 
-TEST(WindowsDropFile, ADeviceAtTheNameIsRefused) {
-  try {
-    LoadDropFile("NUL");
-    FAIL() << "NUL was read as a drop file";
-  } catch (const DropFileError& error) {
-    EXPECT_STREQ(error.what(), "NUL: is a character device, not a drop file (a regular file)");
+// A named pipe at the name: opened as its client, it is seen for a pipe and refused at
+// once, never read (which would wait for its server to write).
+TEST(WindowsDropFile, ANamedPipeIsRefusedWithoutWaitingForItsServer) {
+  const std::string name = "\\\\.\\pipe\\vrxapp-door32-" + std::to_string(GetCurrentProcessId());
+  HANDLE server =
+      CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  std::future<std::string> error = std::async(std::launch::async, [&] {
+    try {
+      LoadDropFile(name);
+      return std::string("read");
+    } catch (const DropFileError& refused) {
+      return std::string(refused.what());
+    }
+  });
+  if (error.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "still waiting on the pipe";
+    DWORD written = 0;
+    WriteFile(server, "x", 1, &written, nullptr);  // what the read waits for
   }
+  EXPECT_EQ(error.get(), name + ": is a FIFO, not a drop file (a regular file)");
+  CloseHandle(server);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The Windows family of the platform floor where the door stands on it: reads, writes
 // and the wait on a loopback connection's sockets, the fallback to the handle for what
-// is no socket of this process, and the safe open of a drop file.
+// is no socket of this process, closing and telling what is open, the safe open of a
+// drop file, and the save's file operations.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <winsock2.h>  // before windows.h, which would bring the older Winsock
 
 #include <windows.h>
-#include <ws2tcpip.h>
 
 #include <gtest/gtest.h>
 
@@ -17,50 +17,33 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/descriptors.h"
+#include "platform/file_operations.h"
 #include "platform/output_queue.h"
 #include "platform/safe_open.h"
 #include "platform/wait.h"
+#include "support/loopback_sockets.h"
+#include "support/scratch_directory.h"
+#include "support/whole_file.h"
 
 namespace vrx {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Fd;
 
-int Fd(SOCKET socket) {
-  return static_cast<int>(socket);
+// A deadline soon enough that a test waiting for nothing stays fast.
+std::chrono::steady_clock::time_point Soon() {
+  return std::chrono::steady_clock::now() + 20ms;
 }
 
-// A connected pair of TCP sockets on the loopback, as a board and its caller hold.
 class Loopback : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WSADATA data;
-    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    ASSERT_NE(listener, INVALID_SOCKET);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    caller_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    ASSERT_EQ(connect(caller_, reinterpret_cast<sockaddr*>(&address), length), 0);
-    door_ = accept(listener, nullptr, nullptr);
-    closesocket(listener);
-    ASSERT_NE(door_, INVALID_SOCKET);
-  }
-  void TearDown() override {
-    if (caller_ != INVALID_SOCKET) closesocket(caller_);
-    if (door_ != INVALID_SOCKET) closesocket(door_);
-    WSACleanup();
-  }
-
-  SOCKET caller_ = INVALID_SOCKET;
-  SOCKET door_ = INVALID_SOCKET;
+  testing::LoopbackSockets sockets_;
+  SOCKET& caller_ = sockets_.caller;
+  SOCKET& door_ = sockets_.door;
 };
 
 TEST_F(Loopback, BytesGoBothWaysAndTheWaitSaysWhenThereAreSome) {
@@ -71,9 +54,9 @@ TEST_F(Loopback, BytesGoBothWaysAndTheWaitSaysWhenThereAreSome) {
   ASSERT_EQ(ReadSome(Fd(caller_), bytes, sizeof bytes), 7);
   EXPECT_EQ(std::string(bytes, 7), "Welcome");
 
-  // Nothing sent yet: the deadline passes with nothing woken, and the output takes bytes.
-  Woken none =
-      WaitFor({Fd(door_), -1, Fd(door_), false}, std::chrono::steady_clock::now() + 20ms, "wait");
+  // Nothing sent yet: the deadline passes with nothing woken, the output unasked while
+  // there is nothing to send; asked, it takes bytes.
+  Woken none = WaitFor({Fd(door_), -1, Fd(door_), false}, Soon(), "wait");
   EXPECT_FALSE(none.Any());
   Woken writable = WaitFor({Fd(door_), -1, Fd(door_), true}, std::nullopt, "wait");
   EXPECT_TRUE(writable.output);
@@ -95,13 +78,29 @@ TEST_F(Loopback, AWakeUpSocketWakesTheWait) {
 }
 
 TEST_F(Loopback, AHungUpCallerReadsAsTheEnd) {
-  closesocket(caller_);
-  caller_ = INVALID_SOCKET;
+  testing::LoopbackSockets::Close(caller_);
   Woken woken = WaitFor({Fd(door_), -1, -1, false}, std::nullopt, "wait");
   EXPECT_TRUE(woken.input);
   char bytes[4];
   EXPECT_EQ(ReadSome(Fd(door_), bytes, sizeof bytes), 0);
   EXPECT_TRUE(IsOpenDescriptor(Fd(door_)));
+}
+
+// A caller's connection reset (a client killed, a router's timeout) is the end too,
+// and a write to it fails as a write to a caller who has gone.
+TEST_F(Loopback, AResetConnectionReadsAsTheEndAndRefusesWrites) {
+  linger abort{1, 0};
+  ASSERT_EQ(
+      setsockopt(caller_, SOL_SOCKET, SO_LINGER, reinterpret_cast<char*>(&abort), sizeof abort), 0);
+  testing::LoopbackSockets::Close(caller_);
+  EXPECT_TRUE(WaitFor({Fd(door_), -1, -1, false}, std::nullopt, "wait").input);
+  char bytes[4];
+  EXPECT_EQ(ReadSome(Fd(door_), bytes, sizeof bytes), 0);
+  bool socket = true;
+  errno = 0;
+  EXPECT_EQ(WriteSome(Fd(door_), "gone?", 5, socket), -1);
+  EXPECT_EQ(errno, EPIPE);
+  EXPECT_TRUE(socket);
 }
 
 TEST_F(Loopback, ANonBlockingSocketWithNothingToReadSaysNotNow) {
@@ -112,35 +111,77 @@ TEST_F(Loopback, ANonBlockingSocketWithNothingToReadSaysNotNow) {
   EXPECT_EQ(errno, EAGAIN);
 }
 
-TEST(WindowsDescriptors, WhatIsNoSocketIsWrittenAndReadByItsHandle) {
-  WSADATA data;
-  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+// Telnet's Synch comes as urgent data, which a socket not told to read it inline
+// (one this process's Winsock cannot set) holds apart: it is no caller who has gone.
+TEST_F(Loopback, UrgentDataIsNoHangUp) {
+  ASSERT_EQ(send(caller_, "\xF2", 1, MSG_OOB), 1);
+  Woken woken = WaitFor({-1, -1, Fd(door_), false}, Soon(), "wait");
+  EXPECT_FALSE(woken.outputGone);
+  EXPECT_FALSE(woken.output);
+}
+
+TEST_F(Loopback, AClosedSocketIsOpenNoMore) {
+  ASSERT_TRUE(IsOpenDescriptor(Fd(caller_)));
+  CloseDescriptor(Fd(caller_));
+  EXPECT_FALSE(IsOpenDescriptor(Fd(caller_)));
+  caller_ = INVALID_SOCKET;
+}
+
+TEST(WindowsWait, NothingWatchedIsASleepUntilTheDeadline) {
+  auto deadline = Soon();
+  EXPECT_FALSE(WaitFor({}, deadline, "wait").Any());
+  EXPECT_GE(std::chrono::steady_clock::now(), deadline);
+}
+
+// An anonymous pipe's ends, as the int the platform's interfaces take.
+struct Pipe {
+  Pipe() { EXPECT_TRUE(CreatePipe(&reader, &writer, nullptr, 0)); }
   HANDLE reader = nullptr;
   HANDLE writer = nullptr;
-  ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 0));
-  int out = static_cast<int>(reinterpret_cast<std::uintptr_t>(writer));
-  int in = static_cast<int>(reinterpret_cast<std::uintptr_t>(reader));
+  int In() const { return static_cast<int>(reinterpret_cast<std::uintptr_t>(reader)); }
+  int Out() const { return static_cast<int>(reinterpret_cast<std::uintptr_t>(writer)); }
+};
+
+TEST(WindowsDescriptors, WhatIsNoSocketIsWrittenAndReadByItsHandle) {
+  testing::StartWinsock();
+  Pipe pipe;
   bool socket = true;
-  EXPECT_EQ(WriteSome(out, "abc", 3, socket), 3);
+  EXPECT_EQ(WriteSome(pipe.Out(), "abc", 3, socket), 3);
   EXPECT_FALSE(socket);
-  EXPECT_EQ(WriteSome(out, "de", 2, socket), 2);
+  EXPECT_EQ(WriteSome(pipe.Out(), "de", 2, socket), 2);
   char bytes[8];
-  ASSERT_EQ(ReadSome(in, bytes, sizeof bytes), 5);
+  ASSERT_EQ(ReadSome(pipe.In(), bytes, sizeof bytes), 5);
   EXPECT_EQ(std::string(bytes, 5), "abcde");
-  EXPECT_TRUE(IsOpenDescriptor(out));
-  CloseDescriptor(out);
-  CloseDescriptor(in);
-  WSACleanup();
+  EXPECT_TRUE(IsOpenDescriptor(pipe.Out()));
+  CloseDescriptor(pipe.Out());
+  EXPECT_FALSE(IsOpenDescriptor(pipe.Out()));
+  CloseDescriptor(pipe.In());
+}
+
+// By the handle as by the socket: the other end gone is the end for a read, EPIPE for
+// a write.
+TEST(WindowsDescriptors, AHandleWhoseOtherEndHasGone) {
+  testing::StartWinsock();
+  Pipe hungUp;
+  CloseDescriptor(hungUp.Out());
+  char bytes[4];
+  EXPECT_EQ(ReadSome(hungUp.In(), bytes, sizeof bytes), 0);
+  CloseDescriptor(hungUp.In());
+
+  Pipe unread;
+  CloseDescriptor(unread.In());
+  bool socket = false;
+  errno = 0;
+  EXPECT_EQ(WriteSome(unread.Out(), "x", 1, socket), -1);
+  EXPECT_EQ(errno, EPIPE);
+  CloseDescriptor(unread.Out());
 }
 
 TEST(WindowsSafeOpen, OnlyARegularFileIsReadAndOnlyUpToTheLimit) {
-  char folder[MAX_PATH];
-  ASSERT_GT(GetTempPathA(MAX_PATH, folder), 0u);
-  std::string path = std::string(folder) + "vrxapp-door32-test.sys";
-  {
-    std::ofstream file(path, std::ios::binary);
-    file << "2\r\n1234\r\n";
-  }
+  testing::ScratchDirectory scratch;
+  std::string folder = scratch.Path().string();
+  std::string path = folder + "\\door32.sys";
+  std::ofstream(path, std::ios::binary) << "2\r\n1234\r\n";
   RegularFileRead whole = ReadRegularFile(path, 100);
   EXPECT_EQ(whole.error, 0);
   EXPECT_EQ(whole.kind, FileKind::Regular);
@@ -150,13 +191,61 @@ TEST(WindowsSafeOpen, OnlyARegularFileIsReadAndOnlyUpToTheLimit) {
   std::remove(path.c_str());
 
   EXPECT_EQ(ReadRegularFile(path, 100).error, ENOENT);
+  EXPECT_EQ(ReadRegularFile(folder + "\\gone\\door32.sys", 100).error, ENOENT);
   EXPECT_EQ(DirectoryError(path), ENOENT);
   EXPECT_EQ(ReadRegularFile(folder, 100).kind, FileKind::Directory);
   EXPECT_EQ(DirectoryError(folder), 0);
-  RegularFileRead device = ReadRegularFile("NUL", 100);
-  EXPECT_EQ(device.error, 0);
-  EXPECT_EQ(device.kind, FileKind::CharacterDevice);
-  EXPECT_TRUE(device.text.empty());
+}
+
+// A name Windows gives a device, in a folder or not, with an extension or not, opens
+// the device: it is seen for one and read not at all. (CON opens only in a console,
+// which wine gives no test.)
+TEST(WindowsSafeOpen, ADeviceNameIsADeviceWhereverItStands) {
+  testing::ScratchDirectory scratch;
+  std::string folder = scratch.Path().string();
+  const std::string names[] = {
+      "NUL", "nul", "NUL.SYS", folder + "\\NUL", folder + "\\nul.txt", "\\\\.\\NUL"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    RegularFileRead device = ReadRegularFile(name, 100);
+    EXPECT_EQ(device.error, 0);
+    EXPECT_EQ(device.kind, FileKind::CharacterDevice);
+    EXPECT_TRUE(device.text.empty());
+  }
+}
+
+DWORD AttributesOf(const std::string& path) {
+  return GetFileAttributesA(path.c_str());
+}
+
+// The temporary file is made hidden, and only on a free name; the file it becomes is
+// shown again, for the applicant to find.
+TEST(WindowsFileOperations, TheTemporaryIsHiddenAndTheSavedFileIsNot) {
+  testing::ScratchDirectory scratch;
+  const FileOperations system = SystemFileOperations();
+  std::string temporary = (scratch.Path() / "temporary.tmp").string();
+  std::string saved = (scratch.Path() / "AB-VRX.APP").string();
+
+  int fd = system.createExclusive(temporary, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(AttributesOf(temporary) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  errno = 0;
+  EXPECT_EQ(system.createExclusive(temporary, 0600), -1);
+  EXPECT_EQ(errno, EEXIST);
+  ASSERT_EQ(system.write(fd, "new", 3), 3);
+  ASSERT_EQ(system.flush(fd), 0);
+  ASSERT_EQ(system.close(fd), 0);
+
+  std::ofstream(saved, std::ios::binary) << "replaced";
+  ASSERT_EQ(system.rename(temporary, saved), 0);
+  EXPECT_EQ(AttributesOf(saved) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(testing::ReadWholeFile(saved), "new");
+  EXPECT_EQ(AttributesOf(temporary), INVALID_FILE_ATTRIBUTES);
+
+  ASSERT_EQ(system.remove(saved), 0);
+  errno = 0;
+  EXPECT_EQ(system.remove(saved), -1);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 }  // namespace
