@@ -26,6 +26,7 @@
 #include "e2e/board_and_caller.h"
 #include "e2e/door_answers.h"
 #include "e2e/scripted_run.h"
+#include "support/loopback_sockets.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
 
@@ -131,46 +132,28 @@ class Door {
   bool started_ = false;
 };
 
-// One call on the loopback, as a board holds it: the listener, the caller's socket and
-// the board's socket, the one accepted, which alone the door inherits. The caller's
-// side answers the door's telnet as a BBS terminal program does (a window of 80×25).
+// One call on the loopback, as a board holds it: the caller's socket and the board's,
+// the one accepted, which alone the door inherits. The caller's side answers the door's
+// telnet as a BBS terminal program does (a window of 80×25).
 class LoopbackCall {
  public:
   LoopbackCall() {
-    SOCKET listener = OwnSocket();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof address;
-    auto* name = reinterpret_cast<sockaddr*>(&address);
-    if (listener == INVALID_SOCKET || bind(listener, name, length) != 0 ||
-        listen(listener, 1) != 0 || getsockname(listener, name, &length) != 0) {
-      throw std::runtime_error("cannot listen on the loopback");
-    }
-    caller_ = OwnSocket();
-    if (connect(caller_, name, length) != 0) throw std::runtime_error("cannot connect");
-    board_ = accept(listener, nullptr, nullptr);
-    closesocket(listener);
-    if (board_ == INVALID_SOCKET) throw std::runtime_error("cannot accept");
-    auto handle = reinterpret_cast<HANDLE>(board_);
-    if (!SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
-      throw std::runtime_error("cannot make the board's socket inheritable");
+    auto inherited = [](SOCKET socket, bool inherit) {
+      return SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT,
+                                  inherit ? HANDLE_FLAG_INHERIT : 0) != 0;
+    };
+    if (!inherited(sockets_.caller, false) || !inherited(sockets_.door, true)) {
+      throw std::runtime_error("cannot hand down the board's socket alone");
     }
   }
-  ~LoopbackCall() {
-    if (caller_ != INVALID_SOCKET) closesocket(caller_);
-    closesocket(board_);
-  }
-  LoopbackCall(const LoopbackCall&) = delete;
-  LoopbackCall& operator=(const LoopbackCall&) = delete;
 
-  SOCKET Board() const { return board_; }
+  SOCKET Board() const { return sockets_.door; }
   const std::string& Data() const { return data_; }
   bool Closed() const { return closed_; }
 
   void Send(const std::string& bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
-      int sent = send(caller_, bytes.data() + at, static_cast<int>(bytes.size() - at), 0);
+      int sent = send(sockets_.caller, bytes.data() + at, static_cast<int>(bytes.size() - at), 0);
       if (sent <= 0) return;
       at += static_cast<std::size_t>(sent);
     }
@@ -181,22 +164,19 @@ class LoopbackCall {
     Send(bytes);
   }
   // The caller's line drops: the socket closed at the caller's end.
-  void HangUp() {
-    closesocket(caller_);
-    caller_ = INVALID_SOCKET;
-  }
+  void HangUp() { testing::LoopbackSockets::Close(sockets_.caller); }
 
   // Reads what arrived within `wait` and answers the door's telnet; false once the
   // door's side closed or the caller hung up.
   bool Pump(milliseconds wait) {
-    if (caller_ == INVALID_SOCKET || closed_) return false;
+    if (sockets_.caller == INVALID_SOCKET || closed_) return false;
     fd_set readable;
     FD_ZERO(&readable);
-    FD_SET(caller_, &readable);
+    FD_SET(sockets_.caller, &readable);
     timeval timeout{0, static_cast<long>(wait.count() * 1000)};
     if (select(0, &readable, nullptr, nullptr, &timeout) <= 0) return true;
     char bytes[65536];
-    int got = recv(caller_, bytes, sizeof bytes, 0);
+    int got = recv(sockets_.caller, bytes, sizeof bytes, 0);
     if (got <= 0) return !(closed_ = true);
     std::string replies;
     telnet_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), data_, replies);
@@ -222,13 +202,7 @@ class LoopbackCall {
   }
 
  private:
-  // A socket of the test's own, which the door does not inherit.
-  static SOCKET OwnSocket() {
-    return WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-  }
-
-  SOCKET caller_ = INVALID_SOCKET;
-  SOCKET board_ = INVALID_SOCKET;
+  testing::LoopbackSockets sockets_;
   door::TelnetCaller telnet_{std::make_pair(80, 25)};
   std::string data_;
   bool closed_ = false;
@@ -281,12 +255,10 @@ void ExpectBoardSocketAsItWas(LoopbackCall& call) {
 class WindowsDoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WSADATA data;
-    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    testing::StartWinsock();
     fs::create_directory(RunDir());
     fs::create_directory(AppsDir());
   }
-  void TearDown() override { WSACleanup(); }
 
   fs::path Base() const { return scratch_.Path(); }
   fs::path RunDir() const { return Base() / "run"; }
@@ -339,6 +311,8 @@ TEST_F(WindowsDoorTest, AHangUpInTheFormEndsWith129AndSavesNothing) {
   ASSERT_TRUE(call.PumpUntil([&] { return MenuShown(call) || door->Ended(); }))
       << "no menu: " << door->Errors();
   call.SendKeys(Keys({AsCourier, Typed("dark AVENGER of doom!\rda\r")}));
+  ASSERT_TRUE(call.PumpUntil([&] { return call.Data().find("doom!") != std::string::npos; }))
+      << "the form never showed the handle typed";
   call.HangUp();
   auto end = Clock::now() + RunLimit;
   while (!door->Ended(50ms) && Clock::now() < end) {
