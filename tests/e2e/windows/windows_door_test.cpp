@@ -233,7 +233,9 @@ void ExpectBoardSocketAsItWas(LoopbackCall& call) {
   while (!EndsWith(got, "ping")) {
     char bytes[512];
     int count = recv(board, bytes, sizeof bytes, 0);
-    ASSERT_GT(count, 0) << "the board cannot read its socket: " << WSAGetLastError();
+    int error = count < 0 ? WSAGetLastError() : 0;
+    ASSERT_NE(error, WSAEWOULDBLOCK) << "the door left the board's socket non-blocking";
+    ASSERT_GT(count, 0) << "the board cannot read its socket: " << error;
     got.append(bytes, static_cast<std::size_t>(count));
   }
 
