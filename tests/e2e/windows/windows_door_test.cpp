@@ -313,7 +313,8 @@ TEST_F(WindowsDoorTest, AHangUpInTheFormEndsWith129AndSavesNothing) {
   ASSERT_TRUE(call.PumpUntil([&] { return MenuShown(call) || door->Ended(); }))
       << "no menu: " << door->Errors();
   call.SendKeys(Keys({AsCourier, Typed("dark AVENGER of doom!\rda\r")}));
-  ASSERT_TRUE(call.PumpUntil([&] { return call.Data().find("doom!") != std::string::npos; }))
+  // The handle field shows what it took in its own case.
+  ASSERT_TRUE(call.PumpUntil([&] { return call.Data().find("Dark Avenger") != std::string::npos; }))
       << "the form never showed the handle typed";
   call.HangUp();
   auto end = Clock::now() + RunLimit;
