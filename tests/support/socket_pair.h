@@ -5,11 +5,7 @@
 #pragma once
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include "support/loopback_sockets.h"
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -27,29 +23,16 @@ class SocketPair {
  public:
   SocketPair() {
 #ifdef _WIN32
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup");
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof address;
-    bind(listener, reinterpret_cast<sockaddr*>(&address), length);
-    listen(listener, 1);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    SOCKET farEnd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    bool connected = connect(farEnd, reinterpret_cast<sockaddr*>(&address), length) == 0;
-    SOCKET nearEnd = connected ? accept(listener, nullptr, nullptr) : INVALID_SOCKET;
-    closesocket(listener);
-    near_ = static_cast<int>(nearEnd);
-    far_ = static_cast<int>(farEnd);
-    if (nearEnd == INVALID_SOCKET) throw std::runtime_error("a loopback connection");
+    LoopbackSockets sockets;
+    near_ = Fd(sockets.door);
+    far_ = Fd(sockets.caller);
+    sockets.door = sockets.caller = INVALID_SOCKET;  // this pair's now
     u_long nonBlocking = 1;
-    ioctlsocket(farEnd, FIONBIO, &nonBlocking);
+    ioctlsocket(Socket(far_), FIONBIO, &nonBlocking);
     // Each write goes at once, as on a socket pair, not held back for an acknowledgment.
     BOOL noDelay = TRUE;
-    for (SOCKET end : {nearEnd, farEnd}) {
-      setsockopt(end, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+    for (int end : {near_, far_}) {
+      setsockopt(Socket(end), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
                  sizeof noDelay);
     }
 #else
@@ -63,9 +46,6 @@ class SocketPair {
   ~SocketPair() {
     Close(near_);
     Close(far_);
-#ifdef _WIN32
-    WSACleanup();
-#endif
   }
   SocketPair(const SocketPair&) = delete;
   SocketPair& operator=(const SocketPair&) = delete;
