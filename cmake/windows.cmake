@@ -3,48 +3,33 @@
 # src/windows/local_run.cpp for the console, over src/platform/windows/), the floors and
 # their tests. What needs a POSIX system is listed here, in one place, and left out.
 
-# Sources of src/ that use the platform floor's interfaces (the console's settings, the
-# signal table, the wait, the connection's reads, writes and output queue, the sockets,
-# the safe save's file operations, the system log), which only the POSIX family
-# implements as yet, or that read terminfo or POSIX signal numbers. vrxapp_floor
-# leaves them out; each goes once the Windows family gives what it uses.
+# Sources of src/ that need a POSIX system: the local terminal's device (termios, job
+# control, the terminal's own signals) and the terminfo reader. vrxapp_floor leaves
+# them out; the console window is the Windows program's local device, and a caller's
+# connection (the door) is built as on every system.
 set(VRXAPP_POSIX_ONLY_SOURCES
-  src/terminal/frame_output.cpp
-  src/terminal/raw_mode.cpp
-  src/terminal/signals.cpp
   src/terminal/terminal_caps.cpp
-  src/terminal/terminal_device.cpp
-  src/terminal/terminal_restore.cpp
-  src/terminal/waiting_device.cpp
-  src/door/caller_terminal.cpp
-  src/door/connect_out.cpp
-  src/door/connection_device.cpp
-  src/door/descriptor_check.cpp
-  src/door/urgent_inline.cpp
-  src/door/sysop_log.cpp)
-# Tests of what is left out: of those sources, of the presenter (its capabilities,
-# AnsiCaps and AnsiBbsCaps, live beside the terminfo reader), of the ideal writer (on
-# a recorded run of it), of the safe save's faults (with fork, signals and a process's
-# dump flag; its plain paths run everywhere, tests/stages/safe_save_test.cpp), and the
-# end-to-end runs of the POSIX program (those of vrxapp.exe run in the Linux build:
-# tests/e2e/windows_console_test.cpp).
+  src/terminal/terminal_device.cpp)
+# Tests of what is left out (the terminal's device, terminfo), and of what is built but
+# made with POSIX calls: the door's descriptor checks, its record's standard error and
+# the connection out, whose Windows forms tests/unit/windows/windows_door_test.cpp
+# tests; the ideal writer (on a recorded run of it), the safe save's faults (with fork,
+# signals and a process's dump flag; its plain paths run everywhere,
+# tests/stages/safe_save_test.cpp), and the end-to-end runs of the POSIX program (those
+# of vrxapp.exe run in the Linux build: tests/e2e/windows_console_test.cpp).
 set(VRXAPP_POSIX_ONLY_TESTS
   tests/unit/connect_out_test.cpp
-  tests/unit/connection_device_test.cpp
   tests/unit/descriptor_check_test.cpp
   tests/unit/sysop_log_test.cpp
-  tests/unit/frame_output_test.cpp
   tests/unit/platform_test.cpp
-  tests/unit/presenter_test.cpp
   tests/unit/terminal_caps_test.cpp
   tests/stages/application_file_test.cpp
   tests/stages/ideal_writer_test.cpp
-  tests/fuzz/presenter_fuzz.cpp
   tests/e2e/)
 
 list(JOIN VRXAPP_POSIX_ONLY_SOURCES " " skipped_sources)
 list(JOIN VRXAPP_POSIX_ONLY_TESTS " " skipped_tests)
-message(STATUS "Windows build: left out until the Windows door and terminal exist:\n"
+message(STATUS "Windows build: left out, as POSIX-only:\n"
                "   sources: ${skipped_sources}\n"
                "   tests: ${skipped_tests}")
 list(TRANSFORM VRXAPP_POSIX_ONLY_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)

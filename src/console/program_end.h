@@ -30,8 +30,10 @@ struct CallLimitReached {
   CallLimit limit;
 };
 
-// Thrown by the terminal when a signal asks the program to stop (SIGINT, SIGTERM,
-// SIGHUP). It passes through the error trap; main exits with 128 + signal.
+// Thrown by the terminal when a signal asks the program to stop (an interrupt, a
+// terminate or a hang-up, numbered as the platform numbers them on every system, with
+// Windows' console events among them). It passes through the error trap; main exits
+// with 128 + signal.
 struct ProgramInterrupted {
   int signal;
 };

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <system_error>
 
 #include "console/program_end.h"
@@ -15,6 +14,7 @@
 #include "door/telnet.h"
 #include "platform/descriptors.h"
 #include "platform/output_queue.h"
+#include "platform/signal_numbers.h"
 #include "platform/terminal_settings.h"
 #include "platform/wait.h"
 #include "terminal/signals.h"
@@ -275,7 +275,7 @@ void ConnectionDevice::TakeWindow(CallerWindowSize window) {
 // A pty that is the caller's terminal reports the caller's window, as long as telnet
 // does not say otherwise.
 void ConnectionDevice::TakeSignal(int signal) {
-  if (signal != SIGWINCH || !terminal_ || windowReported_) return;
+  if (signal != WindowSizeSignal || !terminal_ || windowReported_) return;
   TakeWindow(TerminalWindow(*terminal_).value_or(AssumedCallerWindow));
 }
 
@@ -319,7 +319,7 @@ void ConnectionDevice::HangUp() {
   hungUp_ = true;
   closed_ = true;
   Restore();
-  throw ProgramInterrupted{SIGHUP};
+  throw ProgramInterrupted{HangUpSignal};
 }
 
 // What may go now: as much as the pace allows, and nothing while the caller has not

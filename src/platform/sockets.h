@@ -31,6 +31,9 @@ enum class SocketKind {
   Listening,
   NotConnected,
   ConnectedStream,
+  // A socket whose type the system will not tell (Windows: one inherited that this
+  // process's Winsock does not otherwise know, as under wine); never on POSIX systems.
+  Undescribed,
 };
 SocketKind KindOfSocket(int fd);
 

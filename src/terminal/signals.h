@@ -21,12 +21,13 @@ void UninstallSignalHandlers();
 int SignalPipeFd();
 // The signals noted since the last call, oldest first; never blocks.
 std::vector<int> TakeNotedSignals();
-// The first signal noted that ends the run (SIGINT, SIGTERM, SIGHUP), or 0. It stays
+// The first signal noted that ends the run (interrupt, terminate, hang-up), or 0. It stays
 // set once noted, so that nothing afterwards waits on the terminal for long.
 int EndingSignalNoted();
-// Stops the process group with the default action of SIGTSTP, as if our handler were
-// not there, and returns once the process is continued. The SIGCONT that continues
-// it is taken here and never reaches the signal pipe.
+// Stops the process group with the default action of the terminal's stop, as if our
+// handler were not there, and returns once the process is continued. The continue
+// signal is taken here and never reaches the signal pipe. Windows has no jobs to stop:
+// it returns at once.
 void StopAsTerminalStop();
 
 }  // namespace vrx

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <string>
 #include <system_error>
 
 #include "console/cp437.h"
 #include "console/program_end.h"
+#include "platform/signal_numbers.h"
 #include "platform/wait.h"
 #include "terminal/signals.h"
 
@@ -138,7 +138,7 @@ void WaitingDevice::HandleSignals() {
   for (std::vector<int> signals = TakeNotedSignals(); !signals.empty();
        signals = TakeNotedSignals()) {
     for (int signal : signals) {
-      if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
+      if (signal == InterruptSignal || signal == TerminateSignal || signal == HangUpSignal) {
         if (interrupt == 0) interrupt = signal;
       } else {
         TakeSignal(signal);

@@ -1,21 +1,18 @@
-// The connection device over a socket pair, the test holding the caller's end: the
-// greeting, the newest screen reaching a caller who stalls, keys, the hang-up and the two
-// limits, the keys at the small-window notice. No test waits for a clock but for the
-// quiet gap of a lone Esc: a stalled caller is a full socket buffer, and the limits are
-// set to zero.
-#include <fcntl.h>
+// The connection device over a socket pair (two loopback sockets on Windows), the test
+// holding the caller's end: the greeting, the newest screen reaching a caller who stalls,
+// keys, the hang-up and the two limits, the keys at the small-window notice. No test waits for a
+// clock but for the quiet gap of a lone Esc: a stalled caller is a full socket buffer, and the
+// limits are set to zero.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/program_end.h"
 #include "door/connection_device.h"
 #include "door/token_bucket.h"
+#include "platform/signal_numbers.h"
+#include "support/socket_pair.h"
 #include "support/terminal_emulator.h"
 
 namespace vrx {
@@ -25,48 +22,21 @@ using namespace std::chrono_literals;
 
 class Connection {
  public:
-  Connection() {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair");
-    program_ = fds[0];
-    caller_ = fds[1];
-    fcntl(caller_, F_SETFL, O_NONBLOCK);
-  }
-  ~Connection() {
-    close(program_);
-    if (caller_ >= 0) close(caller_);
-  }
-
   ConnectionSettings Settings(bool telnet) const {
     ConnectionSettings settings;
-    settings.input = settings.output = program_;
+    settings.input = settings.output = pair_.Near();
     settings.telnet = telnet;
     return settings;
   }
   // Shrinks the program's send buffer, so that a caller who does not read stalls it soon.
-  void Narrow() {
-    int size = 4096;
-    setsockopt(program_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    setsockopt(caller_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-  }
+  void Narrow() { pair_.Narrow(); }
   // Everything the program sent that has arrived.
-  std::string Read() {
-    std::string got;
-    char buffer[65536];
-    for (ssize_t n; (n = read(caller_, buffer, sizeof buffer)) > 0;) got.append(buffer, n);
-    return got;
-  }
-  void Type(std::string_view bytes) {
-    ASSERT_EQ(write(caller_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  }
-  void HangUp() {
-    close(caller_);
-    caller_ = -1;
-  }
+  std::string Read() { return pair_.ReadFar(); }
+  void Type(std::string_view bytes) { ASSERT_TRUE(pair_.WriteFar(bytes)); }
+  void HangUp() { pair_.CloseFar(); }
 
  private:
-  int program_ = -1;
-  int caller_ = -1;
+  testing::SocketPair pair_;
 };
 
 Screen Numbered(int n) {
@@ -99,6 +69,10 @@ TEST(ConnectionDevice, TelnetGreetingGoesFirstAndTypedBytesAreKeys) {
 }
 
 TEST(ConnectionDevice, ACallerWhoStallsGetsOnlyTheNewestScreenOnceReading) {
+#ifdef _WIN32
+  GTEST_SKIP() << "what a stalled far end holds is the socket pair's to bound: on Windows"
+                  " the loopback's TCP buffers hold more, and no output queue tells";
+#endif
   Connection connection;
   connection.Narrow();
   ConnectionDevice device(connection.Settings(false));
@@ -214,7 +188,7 @@ TEST(ConnectionDevice, AHangUpEndsTheWaitAsSighup) {
     device.WaitKey();
     FAIL() << "a key came from a closed connection";
   } catch (const ProgramInterrupted& interrupted) {
-    EXPECT_EQ(interrupted.signal, SIGHUP);
+    EXPECT_EQ(interrupted.signal, HangUpSignal);
   }
 }
 
@@ -238,7 +212,7 @@ TEST(ConnectionDevice, KeysSentBeforeAHangUpAreTakenFirst) {
       device.WaitKey();
       ADD_FAILURE() << "a key came from a closed connection";
     } catch (const ProgramInterrupted& interrupted) {
-      EXPECT_EQ(interrupted.signal, SIGHUP);
+      EXPECT_EQ(interrupted.signal, HangUpSignal);
     }
   }
 }

@@ -1,15 +1,12 @@
 // The frame output on a socket whose far end does not read: it never blocks, holds at
 // most one frame's bytes whatever the program draws meanwhile, and once the far end
 // reads, the terminal ends up showing the newest model. Sending within a byte budget.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "platform/held_signals.h"
+#include "support/socket_pair.h"
 #include "support/terminal_emulator.h"
 #include "terminal/frame_output.h"
 
@@ -18,42 +15,22 @@ namespace {
 
 using Emulator = testing::TerminalEmulator;
 
-// A connected pair of sockets: `near` non-blocking with a small send buffer.
+// A connected pair of sockets: the near end non-blocking with a small send buffer.
 class SlowFarEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    near = fds[0];
-    far = fds[1];
-    int small = 4096;
-    setsockopt(near, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    setsockopt(far, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    fcntl(near, F_SETFL, fcntl(near, F_GETFL) | O_NONBLOCK);
-    fcntl(far, F_SETFL, fcntl(far, F_GETFL) | O_NONBLOCK);
-  }
-  void TearDown() override {
-    close(near);
-    close(far);
+    pair.Narrow();
+    pair.MakeNearNonBlocking();
+    nearEnd = pair.Near();
   }
 
   // Everything the far end has been sent so far.
-  std::string ReadAll() {
-    std::string got;
-    char buffer[65536];
-    for (ssize_t n; (n = read(far, buffer, sizeof buffer)) > 0;) {
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
+  std::string ReadAll() { return pair.ReadFar(); }
 
-  bool Writable() {
-    pollfd out{near, POLLOUT, 0};
-    return poll(&out, 1, 0) == 1;
-  }
+  bool Writable() { return pair.NearWritable(); }
 
-  int near = -1;
-  int far = -1;
+  testing::SocketPair pair;
+  int nearEnd = -1;
 };
 
 // A screen full of text that differs from step to step, so that every frame is large.
@@ -80,7 +57,11 @@ void ExpectShows(const Emulator& terminal, const Screen& screen) {
 }
 
 TEST_F(SlowFarEnd, FullOutputNeverBlocksAndEndsOnTheNewestModel) {
-  FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
+#ifdef _WIN32
+  GTEST_SKIP() << "what a stalled far end holds is the socket pair's to bound: on Windows"
+                  " the loopback's TCP buffers hold more, and no output queue tells";
+#endif
+  FrameOutput output(nearEnd, AnsiCaps(ColorMode::Sixteen));
   Emulator terminal(testing::Strictness::LikeXterm, ColorMode::Sixteen, true);
   std::size_t oneFrame = Presenter(AnsiCaps(ColorMode::Sixteen)).Frame(Busy(0)).size();
   std::string received;
@@ -107,7 +88,7 @@ TEST_F(SlowFarEnd, FullOutputNeverBlocksAndEndsOnTheNewestModel) {
 }
 
 TEST_F(SlowFarEnd, BudgetCapsEachSendAndAppendedBytesKeepTheirPlace) {
-  FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
+  FrameOutput output(nearEnd, AnsiCaps(ColorMode::Sixteen));
   output.Append("<on>");
   output.Show(Busy(1));
   std::string first = ReadAll();
@@ -131,7 +112,7 @@ TEST_F(SlowFarEnd, BudgetCapsEachSendAndAppendedBytesKeepTheirPlace) {
 
 // A budget of nothing keeps the model waiting; the encoding applies to frames only.
 TEST_F(SlowFarEnd, ShowWithinABudgetAndFramesEncoded) {
-  FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
+  FrameOutput output(nearEnd, AnsiCaps(ColorMode::Sixteen));
   output.EncodeFramesWith([](std::string_view frame) { return "<" + std::string(frame) + ">"; });
   output.Append("as is");
   Screen screen = Busy(3);
@@ -148,7 +129,7 @@ TEST_F(SlowFarEnd, ShowWithinABudgetAndFramesEncoded) {
 }
 
 TEST_F(SlowFarEnd, StallIsCountedFromTheLastProgress) {
-  FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
+  FrameOutput output(nearEnd, AnsiCaps(ColorMode::Sixteen));
   EXPECT_EQ(output.WaitingSince(), std::nullopt);
   for (int step = 0; step < 50 && !output.WantsWrite(); ++step) output.Show(Busy(step));
   ASSERT_TRUE(output.WantsWrite());
@@ -160,7 +141,11 @@ TEST_F(SlowFarEnd, StallIsCountedFromTheLastProgress) {
 // A far end that stopped reading inside a frame: what it has not begun is dropped, the
 // frame it has begun goes whole, and bytes appended then come right behind it.
 TEST_F(SlowFarEnd, DiscardingTheUnbegunKeepsTheBegunFrameWhole) {
-  FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
+#ifdef _WIN32
+  GTEST_SKIP() << "what a stalled far end holds is the socket pair's to bound: on Windows"
+                  " the loopback's TCP buffers hold more, and no output queue tells";
+#endif
+  FrameOutput output(nearEnd, AnsiCaps(ColorMode::Sixteen));
   int step = 0;
   while (output.PendingBytes() == 0 && step < 50) output.Show(Busy(step++));
   ASSERT_GT(output.PendingBytes(), 0u) << "the socket never filled";
@@ -187,9 +172,8 @@ TEST_F(SlowFarEnd, ClosedFarEndIsLostNotRetried) {
   // As in the program, whose signal table ignores it: where a send cannot refuse the
   // signal by itself (a portable build), the write fails with EPIPE only so.
   BrokenPipeSignalIgnored ignored;
-  FrameOutput output(near, AnsiCaps(ColorMode::Sixteen));
-  close(far);
-  far = open("/dev/null", O_RDONLY);
+  FrameOutput output(nearEnd, AnsiCaps(ColorMode::Sixteen));
+  pair.ResetFar();
   output.Show(Busy(0));
   EXPECT_TRUE(output.Lost());
   EXPECT_FALSE(output.WantsWrite());

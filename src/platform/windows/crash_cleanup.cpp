@@ -17,10 +17,11 @@ namespace {
 
 wchar_t leftoverPath[MAX_PATH * 2];
 std::atomic<bool> leftoverNamed{false};
+LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;  // the signal table's, say
 
-LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
   RemoveCrashLeftovers();
-  return EXCEPTION_CONTINUE_SEARCH;
+  return previousFilter ? previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
 }
 
 }  // namespace
@@ -28,7 +29,7 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
 bool RemoveOnCrash(const char* path) {
   static bool filterSet = false;
   if (!filterSet) {
-    SetUnhandledExceptionFilter(OnCrash);
+    previousFilter = SetUnhandledExceptionFilter(OnCrash);
     filterSet = true;
   }
   leftoverNamed = false;

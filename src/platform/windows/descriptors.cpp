@@ -2,7 +2,8 @@
 // (the number a board passes in DOOR32.SYS), by recv and send. A socket inherited from
 // the board may be one Winsock of this process does not know (wine's, for one: recv
 // and select work on it, send does not): a call that answers WSAENOTSOCK goes on by
-// ReadFile and WriteFile on the same handle. Winsock's errors come back as errno.
+// ReadFile and WriteFile on the same handle, as do a file's and the standard handles'
+// (0, 1, 2). Winsock's errors come back as errno.
 #include "platform/descriptors.h"
 
 #ifndef NOMINMAX
@@ -14,18 +15,14 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 
+#include "platform/windows/handles.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/winsock_errors.h"
 
 namespace vrx {
 
 namespace {
-
-HANDLE HandleOf(int fd) {
-  return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(static_cast<unsigned int>(fd)));
-}
 
 int Chunk(std::size_t size) {
   return static_cast<int>(size > INT_MAX ? INT_MAX : size);
