@@ -1,9 +1,9 @@
 // vrxapp.exe started as a Windows board starts a door. The test is the board, which
 // accepts the caller on the loopback, writes a DOOR32.SYS with the accepted socket's
 // handle on line 2 and starts the door with that handle inherited, and the caller, who
-// types over telnet. A whole application is saved as the model saves it, a hang-up and
-// the idle limit end the call with their statuses, and after every ending the socket is
-// the board's again: open, connected and blocking.
+// types over telnet. A whole application is saved as the model saves it, a hang-up, the
+// idle limit and the caller's time end the call with their statuses, and after every
+// ending the socket is the board's again: open, connected and blocking.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -332,17 +332,24 @@ TEST_F(WindowsDoorTest, AHangUpInTheFormEndsWith129AndSavesNothing) {
       << "the board's socket was closed: " << WSAGetLastError();
 }
 
-// Nobody types for the idle limit: 3, no file, and the caller still connected to the
-// board.
-TEST_F(WindowsDoorTest, TheIdleLimitEndsWith3AndLeavesTheCallerWithTheBoard) {
-  LoopbackCall call;
-  std::unique_ptr<Door> door = StartDoor(call, {"--idle", "2s"});
-  ASSERT_TRUE(door->Started()) << "CreateProcess: " << GetLastError();
-  ASSERT_TRUE(call.PumpUntilEnded(*door)) << "still running";
-  EXPECT_EQ(door->Status(), 3u) << door->Errors();
-  EXPECT_EQ(FilesIn(AppsDir()), (std::map<std::string, std::string>{}));
-  EXPECT_FALSE(call.Closed()) << "the door closed the caller's connection";
-  ExpectBoardSocketAsItWas(call);
+// Nobody types until a limit ends the call: the idle limit with 3, the caller's time
+// with 4, as on Linux; no file, and the caller still connected to the board.
+TEST_F(WindowsDoorTest, ALimitEndsWithItsStatusAndLeavesTheCallerWithTheBoard) {
+  struct Case {
+    const char* option;
+    DWORD status;
+  };
+  for (const Case& limit : {Case{"--idle", 3}, Case{"--time-limit", 4}}) {
+    SCOPED_TRACE(limit.option);
+    LoopbackCall call;
+    std::unique_ptr<Door> door = StartDoor(call, {limit.option, "2s"});
+    ASSERT_TRUE(door->Started()) << "CreateProcess: " << GetLastError();
+    ASSERT_TRUE(call.PumpUntilEnded(*door)) << "still running";
+    EXPECT_EQ(door->Status(), limit.status) << door->Errors();
+    EXPECT_EQ(FilesIn(AppsDir()), (std::map<std::string, std::string>{}));
+    EXPECT_FALSE(call.Closed()) << "the door closed the caller's connection";
+    ExpectBoardSocketAsItWas(call);
+  }
 }
 
 // What Windows cannot give a door is refused in one line, with status 2, and the help
