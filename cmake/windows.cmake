@@ -1,8 +1,7 @@
 # The Windows build, made with mingw-w64 (cmake/mingw-w64-x86_64.cmake) and tested
-# under wine: vrxapp.exe in the console window, locally (src/main_windows.cpp over
-# src/platform/windows/), the floors above the devices, the door's and their tests. What
-# needs a POSIX system (the local terminal's device, terminfo, the POSIX main) is listed
-# here, in one place, and left out.
+# under wine: vrxapp.exe in the console window and as a door (src/main.cpp, with
+# src/windows/local_run.cpp for the console, over src/platform/windows/), the floors and
+# their tests. What needs a POSIX system is listed here, in one place, and left out.
 
 # Sources of src/ that need a POSIX system: the local terminal's device (termios, job
 # control, the terminal's own signals) and the terminfo reader. vrxapp_floor leaves
@@ -11,9 +10,6 @@
 set(VRXAPP_POSIX_ONLY_SOURCES
   src/terminal/terminal_caps.cpp
   src/terminal/terminal_device.cpp)
-# The POSIX program: main.cpp and command_line.cpp open those devices. Windows has its
-# own, src/main_windows.cpp.
-set(VRXAPP_POSIX_ONLY_PROGRAM vrxapp)
 # Tests of what is left out (the terminal's device, terminfo), and of what is built but
 # made with POSIX calls: the door's descriptor checks, its record's standard error and
 # the connection out, whose Windows forms tests/unit/windows/windows_door_test.cpp

@@ -1,5 +1,6 @@
 // The options as one table: long name, short letter, whether it takes a value, its
-// line in the help text, and what reading it sets.
+// line in the help text, and what reading it sets; beside it the options the Windows
+// program refuses, with the reason.
 #include "command_line.h"
 
 #include <getopt.h>
@@ -104,6 +105,14 @@ bool SetFileMode(Options& o, const char* value) {
   return true;
 }
 
+constexpr bool OnWindows = ThisSystem == SystemFamily::Windows;
+
+// What --socket takes: a descriptor, or on Windows a SOCKET handle as a board passes it.
+constexpr const char* SocketValue = OnWindows ? "HANDLE" : "FD";
+constexpr const char* SocketHelp = OnWindows
+                                       ? "serve the telnet caller on the board's socket HANDLE"
+                                       : "serve the telnet caller on the board's socket FD";
+
 // clang-format off
 constexpr std::array OptionTable = {
   OptionRow{"help",       'h', no_argument,       nullptr,       "show this help and exit",                           [](Options& o, const char*) { return o.help = true; }},
@@ -114,7 +123,7 @@ constexpr std::array OptionTable = {
   OptionRow{"telnet",     0,   no_argument,       nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
   OptionRow{"stdio",      0,   no_argument,       nullptr,       "serve the caller on stdin and stdout, no telnet",   [](Options& o, const char*) { return o.connection.stdio = true; }},
   OptionRow{"door",       0,   required_argument, "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
-  OptionRow{"socket",     0,   required_argument, "FD",          "serve the telnet caller on the board's socket FD",  SetSocket},
+  OptionRow{"socket",     0,   required_argument, SocketValue,   SocketHelp,                                          SetSocket},
   OptionRow{"connect",    0,   required_argument, "HOST:PORT",   "connect to the board's port and serve the caller",  SetConnect},
   OptionRow{"node",       0,   required_argument, "N",           "the board's node the caller is on",                 SetNode},
   OptionRow{"charset",    0,   required_argument, "cp437|utf8",  "the terminal's charset (caller: cp437, else utf8)", SetCharset},
@@ -122,7 +131,29 @@ constexpr std::array OptionTable = {
   OptionRow{"idle",       0,   required_argument, "MINUTES",     "end after MINUTES with no key (default 5, 0: off)", SetIdle},
   OptionRow{"time-limit", 0,   required_argument, "MINUTES",     "end after MINUTES (default: the drop file's time)", SetTimeLimit},
 };
+
+// What the Windows program refuses, and why: a Windows board hands a door its caller as
+// a socket handle, never on standard input and output, and a file there takes its
+// permissions from its folder's.
+struct RefusedOption {
+  const char* name;
+  const char* why;
+};
+constexpr std::array RefusedOnWindows = {
+  RefusedOption{"telnet",    "a Windows board passes the caller's socket (--door, --socket)"},
+  RefusedOption{"stdio",     "a Windows board passes the caller's socket (--door, --socket)"},
+  RefusedOption{"file-mode", "the file takes the permissions its folder gives"},
+};
 // clang-format on
+
+// Why this system's program refuses the option, or nullptr.
+const char* RefusedHere(std::string_view name) {
+  if (!OnWindows) return nullptr;
+  for (const RefusedOption& refused : RefusedOnWindows) {
+    if (name == refused.name) return refused.why;
+  }
+  return nullptr;
+}
 
 // The value getopt_long gives for a row: its letter, or a number past every letter.
 int CodeOf(std::size_t row) {
@@ -165,7 +196,9 @@ std::string Conflict(const Options& options) {
   if (options.telnet || options.door || options.connection.stdio || line.socket || line.connectTo)
     return {};
   const char* caller =
-      " is for a caller's connection (--telnet, --stdio, --door, --socket or --connect)";
+      OnWindows
+          ? " is for a caller's connection (--door, --socket or --connect)"
+          : " is for a caller's connection (--telnet, --stdio, --door, --socket or --connect)";
   if (options.connection.baud) return std::string("--baud") + caller;
   if (options.connection.idle) return std::string("--idle") + caller;
   if (options.connection.timeLimit) return std::string("--time-limit") + caller;
@@ -208,6 +241,10 @@ CommandLine ReadCommandLine(int argc, char** argv) {
       return line;
     }
     const OptionRow* row = RowOf(letter);
+    if (const char* why = RefusedHere(row->name)) {
+      line.error = std::string("--") + row->name + " does not serve on Windows: " + why;
+      return line;
+    }
     if (!row->apply(line.options, optarg)) {
       line.error = std::string("bad value for --") + row->name + ": '" + optarg + "'";
       return line;
@@ -222,17 +259,53 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   return line;
 }
 
+// The help text's paragraphs that differ between the families, as each system's
+// program works.
+// clang-format off
+constexpr const char* ConnectionHelp = OnWindows ?
+    "CONNECTION, for a door: --door FILE, --socket HANDLE or --connect HOST:PORT;\n"
+    "without one the program runs in the console window.\n" :
+    "CONNECTION, for a door: --telnet, --door FILE, --socket FD or --connect\n"
+    "HOST:PORT; without one the program runs on the local terminal.\n";
+constexpr const char* ScreenNeeded = OnWindows ? "a console window" : "a colour terminal";
+constexpr const char* EscHelp = OnWindows ?
+    "Alt with any key is ignored like every key not named above; Esc counts at once\n"
+    "in the console window, and once nothing follows it for 0.4 s on a caller's\n"
+    "connection.\n" :
+    "Alt with any key is ignored like every key not named above; Esc counts once\n"
+    "nothing follows it for 40 ms (0.4 s on a caller's connection).\n";
+constexpr const char* CallerFileHelp = OnWindows ?
+    "the next free name, XX-VRX02.APP to XX-VRX99.APP, with the permissions DIR\n"
+    "gives the files made in it.\n" :
+    "the next free name, XX-VRX02.APP to XX-VRX99.APP, and is readable by its\n"
+    "owner only (0600) unless --file-mode says otherwise.\n";
+constexpr const char* BoardLineHelp = OnWindows ?
+    "A board that puts the socket's handle\n"
+    "on the command line passes it to --socket (and the node to --node). --connect\n"
+    "takes a name or an address and a port, [::1]:PORT for IPv6.\n" :
+    "For a board that appends the node and\n"
+    "the socket to the command line, run vrxapp --node \"$1\" --socket \"$2\" from a\n"
+    "script. --connect takes a name or an address and a port, [::1]:PORT for IPv6.\n";
+constexpr const char* DeviceInStatus = OnWindows ? "console window" : "terminal";
+constexpr const char* SignalStatus = OnWindows ?
+    "limit or time ends the call; 129 when a caller hangs up or the window is\n"
+    "closed, 130 for Ctrl+C and Ctrl+Break, 143 at log-off or shut-down.\n" :
+    "limit or time ends the call; 128+N after signal N (130 for Ctrl+C, 129 also\n"
+    "when a caller hangs up).\n";
+// clang-format on
+
 std::string HelpText() {
   std::string text = UsageLine;
+  text += "\n\n";
+  text += ConnectionHelp;
   text +=
-      "\n"
-      "\n"
-      "CONNECTION, for a door: --telnet, --door FILE, --socket FD or --connect\n"
-      "HOST:PORT; without one the program runs on the local terminal.\n"
       "\n"
       "Apply to join VRX: pick what to apply as, read the group's information, fill in\n"
       "the form and save it as XX-VRX.APP in the current directory (or DIR), XX being\n"
-      "the abbreviation you give. Needs a colour terminal of at least 80x24.\n"
+      "the abbreviation you give. Needs ";
+  text += ScreenNeeded;
+  text +=
+      " of at least 80x24.\n"
       "\n"
       "Keys:\n"
       "  menu                Up and Down move the highlight, Enter picks,\n"
@@ -244,19 +317,20 @@ std::string HelpText() {
       "                      program at once without saving\n"
       "  Save application?   Y saves, N does not (either case); every other key,\n"
       "                      Esc too, is ignored\n"
-      "\n"
-      "Alt with any key is ignored like every key not named above; Esc counts once\n"
-      "nothing follows it for 40 ms (0.4 s on a caller's connection).\n"
+      "\n";
+  text += EscHelp;
+  text +=
       "\n"
       "An abbreviation holding \"/\", \"\\\" or \":\" cannot name the file: the save\n"
       "fails and nothing is written.\n"
       "\n"
-      "As a door, an application already in DIR is never replaced: the file takes\n"
-      "the next free name, XX-VRX02.APP to XX-VRX99.APP, and is readable by its\n"
-      "owner only (0600) unless --file-mode says otherwise.\n"
+      "As a door, an application already in DIR is never replaced: the file takes\n";
+  text += CallerFileHelp;
+  text +=
       "\n"
       "Options:\n";
   for (const OptionRow& row : OptionTable) {
+    if (RefusedHere(row.name)) continue;
     std::string names = row.letter != 0 ? std::string("  -") + row.letter + ", --" + row.name
                                         : std::string("      --") + row.name;
     if (row.value) names += std::string(" ") + row.value;
@@ -267,16 +341,18 @@ std::string HelpText() {
   text +=
       "\n"
       "MINUTES may be given in seconds instead, with an s after them (30s). N for\n"
-      "--baud is 300 or more, or 0 for no pace. For a board that appends the node and\n"
-      "the socket to the command line, run vrxapp --node \"$1\" --socket \"$2\" from a\n"
-      "script. --connect takes a name or an address and a port, [::1]:PORT for IPv6.\n"
+      "--baud is 300 or more, or 0 for no pace. ";
+  text += BoardLineHelp;
+  text +=
       "\n"
       "Exit status: 0 for every ending you choose, a save included; 1 when the\n"
       "application could not be saved, DIR cannot take a file (found at start-up) or\n"
-      "another error stopped the program; 2 for a wrong argument, or a terminal,\n"
-      "drop file or connection that cannot be used; 3 and 4 when a caller's idle\n"
-      "limit or time ends the call; 128+N after signal N (130 for Ctrl+C, 129 also\n"
-      "when a caller hangs up).\n";
+      "another error stopped the program; 2 for a wrong argument, or a ";
+  text += DeviceInStatus;
+  text +=
+      ",\n"
+      "drop file or connection that cannot be used; 3 and 4 when a caller's idle\n";
+  text += SignalStatus;
   return text;
 }
 

@@ -1,5 +1,6 @@
 // The command line: one table of options read with getopt_long. Each option is a
-// row; what the program does with the result is main's business.
+// row; what the program does with the result is main's business. The Windows program
+// reads the same table, less the options that need a POSIX system.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,15 @@
 #include "door/door_settings.h"
 
 namespace vrx {
+
+// The family of systems the program is built for: the Windows program serves no caller
+// on its standard input and output, and its files have no POSIX permission bits.
+enum class SystemFamily { Posix, Windows };
+#ifdef _WIN32
+inline constexpr SystemFamily ThisSystem = SystemFamily::Windows;
+#else
+inline constexpr SystemFamily ThisSystem = SystemFamily::Posix;
+#endif
 
 struct Options {
   bool help = false;
@@ -28,7 +38,7 @@ struct CommandLine {
 
 CommandLine ReadCommandLine(int argc, char** argv);
 
-// The help text, from the same table.
+// The help text, from the same table: the options of this system only.
 std::string HelpText();
 inline constexpr const char* UsageLine = "usage: vrxapp [-h | -V] [CONNECTION] [OPTION]...";
 

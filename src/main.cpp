@@ -1,26 +1,28 @@
-// vrxapp: opens the device (the local terminal, or a caller's connection as a door),
-// runs the program on it, puts it back and exits with the status of the ending.
+// vrxapp: opens the device (the local terminal or console window, or a caller's
+// connection as a door), runs the program on it, puts it back and exits with the
+// status of the ending. The same on every system; only the local device is each
+// family's own (local_run.h).
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <variant>
 
 #include "command_line.h"
-#include "console/console.h"
+#include "device_run.h"
 #include "door/connect_out.h"
 #include "door/connection_device.h"
 #include "door/descriptor_check.h"
 #include "door/door_settings.h"
 #include "door/drop_file.h"
 #include "door/sysop_log.h"
-#include "flow/driver.h"
+#include "local_run.h"
 #include "output/application_file.h"
 #include "platform/descriptors.h"
-#include "terminal/terminal_device.h"
+#include "platform/network.h"
 
 namespace {
 
@@ -63,77 +65,7 @@ int CannotSave(const std::string& why) {
   return 1;
 }
 
-struct Result {
-  int status = 0;
-  std::string failure;
-  std::string savedFile;
-  vrx::CallEnd end = vrx::CallEnd::Declined;
-  std::string reason;  // where a caller who declined left, or what failed
-};
-
-// Where a run that saved nothing ended, as the sysop's record names it.
-std::string WhereLeft(const vrx::Outcome& outcome) {
-  switch (outcome.ending) {
-    case vrx::Ending::MenuEscape:
-      return "Esc at the menu";
-    case vrx::Ending::FieldEscape:
-      return "Esc in the form";
-    case vrx::Ending::SiteDeclined:
-      return "N at the save question";
-    case vrx::Ending::Credits:
-      return outcome.choice == vrx::MenuChoice::Quit ? "Quit at the menu"
-                                                     : "N at the save question";
-    case vrx::Ending::Error:
-      break;
-  }
-  return {};
-}
-
-Result Ended(const vrx::Outcome& outcome) {
-  Result result{outcome.exitStatus, outcome.failure, outcome.savedFile, vrx::CallEnd::Declined, {}};
-  if (outcome.ending == vrx::Ending::Error) {
-    result.end = vrx::CallEnd::Error;
-    result.reason = outcome.failure;
-  } else if (!outcome.savedFile.empty()) {
-    result.end = vrx::CallEnd::Saved;
-  } else {
-    result.reason = WhereLeft(outcome);
-  }
-  return result;
-}
-
-// A signal's ending: a hang-up (SIGHUP, as a connection's end is told), or a stop from
-// outside.
-Result Interrupted(int signal, const std::string& savedFile) {
-  bool hungUp = signal == SIGHUP;
-  return {128 + signal,
-          {},
-          savedFile,
-          hungUp ? vrx::CallEnd::HungUp : vrx::CallEnd::Stopped,
-          hungUp ? "" : "signal " + std::to_string(signal)};
-}
-
-template <class OpenDevice>
-Result Run(OpenDevice& device, const vrx::ApplicationFolder& folder) {
-  vrx::Outcome outcome;  // kept outside: a hang-up after the save still names the file
-  try {
-    if (!device.WaitForRoom())
-      return {0, {}, {}, vrx::CallEnd::Declined, "Esc at the small-window notice"};
-    vrx::Console console(device);
-    vrx::RunProgram(console, folder, outcome);
-    return Ended(outcome);
-  } catch (const vrx::ProgramInterrupted& interrupted) {
-    return Interrupted(interrupted.signal, outcome.savedFile);
-  } catch (const vrx::CallLimitReached& reached) {
-    return {static_cast<int>(reached.limit),
-            {},
-            outcome.savedFile,
-            reached.limit == vrx::CallLimit::Idle ? vrx::CallEnd::Idle : vrx::CallEnd::Time,
-            {}};
-  }
-}
-
-int Finish(const Result& result) {
+int Finish(const vrx::RunResult& result) {
   if (!result.failure.empty()) std::fprintf(stderr, "vrxapp: %s\n", result.failure.c_str());
   return result.status;
 }
@@ -149,15 +81,11 @@ std::string DirectoryProblem(const vrx::Options& options) {
 int RunLocal(const vrx::Options& options, vrx::CellEncoding cells) {
   vrx::ApplicationFolder folder = FolderFor(options);
   if (std::string why = vrx::ApplicationFolderProblem(folder); !why.empty()) return CannotSave(why);
-  Result result;
+  vrx::RunResult result;
   try {
-    vrx::TerminalDevice terminal(cells);
-    result = Run(terminal, folder);
-    terminal.Close();
-  } catch (const vrx::TerminalUnavailable& refused) {
+    result = vrx::RunOnLocalDevice(cells, folder);
+  } catch (const vrx::LocalDeviceUnavailable& refused) {
     return CannotUse(refused.what());
-  } catch (const vrx::ProgramInterrupted& interrupted) {
-    return 128 + interrupted.signal;  // ended before it took the terminal
   }
   // Below the last screen, now that the terminal is back: where the application went.
   // A caller's connection has no such place: a super-server may hand it standard error.
@@ -207,7 +135,7 @@ int RunConnection(const vrx::Options& options, vrx::ServeCaller caller, Call& ca
   vrx::ApplicationFolder folder = FolderFor(options);
   std::string folderProblem = vrx::ApplicationFolderProblem(folder);
   const vrx::ConnectionSettings& settings = caller.connection;
-  Result result;
+  vrx::RunResult result;
   try {
     vrx::ConnectionDevice connection(settings);
     if (!caller.ansi) {
@@ -218,10 +146,10 @@ int RunConnection(const vrx::Options& options, vrx::ServeCaller caller, Call& ca
       connection.Refuse(CannotTakeApplications);
       return call.Refused(1, folderProblem);
     }
-    result = Run(connection, folder);
+    result = vrx::RunOn(connection, folder);
     connection.Close();
   } catch (const vrx::ProgramInterrupted& interrupted) {
-    result = Interrupted(interrupted.signal, result.savedFile);  // at once, or while closing
+    result = vrx::Interrupted(interrupted.signal, result.savedFile);  // at once, or while closing
   } catch (const std::system_error& failed) {
     return call.Refused(2, failed.what());
   }
@@ -229,6 +157,27 @@ int RunConnection(const vrx::Options& options, vrx::ServeCaller caller, Call& ca
   call.record.reason = result.reason;
   call.record.file = result.savedFile;
   return result.status;
+}
+
+// The network layer (Winsock, on Windows) for as long as a caller's connection may be
+// used. Throws std::system_error when it cannot be started.
+class NetworkInUse {
+ public:
+  NetworkInUse() { vrx::StartNetwork(); }
+  ~NetworkInUse() { vrx::EndNetwork(); }
+  NetworkInUse(const NetworkInUse&) = delete;
+  NetworkInUse& operator=(const NetworkInUse&) = delete;
+};
+
+// Windows gives a door no standard input and output that a caller is on, and no serial
+// line it could wait on: there the caller comes on a socket, handed over (DOOR32.SYS
+// comm type 2, --socket) or connected to (--connect). Why this caller cannot be served
+// here, or nothing.
+std::optional<std::string> NotServedHere(const vrx::ServeCaller& caller) {
+  if (vrx::ThisSystem != vrx::SystemFamily::Windows) return std::nullopt;
+  if (caller.connectTo || caller.need == vrx::DescriptorNeed::ConnectedSocket) return std::nullopt;
+  return "on Windows the caller's connection must be a socket: DOOR32.SYS of comm type 2 with "
+         "its handle on line 2, --socket or --connect";
 }
 
 // The drop file, where --door names one, decides with the command line where the
@@ -250,6 +199,13 @@ std::variant<int, vrx::RunLocally> RunDoor(const vrx::Options& options, vrx::Sys
   if (const auto* local = std::get_if<vrx::RunLocally>(&settings)) return *local;
   const auto* caller = std::get_if<vrx::ServeCaller>(&settings);
   call.record.node = caller->node;  // --node over the drop file's
+  if (std::optional<std::string> why = NotServedHere(*caller); why) return call.Refused(2, *why);
+  std::optional<NetworkInUse> network;  // until the connection is given back
+  try {
+    network.emplace();
+  } catch (const std::system_error& failed) {
+    return call.Refused(2, failed.what());
+  }
   log.SetCaller(caller->connection.input, caller->connection.output);
   if (std::string why = DirectoryProblem(options); !why.empty()) return call.Refused(2, why);
   return RunConnection(options, *caller, call);

@@ -3,7 +3,7 @@
 // takes, Tab to end a field.
 #pragma once
 
-#include "e2e/tmux_harness.h"
+#include "e2e/scripted_run.h"
 
 namespace vrx::e2e {
 

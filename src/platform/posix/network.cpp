@@ -1,0 +1,9 @@
+// A POSIX system's sockets need nothing started.
+#include "platform/network.h"
+
+namespace vrx {
+
+void StartNetwork() {}
+void EndNetwork() {}
+
+}  // namespace vrx
