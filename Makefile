@@ -81,10 +81,9 @@ screenshots: $(BUILD)/.configured
 	  [ -e tests/golden/$$(basename "$$picture" .svg).txt ] || { echo "removing $$picture"; rm -f "$$picture"; }; \
 	done
 
-# The Windows build, with mingw-w64, in a directory of its own: for now the floors
-# that need no system call of their own and their tests (the program follows with
-# the Windows platform family). Its tests run under wine, in a wine prefix made in
-# $(WINDOWS_BUILD)/ at the first run.
+# The Windows build, with mingw-w64, in a directory of its own: vrxapp.exe (the console
+# window, and the door on a board's socket) and the tests of every floor. Its tests run
+# under wine, in a wine prefix made in $(WINDOWS_BUILD)/ at the first run.
 $(WINDOWS_BUILD)/.configured:
 	$(call need,cmake,cmake)
 	$(call need,x86_64-w64-mingw32-g++,g++-mingw-w64-x86-64)
