@@ -11,25 +11,12 @@
 
 #include <cerrno>
 
+#include "platform/windows/system_errors.h"
 #include "platform/windows/wide_path.h"
 
 namespace vrx {
 
 namespace {
-
-int ErrnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      return EACCES;
-    default:
-      return EIO;
-  }
-}
 
 struct ClosedAtEnd {
   HANDLE handle;
@@ -45,7 +32,7 @@ RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    read.error = ErrnoOf(GetLastError());
+    read.error = ErrnoOfSystem(GetLastError());
     return read;
   }
   ClosedAtEnd closed{handle};
@@ -64,7 +51,7 @@ RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit) {
   }
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(handle, &information)) {
-    read.error = ErrnoOf(GetLastError());
+    read.error = ErrnoOfSystem(GetLastError());
     return read;
   }
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -75,7 +62,7 @@ RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit) {
   while (read.text.size() <= limit) {
     DWORD count = 0;
     if (!ReadFile(handle, buffer, sizeof buffer, &count, nullptr)) {
-      read.error = ErrnoOf(GetLastError());
+      read.error = ErrnoOfSystem(GetLastError());
       return read;
     }
     if (count == 0) break;

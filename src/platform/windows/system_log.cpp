@@ -9,6 +9,7 @@
 #include "platform/system_log.h"
 
 #include "platform/windows/handles.h"
+#include "platform/windows/system_errors.h"
 #include "platform/windows/wide_path.h"
 #include "platform/windows/winsock_errors.h"
 
@@ -22,25 +23,6 @@ namespace {
 constexpr unsigned long long HandleIdentity = 1ull << 32;
 
 HANDLE eventLog = nullptr;
-
-int ErrnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_DIRECTORY:
-      return EISDIR;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return EMFILE;
-    default:
-      return EIO;
-  }
-}
 
 }  // namespace
 
@@ -70,7 +52,7 @@ int OpenAppendingFile(const std::string& path) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &notInherited,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    errno = ErrnoOf(GetLastError());
+    errno = ErrnoOfSystem(GetLastError());
     return -1;
   }
   return FdOf(file);
