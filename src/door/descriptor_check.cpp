@@ -26,11 +26,10 @@ std::optional<std::string> SocketProblem(int fd) {
       return "is a listening socket";
     case SocketKind::NotConnected:
       return "is a socket that is not connected";
-    case SocketKind::ConnectedStream:
-      break;
     // A socket a board handed down whose type the system will not tell (under wine) is
     // taken as the board gives it: its reads, writes and waits work, and one that
     // carries no call ends the call at its first read, as a caller's hang-up does.
+    case SocketKind::ConnectedStream:
     case SocketKind::Undescribed:
       break;
   }

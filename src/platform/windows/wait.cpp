@@ -49,8 +49,9 @@ Woken WaitFor(const Watched& watched, WaitDeadline deadline, const char* what) {
   if (deadline) timeout = TimeLeft(*deadline);
   Woken woken;
   if (!any) {
-    // select refuses empty sets: nothing to watch is a sleep until the deadline.
-    if (deadline) Sleep(static_cast<DWORD>(timeout.tv_sec * 1000 + timeout.tv_usec / 1000));
+    // select refuses empty sets: nothing to watch is a sleep until the deadline, rounded
+    // up to the millisecond so that it never ends before it.
+    if (deadline) Sleep(static_cast<DWORD>(timeout.tv_sec * 1000 + (timeout.tv_usec + 999) / 1000));
     return woken;
   }
   int ready = select(0, &readable, &writable, nullptr, deadline ? &timeout : nullptr);
