@@ -51,6 +51,8 @@ class Server {
   virtual int Port() const = 0;
   // What the server says once the caller saw the call end.
   virtual void ExpectCallEnded() {}
+  // What it wrote of its own, for a failure's message.
+  virtual std::string Said() const { return {}; }
 };
 
 // socat listening on 127.0.0.1, starting `vrxapp --telnet --dir DIR` for each caller
@@ -127,13 +129,13 @@ class WindowsBoardServer : public Server {
 
   void ExpectCallEnded() override {
     std::optional<int> status = child_.WaitForExit(WineLimit);
-    ASSERT_TRUE(status.has_value()) << "test_board.exe still runs; it said:\n" << Log();
-    EXPECT_EQ(*status, 0) << "test_board.exe said:\n" << Log();
+    ASSERT_TRUE(status.has_value()) << "test_board.exe still runs; it said:\n" << Said();
+    EXPECT_EQ(*status, 0) << "test_board.exe said:\n" << Said();
     // The door's record names the caller of the DOOR32.SYS the board wrote.
-    EXPECT_NE(Log().find("node 1 alias \"Jane\": saved; "), std::string::npos) << Log();
+    EXPECT_NE(Said().find("node 1 alias \"Jane\": saved; "), std::string::npos) << Said();
   }
 
-  std::string Log() const { return testing::ReadWholeFile(log_); }
+  std::string Said() const override { return testing::ReadWholeFile(log_); }
 
   static std::string WhatIsMissing() { return MissingOfWindowsBuild({"vrxapp.exe", TestBoard}); }
 
@@ -153,15 +155,21 @@ struct ServerKind {
   const char* name;
   std::string (*whatIsMissing)();
   bool (*mustRun)();
+  const char* mustRunSetting;  // the setting of the environment that says so
   std::unique_ptr<Server> (*start)(const DoorPlace&);
 };
 
+void PrintTo(const ServerKind& kind, std::ostream* out) {
+  *out << kind.name;
+}
+
 const ServerKind Servers[] = {
-    {"Socat", &SocatServer::WhatIsMissing, &MustRun,
+    {"Socat", &SocatServer::WhatIsMissing, &MustRun, "VRXAPP_REQUIRE_REAL_CLIENT=1",
      [](const DoorPlace& place) -> std::unique_ptr<Server> {
        return std::make_unique<SocatServer>(place);
      }},
     {"WindowsBoardUnderWine", &WindowsBoardServer::WhatIsMissing, &WindowsRunRequired,
+     "VRXAPP_WINDOWS_E2E=1",
      [](const DoorPlace& place) -> std::unique_ptr<Server> {
        return std::make_unique<WindowsBoardServer>(place);
      }},
@@ -180,7 +188,7 @@ class RealClientTest : public ::testing::TestWithParam<ServerKind> {};
 TEST_P(RealClientTest, TelnetThroughLuitShowsTheScreensAndSavesTheApplication) {
   const ServerKind& kind = GetParam();
   if (std::string missing = kind.whatIsMissing(); !missing.empty()) {
-    if (kind.mustRun()) FAIL() << missing << "; the environment forbids the skip";
+    if (kind.mustRun()) FAIL() << missing << "; " << kind.mustRunSetting << " forbids the skip";
     GTEST_SKIP() << missing;
   }
   if (std::string missing = WhatIsMissing(); !missing.empty()) {
@@ -195,7 +203,7 @@ TEST_P(RealClientTest, TelnetThroughLuitShowsTheScreensAndSavesTheApplication) {
 
   DoorPlace place;
   std::unique_ptr<Server> server = kind.start(place);
-  ASSERT_GT(server->Port(), 0) << "the server did not listen";
+  ASSERT_GT(server->Port(), 0) << "the server did not listen; it said:\n" << server->Said();
   {
     TmuxSession session;
     // The door takes a reset as the light grey on black a BBS caller's terminal gives.
@@ -205,6 +213,7 @@ TEST_P(RealClientTest, TelnetThroughLuitShowsTheScreensAndSavesTheApplication) {
     // The title stands half a second; the tmux and loopback tests hold it to its golden
     // file. Through luit and telnet the screens that wait for a key are held to theirs.
     ExpectPaneGolden(session, "menu.txt");
+    ASSERT_FALSE(HasFailure()) << "no menu; the server said:\n" << server->Said();
 
     session.SendKeys({KeyDown, EnterKey});
     std::string info = vrx::testing::ReadGolden("info_screen.txt");
