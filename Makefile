@@ -94,7 +94,9 @@ $(WINDOWS_BUILD)/.configured:
 windows: $(WINDOWS_BUILD)/.configured
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-# A build configured before wine was installed is configured again, to find it.
+# A build configured before wine was installed is configured again, to find it. Then
+# the Linux build's tests of vrxapp.exe under wine: in a console in tmux, and as the
+# door of the Windows build's test_board.exe, reached by telnet through luit.
 windows-test: windows
 	$(call need,wine,wine wine64)
 	@[ -x $(WINDOWS_BUILD)/run-wine ] || cmake -S . -B $(WINDOWS_BUILD)
@@ -102,7 +104,7 @@ windows-test: windows
 	$(MAKE) $(BUILD)/.configured-tests
 	cmake --build $(BUILD) --target e2e_tests -j $(JOBS)
 	VRXAPP_WINDOWS_E2E=1 VRXAPP_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) \
-	  ./$(BUILD)/tests/e2e_tests --gtest_filter='WindowsConsoleTest.*'
+	  ./$(BUILD)/tests/e2e_tests --gtest_filter='WindowsConsoleTest.*:*/RealClientTest.*/WindowsBoardUnderWine'
 
 # The release a Windows user downloads: vrxapp.exe (stripped), README, LICENSE and
 # CHANGELOG in one zip, $(WINDOWS_BUILD)/vrxapp-VERSION-windows.zip.

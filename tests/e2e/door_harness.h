@@ -109,7 +109,8 @@ inline bool Listening(int port) {
 
 // A server the test starts as its child on a free port of 127.0.0.1, as a super-server
 // would run: `exec(port)` runs in the forked child and never returns. Up to five free
-// ports are tried, each given 5 s until something listens on it; ended with SIGTERM.
+// ports are tried, each given `listenLimit` until something listens on it (less if the
+// child ends first); ended with SIGTERM unless it ended by itself (WaitForExit).
 class ListeningChild {
  public:
   ListeningChild() = default;
@@ -119,12 +120,16 @@ class ListeningChild {
 
   // False when no port was listened on.
   template <class Exec>
-  bool Start(Exec exec) {
+  bool Start(Exec exec, std::chrono::milliseconds listenLimit = std::chrono::seconds(5)) {
     for (int attempt = 0; attempt < 5 && port_ < 0; ++attempt) {
       int port = FreePort();
+      status_.reset();
       pid_ = fork();
       if (pid_ == 0) exec(port);
-      for (int wait = 0; wait < 250 && !Listening(port); ++wait) usleep(20000);
+      auto end = std::chrono::steady_clock::now() + listenLimit;
+      while (!Listening(port) && !Ended() && std::chrono::steady_clock::now() < end) {
+        usleep(20000);
+      }
       if (Listening(port)) {
         port_ = port;
       } else {
@@ -135,7 +140,28 @@ class ListeningChild {
   }
   int Port() const { return port_; }
 
+  // Waits up to `limit` for the child to end by itself: its exit status (128 and the
+  // signal's number when a signal ended it), or nothing if it still runs.
+  std::optional<int> WaitForExit(std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!Ended()) {
+      if (std::chrono::steady_clock::now() > end) return std::nullopt;
+      usleep(20000);
+    }
+    return status_;
+  }
+
  private:
+  // Whether the child is gone, noting its status when it just ended.
+  bool Ended() {
+    if (pid_ <= 0) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid_ = -1;
+    return true;
+  }
+
   void Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
@@ -145,6 +171,7 @@ class ListeningChild {
 
   pid_t pid_ = -1;
   int port_ = -1;
+  std::optional<int> status_;
 };
 
 // The sysop's record of the call on standard error, without "vrxapp: " and its time

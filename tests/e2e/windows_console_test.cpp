@@ -5,9 +5,8 @@
 // end it with their statuses. The Windows build is the one `make windows` makes
 // (VRXAPP_WINDOWS_BUILD names another); without it, or without wine, the tests skip,
 // unless VRXAPP_WINDOWS_E2E=1 (as `make windows-test` sets) says they must run.
-#include <cstdlib>
-
 #include "e2e/tmux_harness.h"
+#include "e2e/windows_build.h"
 #include "support/golden.h"
 
 namespace vrx::e2e {
@@ -16,23 +15,10 @@ namespace {
 const Key EnterKey = CharKey(Enter);
 const Key EscKey = CharKey(Escape);
 
-std::filesystem::path WindowsBuild() {
-  const char* named = std::getenv("VRXAPP_WINDOWS_BUILD");
-  return named && *named ? std::filesystem::path(named)
-                         : std::filesystem::path(VRXAPP_SOURCE_DIR) / "build-windows";
-}
-
 // Why the tests cannot run here, or empty.
 std::string MissingForWindows() {
   if (!TmuxAvailable()) return "tmux is not installed";
-  std::filesystem::path build = WindowsBuild();
-  if (!std::filesystem::exists(build / "vrxapp.exe")) {
-    return (build / "vrxapp.exe").string() + " is not built (make windows)";
-  }
-  if (!std::filesystem::exists(build / "run-wine")) {
-    return "wine is not installed (the Windows build has no run-wine)";
-  }
-  return {};
+  return MissingOfWindowsBuild({"vrxapp.exe"});
 }
 
 class WindowsConsoleTest : public ::testing::Test {
@@ -40,8 +26,7 @@ class WindowsConsoleTest : public ::testing::Test {
   void SetUp() override {
     std::string missing = MissingForWindows();
     if (missing.empty()) return;
-    const char* required = std::getenv("VRXAPP_WINDOWS_E2E");
-    if (required && *required == '1') FAIL() << missing;
+    if (WindowsRunRequired()) FAIL() << missing;
     GTEST_SKIP() << missing;
   }
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "e2e/board_and_caller.h"
 #include "e2e/door_answers.h"
 #include "e2e/scripted_run.h"
+#include "e2e/windows/door_process.h"
 #include "support/loopback_sockets.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
@@ -54,24 +56,6 @@ fs::path ProgramPath() {
   return path;
 }
 
-// A command line as CreateProcess takes it, each word in quotes (none holds a quote or
-// ends in a backslash).
-std::wstring CommandLineOf(const std::vector<std::wstring>& words) {
-  std::wstring line;
-  for (const std::wstring& word : words) {
-    if (!line.empty()) line += L' ';
-    line += L'"' + word + L'"';
-  }
-  return line;
-}
-
-// A file for the door's standard input or output, handed down to it.
-HANDLE InheritedFile(const fs::path& path, DWORD access, DWORD disposition) {
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 // vrxapp.exe with `arguments`, started as a board starts a door: in `directory`, with
 // every inheritable handle handed down (the board's socket among them), standard input
 // from NUL, standard output and error into files in `outputs`. Ended by force if it
@@ -81,55 +65,29 @@ class Door {
   Door(const std::vector<std::string>& arguments, const fs::path& directory,
        const fs::path& outputs)
       : outputPath_(outputs / "stdout.txt"), errorPath_(outputs / "stderr.txt") {
-    std::vector<std::wstring> words = {ProgramPath().wstring()};
-    for (const std::string& argument : arguments) words.push_back(fs::path(argument).wstring());
-    std::wstring line = CommandLineOf(words);
-    HANDLE input = InheritedFile("NUL", GENERIC_READ, OPEN_EXISTING);
-    HANDLE output = InheritedFile(outputPath_, GENERIC_WRITE, CREATE_ALWAYS);
-    HANDLE error = InheritedFile(errorPath_, GENERIC_WRITE, CREATE_ALWAYS);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input;
-    startup.hStdOutput = output;
-    startup.hStdError = error;
-    std::wstring folder = directory.wstring();
-    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                              folder.c_str(), &startup, &process_) != 0;
-    for (HANDLE handle : {input, output, error}) {
+    HANDLE output = CreatedFile(outputPath_);
+    HANDLE error = CreatedFile(errorPath_);
+    process_ = std::make_unique<DoorProcess>(ProgramPath(), arguments, directory, output, error);
+    for (HANDLE handle : {output, error}) {
       if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     }
   }
-  ~Door() {
-    if (!started_) return;
-    if (!Ended()) {
-      TerminateProcess(process_.hProcess, 99);
-      WaitForSingleObject(process_.hProcess, INFINITE);
-    }
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
-  Door(const Door&) = delete;
-  Door& operator=(const Door&) = delete;
 
-  bool Started() const { return started_; }
-  bool Ended(milliseconds wait = 0ms) const {
-    return WaitForSingleObject(process_.hProcess, static_cast<DWORD>(wait.count())) ==
-           WAIT_OBJECT_0;
-  }
-  DWORD Status() const {
-    DWORD status = STILL_ACTIVE;
-    GetExitCodeProcess(process_.hProcess, &status);
-    return status;
-  }
+  bool Started() const { return process_->Started(); }
+  bool Ended(milliseconds wait = 0ms) const { return process_->Ended(wait); }
+  DWORD Status() const { return process_->Status(); }
   std::string Output() const { return testing::ReadWholeFile(outputPath_); }
   std::string Errors() const { return testing::ReadWholeFile(errorPath_); }
 
  private:
+  static HANDLE CreatedFile(const fs::path& path) {
+    return CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
   fs::path outputPath_;
   fs::path errorPath_;
-  PROCESS_INFORMATION process_{};
-  bool started_ = false;
+  std::unique_ptr<DoorProcess> process_;
 };
 
 // One call on the loopback, as a board holds it: the caller's socket and the board's,
@@ -138,11 +96,7 @@ class Door {
 class LoopbackCall {
  public:
   LoopbackCall() {
-    auto inherited = [](SOCKET socket, bool inherit) {
-      return SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT,
-                                  inherit ? HANDLE_FLAG_INHERIT : 0) != 0;
-    };
-    if (!inherited(sockets_.caller, false) || !inherited(sockets_.door, true)) {
+    if (!HandedDown(sockets_.caller, false) || !HandedDown(sockets_.door, true)) {
       throw std::runtime_error("cannot hand down the board's socket alone");
     }
   }
