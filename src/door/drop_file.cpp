@@ -150,9 +150,10 @@ enum Door32Line {
   Door32CommType = 1,    // 0 local, 1 serial, 2 telnet
   Door32Handle = 2,      // the connection's descriptor; negative: standard input and output
   Door32Baud = 3,        // 0 when not known
+  Door32Board = 4,       // the board's name and version: "WWIV 5.7.2.3501"
   Door32RealName = 6,    // the caller's real name
   Door32Alias = 7,       // the caller's handle
-  Door32Minutes = 9,     // time left in minutes
+  Door32Minutes = 9,     // time left in minutes; in seconds from WWIV
   Door32Emulation = 10,  // 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics
   Door32Node = 11,       // left out by some boards
 };
@@ -213,7 +214,13 @@ DropFile ReadDoor32(std::string_view text) {
   drop.baud = reader.Number(Door32Baud, 0, MaxBaud);
   drop.realName = reader.Text(Door32RealName);
   drop.alias = reader.Text(Door32Alias);
-  drop.timeLeft = std::chrono::minutes(reader.Number(Door32Minutes, 0, MaxMinutes));
+  // WWIV writes its time left in seconds (sixty times its minutes) where every other
+  // board writes minutes: read as minutes, its callers would get sixty times their time.
+  if (reader.Text(Door32Board).starts_with("WWIV ")) {
+    drop.timeLeft = std::chrono::seconds(reader.Number(Door32Minutes, 0, MaxMinutes * 60));
+  } else {
+    drop.timeLeft = std::chrono::minutes(reader.Number(Door32Minutes, 0, MaxMinutes));
+  }
   // Avatar, RIP and the rest are read by terminals that also read ANSI.
   drop.ansi = reader.Number(Door32Emulation, 0, 255) != 0;
   if (auto node = reader.OptionalNumber(Door32Node, 0, MaxNode)) drop.node = *node;

@@ -70,6 +70,10 @@ const std::string SynchronetSocketDoor32 =
           "50", "45", "1", "3"},
          "\n");
 
+// WWIV on Windows, a caller on telnet: its time left in seconds, sixty times its minutes.
+const std::string WwivDoor32 = File(
+    {"2", "468", "38400", "WWIV 5.9.0.3693", "1", "Ann Caller", "ANN", "50", "2700", "1", "1"});
+
 // ENiGMA½: always comm type 2 with -1, the caller on a pty it bridges itself.
 const std::string EnigmaDoor32 = File(
     {"2", "-1", "115200", "Enigma Test Board", "1", "Ann Caller", "ann", "30", "546", "1", "1"});
@@ -271,6 +275,9 @@ const Good Goods[] = {
   {"door32.sys", SynchronetSocketDoor32,
    {.commType = CommType::Telnet, .handle = 9, .baud = 38400, .timeLeft = minutes(45),
     .alias = "ANN", .realName = "Ann Caller", .node = 3}},
+  {"door32.sys", WwivDoor32,
+   {.commType = CommType::Telnet, .handle = 468, .baud = 38400, .timeLeft = minutes(45),
+    .alias = "ANN", .realName = "Ann Caller", .node = 1}},
   {"door32.sys", EnigmaDoor32,
    {.commType = CommType::Serial, .baud = 115200, .timeLeft = minutes(546), .alias = "ann",
     .realName = "Ann Caller", .node = 1}},
