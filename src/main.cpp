@@ -159,16 +159,6 @@ int RunConnection(const vrx::Options& options, vrx::ServeCaller caller, Call& ca
   return result.status;
 }
 
-// The network layer (Winsock, on Windows) for as long as a caller's connection may be
-// used. Throws std::system_error when it cannot be started.
-class NetworkInUse {
- public:
-  NetworkInUse() { vrx::StartNetwork(); }
-  ~NetworkInUse() { vrx::EndNetwork(); }
-  NetworkInUse(const NetworkInUse&) = delete;
-  NetworkInUse& operator=(const NetworkInUse&) = delete;
-};
-
 // Windows gives a door no standard input and output that a caller is on, and no serial
 // line it could wait on: there the caller comes on a socket, handed over (DOOR32.SYS
 // comm type 2, --socket) or connected to (--connect). Why this caller cannot be served
@@ -200,9 +190,8 @@ std::variant<int, vrx::RunLocally> RunDoor(const vrx::Options& options, vrx::Sys
   const auto* caller = std::get_if<vrx::ServeCaller>(&settings);
   call.record.node = caller->node;  // --node over the drop file's
   if (std::optional<std::string> why = NotServedHere(*caller); why) return call.Refused(2, *why);
-  std::optional<NetworkInUse> network;  // until the connection is given back
   try {
-    network.emplace();
+    vrx::StartNetwork();  // Winsock, on Windows, before the caller's socket is looked at
   } catch (const std::system_error& failed) {
     return call.Refused(2, failed.what());
   }

@@ -4,6 +4,5 @@
 namespace vrx {
 
 void StartNetwork() {}
-void EndNetwork() {}
 
 }  // namespace vrx

@@ -36,7 +36,8 @@ int Failed() {
   return -1;
 }
 
-HANDLE HandleOf(int fd) {
+// The save's files travel as C runtime descriptors: the handle behind one.
+HANDLE CrtHandleOf(int fd) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
@@ -83,10 +84,10 @@ FileOperations SystemFileOperations() {
   operations.write = [](int fd, const char* data, std::size_t size) -> long {
     DWORD written = 0;
     DWORD chunk = size > INT_MAX ? INT_MAX : static_cast<DWORD>(size);
-    if (!WriteFile(HandleOf(fd), data, chunk, &written, nullptr)) return Failed();
+    if (!WriteFile(CrtHandleOf(fd), data, chunk, &written, nullptr)) return Failed();
     return static_cast<long>(written);
   };
-  operations.flush = [](int fd) { return FlushFileBuffers(HandleOf(fd)) ? 0 : Failed(); };
+  operations.flush = [](int fd) { return FlushFileBuffers(CrtHandleOf(fd)) ? 0 : Failed(); };
   operations.close = [](int fd) { return _close(fd); };
   operations.rename = [](const std::string& from, const std::string& to) {
     if (Move(from, to, MOVEFILE_REPLACE_EXISTING) < 0) return -1;

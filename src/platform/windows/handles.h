@@ -33,9 +33,9 @@ inline int FdOf(HANDLE handle) {
   return static_cast<int>(static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(handle)));
 }
 
-// Winsock started for this process, once, before a socket of its own is made or a name
-// looked up; the program's own start (WSAStartup in main) counts as well. Never ended:
-// the sockets live until the process does.
+// Winsock started for this process, once, before a socket of its own is made, a name
+// looked up or a caller's socket looked at (StartNetwork). Never ended: the sockets live
+// until the process does.
 inline bool WinsockStarted() {
   static const bool started = [] {
     WSADATA data;

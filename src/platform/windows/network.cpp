@@ -1,23 +1,19 @@
-// Winsock 2.2, started by WSAStartup and ended by WSACleanup, which closes only this
-// process's descriptors of the sockets it still holds: a socket the board handed down
-// stays open in the board, connected and as the board set it.
+// Winsock 2.2, started once for the process (as the self-pipe and a connection out start
+// it too) and never ended: the process's end closes only its own descriptors of the
+// sockets, and a socket the board handed down stays open in the board, connected and as
+// the board set it.
 #include "platform/network.h"
 
-#include <winsock2.h>
-
 #include <system_error>
+
+#include "platform/windows/handles.h"
 
 namespace vrx {
 
 void StartNetwork() {
-  WSADATA data;
-  if (int error = WSAStartup(MAKEWORD(2, 2), &data); error != 0) {
-    throw std::system_error(error, std::system_category(), "cannot start Winsock 2.2");
+  if (!WinsockStarted()) {
+    throw std::system_error(WSASYSNOTREADY, std::system_category(), "cannot start Winsock 2.2");
   }
-}
-
-void EndNetwork() {
-  WSACleanup();
 }
 
 }  // namespace vrx

@@ -49,14 +49,10 @@ int Fd(HANDLE handle) {
 
 class Winsock : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WSADATA data;
-    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
-  }
+  void SetUp() override { testing::StartWinsock(); }
   void TearDown() override {
     for (SOCKET socket : sockets_) closesocket(socket);
     for (HANDLE handle : handles_) CloseHandle(handle);
-    WSACleanup();
   }
   int Owned(SOCKET socket) {
     sockets_.push_back(socket);
