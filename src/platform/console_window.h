@@ -101,9 +101,9 @@ class ConsoleWindow {
 // log-off and shut-down. Throws std::system_error where there is no console.
 std::unique_ptr<ConsoleWindow> OpenConsoleWindow();
 
-// The control handler waits for this, up to the time Windows allows, before the
-// process is ended after a close, log-off or shut-down: call it once the console is
-// put back and the program is about to exit.
-void ConsoleEndingDone();
+// The run has ended with `status` and the console is put back. After a close, log-off
+// or shut-down the control handler waits for this, up to the time Windows allows, and
+// then ends the process with that status.
+void ConsoleEndingDone(int status);
 
 }  // namespace vrx

@@ -21,7 +21,7 @@ RunResult RunOnLocalDevice(CellEncoding, const ApplicationFolder& folder) {
   } catch (const std::system_error& failed) {
     throw LocalDeviceUnavailable(std::string("no console window: ") + failed.what());
   }
-  ConsoleEndingDone();
+  ConsoleEndingDone(result.status);
   return result;
 }
 

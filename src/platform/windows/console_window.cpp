@@ -13,39 +13,62 @@
 #include <atomic>
 #include <system_error>
 
+#include "platform/crash_cleanup.h"
+#include "platform/signal_numbers.h"
+#include "platform/windows/console_control.h"
+
 namespace vrx {
 
 namespace {
 
+// How long a close, log-off or shut-down leaves the main thread to end the run and put
+// the console back (console_control.h).
+constexpr DWORD EndingGraceMilliseconds = 4500;
+
 HANDLE endingEvent = nullptr;  // set by the control handler
 HANDLE doneEvent = nullptr;    // set once the console is put back
 std::atomic<int> endingKind{static_cast<int>(ConsoleEnding::None)};
+std::atomic<unsigned> doneStatus{0};
+std::atomic<ConsoleWindow*> openWindow{nullptr};  // for the handler's last resort
 
-// Windows ends the process once the handler returns from a close, log-off or
-// shut-down (or after some five seconds): it waits for the program to put the console
-// back and leave its files whole first.
-BOOL WINAPI OnControl(DWORD type) {
-  ConsoleEnding ending = ConsoleEnding::None;
+bool MakeEvents() {
+  static const bool made = [] {
+    endingEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    doneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return endingEvent != nullptr && doneEvent != nullptr;
+  }();
+  return made;
+}
+
+ConsoleEnding EndingOf(DWORD type) {
   switch (type) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      ending = ConsoleEnding::Break;
-      break;
+      return ConsoleEnding::Break;
     case CTRL_CLOSE_EVENT:
-      ending = ConsoleEnding::Closed;
-      break;
+      return ConsoleEnding::Closed;
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      ending = ConsoleEnding::Shutdown;
-      break;
+      return ConsoleEnding::Shutdown;
     default:
-      return FALSE;
+      return ConsoleEnding::None;
   }
-  int none = static_cast<int>(ConsoleEnding::None);
-  endingKind.compare_exchange_strong(none, static_cast<int>(ending));
-  SetEvent(endingEvent);
-  if (ending != ConsoleEnding::Break) WaitForSingleObject(doneEvent, 4500);
-  return TRUE;
+}
+
+// The status of an ending the run did not get to end itself.
+unsigned StatusOf(ConsoleEnding ending) {
+  switch (ending) {
+    case ConsoleEnding::Break:
+      return 128 + InterruptSignal;
+    case ConsoleEnding::Closed:
+      return 128 + HangUpSignal;
+    default:
+      return 128 + TerminateSignal;
+  }
+}
+
+BOOL WINAPI OnControl(DWORD type) {
+  return TakeConsoleControl(type, EndingGraceMilliseconds, EndProcessNow) ? TRUE : FALSE;
 }
 
 [[noreturn]] void Fail(const char* what) {
@@ -61,9 +84,8 @@ class WindowsConsole : public ConsoleWindow {
     if (!GetConsoleMode(output_, &outputMode_)) Fail("the console's output");
     if (!GetConsoleScreenBufferInfo(output_, &before_)) Fail("the console's output");
     GetConsoleCursorInfo(output_, &cursorBefore_);
-    if (!endingEvent) endingEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!doneEvent) doneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!endingEvent || !doneEvent) Fail("an event");
+    if (!MakeEvents()) Fail("an event");
+    openWindow = this;
     SetConsoleCtrlHandler(OnControl, TRUE);
     // Ctrl+C as a key, no line editing or echo, window size changes reported.
     DWORD mode = (inputMode_ & ~(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
@@ -72,7 +94,11 @@ class WindowsConsole : public ConsoleWindow {
     if (!SetConsoleMode(input_, mode)) Fail("the console's input");
     restored_ = false;
   }
-  ~WindowsConsole() override { Restore(); }
+  ~WindowsConsole() override {
+    Restore();
+    ConsoleWindow* self = this;
+    openWindow.compare_exchange_strong(self, nullptr);
+  }
 
   void Write(int row, int column, int rows, int columns,
              const std::vector<ConsoleCell>& cells) override {
@@ -127,9 +153,9 @@ class WindowsConsole : public ConsoleWindow {
     }
   }
 
+  // Also the control handler's, from its own thread, should the run not end in time.
   void Restore() override {
-    if (restored_) return;
-    restored_ = true;
+    if (restored_.exchange(true)) return;
     SetConsoleMode(input_, inputMode_);
     SetConsoleMode(output_, outputMode_);
     SetConsoleCursorInfo(output_, &cursorBefore_);
@@ -168,7 +194,7 @@ class WindowsConsole : public ConsoleWindow {
   DWORD outputMode_ = 0;
   CONSOLE_SCREEN_BUFFER_INFO before_{};
   CONSOLE_CURSOR_INFO cursorBefore_{};
-  bool restored_ = true;
+  std::atomic<bool> restored_{true};
 };
 
 }  // namespace
@@ -177,8 +203,28 @@ std::unique_ptr<ConsoleWindow> OpenConsoleWindow() {
   return std::make_unique<WindowsConsole>();
 }
 
-void ConsoleEndingDone() {
-  if (doneEvent) SetEvent(doneEvent);
+bool TakeConsoleControl(unsigned long type, unsigned long graceMilliseconds, EndProcess end) {
+  ConsoleEnding ending = EndingOf(type);
+  if (ending == ConsoleEnding::None || !MakeEvents()) return false;
+  int none = static_cast<int>(ConsoleEnding::None);
+  endingKind.compare_exchange_strong(none, static_cast<int>(ending));
+  SetEvent(endingEvent);
+  if (ending == ConsoleEnding::Break) return true;  // the run ends itself
+  if (WaitForSingleObject(doneEvent, graceMilliseconds) == WAIT_OBJECT_0) {
+    end(doneStatus);  // the run has ended: its status, wherever the main thread is now
+    return true;
+  }
+  // The run did not end in time: what the main thread would have done, done here.
+  if (ConsoleWindow* window = openWindow.load()) window->Restore();
+  RemoveCrashLeftovers();
+  end(StatusOf(static_cast<ConsoleEnding>(endingKind.load())));
+  return true;
+}
+
+void ConsoleEndingDone(int status) {
+  if (!MakeEvents()) return;
+  doneStatus = static_cast<unsigned>(status);
+  SetEvent(doneEvent);
 }
 
 }  // namespace vrx

@@ -25,6 +25,7 @@
 #include "door/connection_device.h"
 #include "door/descriptor_check.h"
 #include "door/sysop_log.h"
+#include "platform/crash_cleanup.h"
 #include "platform/descriptors.h"
 #include "platform/self_pipe.h"
 #include "platform/signal_numbers.h"
@@ -144,6 +145,16 @@ TEST_F(Winsock, EachHandleServesWhatItCan) {
   }
 }
 
+// What the handler would end the process with, and the restore it ran first.
+unsigned endedWith = 0;
+int restores = 0;
+void NoteEnd(unsigned status) {
+  endedWith = status;
+}
+void NoteRestore() {
+  ++restores;
+}
+
 // Ctrl+C and Ctrl+Break interrupt, the window's closing hangs up, log-off and shut-down
 // terminate; the first ending stays the one noted, and each wakes the wait. (The ending
 // noted stays for the process: ctest runs each test in a process of its own.)
@@ -152,11 +163,11 @@ TEST_F(Winsock, ConsoleEventsAreNotedAsTheirSignals) {
   Watched wake;
   wake.wake = SignalWakeFd();
   EXPECT_FALSE(WaitFor(wake, std::chrono::steady_clock::now(), "the test").wake);
-  EXPECT_FALSE(NoteConsoleControl(CTRL_SHUTDOWN_EVENT + 1, 0));
-  EXPECT_TRUE(NoteConsoleControl(CTRL_CLOSE_EVENT, 0));
+  EXPECT_FALSE(NoteConsoleControl(CTRL_SHUTDOWN_EVENT + 1, 0, NoteEnd));
+  EXPECT_TRUE(NoteConsoleControl(CTRL_CLOSE_EVENT, 0, NoteEnd));
   EXPECT_TRUE(WaitFor(wake, std::chrono::steady_clock::now() + 5s, "the test").wake);
   for (DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
-    EXPECT_TRUE(NoteConsoleControl(event, 0));
+    EXPECT_TRUE(NoteConsoleControl(event, 0, NoteEnd));
   }
   WaitFor(wake, std::chrono::steady_clock::now() + 5s, "the test");
   std::vector<int> noted = TakeSignalsNoted();
@@ -169,6 +180,27 @@ TEST_F(Winsock, ConsoleEventsAreNotedAsTheirSignals) {
                                      TerminateSignal, TerminateSignal}));
   EXPECT_EQ(EndingSignal(), HangUpSignal);
   EXPECT_EQ(TakeSignalsNoted(), std::vector<int>{});  // never blocks
+  UninstallSignalTable();
+}
+
+// A close the run does not end in time: the handler does what the run would have (the
+// restore, the half-saved file removed) and ends the process with the hang-up's status
+// itself, before Windows would with its own. Ctrl+C and Ctrl+Break leave the run to end.
+TEST_F(Winsock, ACloseTheRunDoesNotEndInTimeEndsWith129AndNoTemporary) {
+  ASSERT_TRUE(InstallSignalTable(NoteRestore));
+  std::string temporary = TemporaryPath("vrxapp-half-saved.tmp");
+  { std::ofstream(temporary) << "half"; }
+  ASSERT_TRUE(RemoveOnCrash(temporary.c_str()));
+
+  EXPECT_TRUE(NoteConsoleControl(CTRL_CLOSE_EVENT, 50, NoteEnd));
+  EXPECT_EQ(restores, 1);
+  EXPECT_EQ(GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(endedWith, 128u + HangUpSignal);
+
+  endedWith = 0;
+  EXPECT_TRUE(NoteConsoleControl(CTRL_BREAK_EVENT, 50, NoteEnd));
+  EXPECT_EQ(endedWith, 0u) << "Ctrl+Break ended the process instead of the run";
+  EXPECT_EQ(restores, 1);
   UninstallSignalTable();
 }
 
