@@ -80,7 +80,7 @@ std::string DirectoryProblem(const vrx::Options& options) {
 
 int RunLocal(const vrx::Options& options, vrx::CellEncoding cells) {
   vrx::ApplicationFolder folder = FolderFor(options);
-  if (std::string why = vrx::ApplicationFolderProblem(folder); !why.empty()) return CannotSave(why);
+  if (std::string why = vrx::LocalFolderProblem(folder); !why.empty()) return CannotSave(why);
   vrx::RunResult result;
   try {
     result = vrx::RunOnLocalDevice(cells, folder);
@@ -235,6 +235,10 @@ int main(int argc, char** argv) {
       options.line.connectTo) {
     return ServeDoor(options);
   }
-  if (std::string why = DirectoryProblem(options); !why.empty()) return CannotUse(why);
-  return RunLocal(options, options.connection.charset.value_or(vrx::CellEncoding::Utf8));
+  std::string why = DirectoryProblem(options);
+  int status = why.empty()
+                   ? RunLocal(options, options.connection.charset.value_or(vrx::CellEncoding::Utf8))
+                   : CannotUse(why);
+  vrx::KeepLastLineInView();
+  return status;
 }

@@ -7,6 +7,7 @@
 
 #include "local_run.h"
 #include "platform/console_window.h"
+#include "platform/own_console.h"
 #include "terminal/console_window_device.h"
 
 namespace vrx {
@@ -23,6 +24,29 @@ RunResult RunOnLocalDevice(CellEncoding, const ApplicationFolder& folder) {
   }
   ConsoleEndingDone(result.status);
   return result;
+}
+
+// The current folder is named in full: a user who double-clicked never typed a path.
+std::string LocalFolderProblem(const ApplicationFolder& folder) {
+  if (folder.directory != ".") return ApplicationFolderProblem(folder);
+  const std::string current = CurrentFolder();
+  if (InTemporaryFolder(current)) {
+    return "the current folder, " + current +
+           ", is a temporary folder that Windows may empty, so an application saved there "
+           "could be lost (a program started from inside a zip runs in one): extract the zip "
+           "to a folder of your own and start vrxapp.exe there, or name a folder with --dir";
+  }
+  ApplicationFolder named = folder;
+  named.directory = current;
+  std::string why = ApplicationFolderProblem(named);
+  const std::string prefix = "cannot save applications in ";
+  if (why.compare(0, prefix.size(), prefix) != 0) return why;
+  return prefix + "the current folder, " + why.substr(prefix.size()) +
+         "; start vrxapp.exe from a folder you can write to, or name one with --dir";
+}
+
+void KeepLastLineInView() {
+  HoldOwnConsole();
 }
 
 }  // namespace vrx

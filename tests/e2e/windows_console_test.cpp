@@ -5,8 +5,12 @@
 // end it with their statuses. The Windows build is the one `make windows` makes
 // (VRXAPP_WINDOWS_BUILD names another); without it, or without wine, the tests skip,
 // unless VRXAPP_WINDOWS_E2E=1 (as `make windows-test` sets) says they must run.
+#include <pwd.h>
+#include <unistd.h>
+
 #include "e2e/tmux_harness.h"
 #include "e2e/windows_build.h"
+#include "platform/own_console.h"
 #include "support/golden.h"
 
 namespace vrx::e2e {
@@ -14,6 +18,14 @@ namespace {
 
 const Key EnterKey = CharKey(Enter);
 const Key EscKey = CharKey(Escape);
+
+// The user's temporary folder in the Windows build's wine prefix, as this system names
+// it: C:\users\NAME\Temp.
+std::filesystem::path WineTemporaryFolder() {
+  const passwd* user = getpwuid(getuid());
+  return WindowsBuild() / "wine-prefix" / "drive_c" / "users" / (user ? user->pw_name : "root") /
+         "Temp";
+}
 
 // Why the tests cannot run here, or empty.
 std::string MissingForWindows() {
@@ -30,15 +42,22 @@ class WindowsConsoleTest : public ::testing::Test {
     GTEST_SKIP() << missing;
   }
 
-  // Starts vrxapp.exe in the pane; true once the pane shows the title.
-  bool Start(TmuxSession& session) {
+  // Starts vrxapp.exe in the pane, as a double-click does: the program alone on a
+  // console wine makes for it; true once it has taken the console. `shell` starts it
+  // from a console's shell instead (cmd's), as a user at a prompt does; `folder` is
+  // where it runs, else the session's own folder.
+  bool Start(TmuxSession& session, const std::string& shell = "",
+             const std::filesystem::path& folder = {}) {
     // wine leaves light grey on black to the terminal's own colours.
     session.TakeDefaultColorsAs(LightGrey, Black);
     std::filesystem::path build = WindowsBuild();
+    std::string program = "'" + (build / "run-wine").string() + "' " + shell + " '" +
+                          (build / "vrxapp.exe").string() + "'";
+    // A subshell changes folder: the session's files stay where the session looks.
+    if (!folder.empty()) program = "(cd '" + folder.string() + "' && " + program + ")";
     // wine's console takes the terminal to start blank and draws only what differs
     // from blank: the pane is cleared first.
-    return session.StartCommand("printf '\\033[H\\033[2J'; '" + (build / "run-wine").string() +
-                                "' '" + (build / "vrxapp.exe").string() + "'");
+    return session.StartCommand("printf '\\033[H\\033[2J'; " + program);
   }
 
   // Waits until the pane's text is the golden screen `name`.
@@ -120,6 +139,75 @@ TEST_F(WindowsConsoleTest, CtrlCInAFieldEndsWith130AndNoFile) {
   ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
   EXPECT_EQ(*status, 130) << session.Stderr();
   EXPECT_TRUE(session.FilesWritten().empty());
+}
+
+// Started by a double-click the program is alone on its console, which closes with it:
+// its last line (the saved file's) waits for a key, which closes the window. Started
+// from a console's shell (cmd), nothing waits.
+TEST_F(WindowsConsoleTest, AWindowOfItsOwnWaitsForAKeyAfterTheLastLine) {
+  const std::vector<Key> keys = Keys({{EnterKey, EnterKey},
+                                      Typed("handle\rhx\r"),
+                                      Repeated(EnterKey, PersonalFields - 2),
+                                      Typed("y")});
+  TmuxSession own;
+  own.KeepStderrOnPane();
+  ASSERT_TRUE(Start(own)) << own.CapturePlain();
+  ASSERT_TRUE(own.WaitUntilText("Apply as")) << own.CapturePlain();
+  own.SendKeys(keys);
+  ASSERT_TRUE(own.WaitUntilText(CloseWindowPrompt)) << own.CapturePlain();
+  std::string shown = own.CapturePlain();
+  EXPECT_LT(shown.find("vrxapp: saved "), shown.find(CloseWindowPrompt)) << shown;
+  EXPECT_FALSE(own.Exited()) << "the window closed before a key was pressed";
+  own.SendKeys(Typed("x"));
+  std::optional<int> status = own.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still waiting; the pane shows:\n" << own.CapturePlain();
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(own.FilesWritten().count("HX-VRX.APP"), 1u);
+
+  TmuxSession shared;
+  shared.KeepStderrOnPane();
+  ASSERT_TRUE(Start(shared, "cmd /c")) << shared.CapturePlain();
+  ASSERT_TRUE(shared.WaitUntilText("Apply as")) << shared.CapturePlain();
+  shared.SendKeys({EscKey});
+  status = shared.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << shared.CapturePlain();
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(shared.CapturePlain().find(CloseWindowPrompt), std::string::npos);
+}
+
+// Before the first screen the current folder is tried, and where it cannot keep the
+// file it is named in full, with what to do: a folder that takes no file, and the
+// temporary folder a program started from inside a zip runs in (Explorer unpacks it
+// into the user's temporary folder), which Windows may empty. Nothing is saved there.
+TEST_F(WindowsConsoleTest, ACurrentFolderThatCannotKeepTheFileIsToldInPlainWords) {
+  std::filesystem::path unpacked = WineTemporaryFolder() / "Temp1_vrxapp-windows.zip";
+  std::filesystem::create_directories(unpacked);
+  struct Case {
+    std::filesystem::path folder;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {unpacked,
+       {"vrxapp: the current folder, C:\\users\\",
+        "\\Temp\\Temp1_vrxapp-windows.zip, is a temporary folder that Windows may empty",
+        "extract the zip to a folder of your own", "or name a folder with --dir"}},
+      {"/sys",
+       {"vrxapp: cannot save applications in the current folder, Z:\\sys: ",
+        "; start vrxapp.exe from a folder you can write to, or name one with --dir"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    TmuxSession session;
+    EXPECT_FALSE(Start(session, "", c.folder)) << "it took the console";
+    std::optional<int> status = session.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    for (const std::string& words : c.told) {
+      EXPECT_NE(session.Stderr().find(words), std::string::npos) << session.Stderr();
+    }
+  }
+  EXPECT_TRUE(FilesIn(unpacked).empty());
+  std::filesystem::remove_all(unpacked);
 }
 
 // A window too small at the start: the notice, and Esc leaves. (wine reports no size
