@@ -115,42 +115,47 @@ constexpr const char* SocketHelp = OnWindows
 
 // clang-format off
 constexpr std::array OptionTable = {
-  OptionRow{"help",       'h', no_argument,       nullptr,       "show this help and exit",                           [](Options& o, const char*) { return o.help = true; }},
-  OptionRow{"version",    'V', no_argument,       nullptr,       "show the version and exit",                         [](Options& o, const char*) { return o.version = true; }},
-  OptionRow{"dir",        0,   required_argument, "DIR",         "write the application file in DIR",                 [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
-  OptionRow{"file-mode",  0,   required_argument, "MODE",        "the file's permissions, octal (door: 600)",         SetFileMode},
-  OptionRow{"log",        0,   required_argument, "FILE",        "append the record of each call to FILE",            [](Options& o, const char* v) { o.log = v; return *v != '\0'; }},
-  OptionRow{"telnet",     0,   no_argument,       nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
-  OptionRow{"stdio",      0,   no_argument,       nullptr,       "serve the caller on stdin and stdout, no telnet",   [](Options& o, const char*) { return o.connection.stdio = true; }},
-  OptionRow{"door",       0,   required_argument, "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
-  OptionRow{"socket",     0,   required_argument, SocketValue,   SocketHelp,                                          SetSocket},
-  OptionRow{"connect",    0,   required_argument, "HOST:PORT",   "connect to the board's port and serve the caller",  SetConnect},
-  OptionRow{"node",       0,   required_argument, "N",           "the board's node the caller is on",                 SetNode},
-  OptionRow{"charset",    0,   required_argument, "cp437|utf8",  "the terminal's charset (caller: cp437, else utf8)", SetCharset},
-  OptionRow{"baud",       0,   required_argument, "N",           "pace the output to a line of N bits/s",             SetBaud},
-  OptionRow{"idle",       0,   required_argument, "MINUTES",     "end after MINUTES with no key (default 5, 0: off)", SetIdle},
-  OptionRow{"time-limit", 0,   required_argument, "MINUTES",     "end after MINUTES (default: the drop file's time)", SetTimeLimit},
+  OptionRow{"help",        'h', no_argument,       nullptr,      "show this help and exit",                            [](Options& o, const char*) { return o.help = true; }},
+  OptionRow{"version",     'V', no_argument,       nullptr,      "show the version and exit",                          [](Options& o, const char*) { return o.version = true; }},
+  OptionRow{"dir",         0,   required_argument, "DIR",        "write the application file in DIR",                  [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
+  OptionRow{"file-mode",   0,   required_argument, "MODE",       "the file's permissions, octal (door: 600)",          SetFileMode},
+  OptionRow{"log",         0,   required_argument, "FILE",       "append the record of each call to FILE",             [](Options& o, const char* v) { o.log = v; return *v != '\0'; }},
+  OptionRow{"telnet",      0,   no_argument,       nullptr,      "serve the telnet caller on stdin and stdout",        [](Options& o, const char*) { return o.telnet = true; }},
+  OptionRow{"stdio",       0,   no_argument,       nullptr,      "serve the caller on stdin and stdout, no telnet",    [](Options& o, const char*) { return o.connection.stdio = true; }},
+  OptionRow{"door",        0,   required_argument, "FILE",       "serve the caller named in the drop file FILE",       [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
+  OptionRow{"socket",      0,   required_argument, SocketValue,  SocketHelp,                                           SetSocket},
+  OptionRow{"socket-info", 0,   required_argument, "FILE",       "serve the telnet caller on a socket shared in FILE", [](Options& o, const char* v) { o.socketInfo = v; return *v != '\0'; }},
+  OptionRow{"connect",     0,   required_argument, "HOST:PORT",  "connect to the board's port and serve the caller",   SetConnect},
+  OptionRow{"node",        0,   required_argument, "N",          "the board's node the caller is on",                  SetNode},
+  OptionRow{"charset",     0,   required_argument, "cp437|utf8", "the terminal's charset (caller: cp437, else utf8)",  SetCharset},
+  OptionRow{"baud",        0,   required_argument, "N",          "pace the output to a line of N bits/s",              SetBaud},
+  OptionRow{"idle",        0,   required_argument, "MINUTES",    "end after MINUTES with no key (default 5, 0: off)",  SetIdle},
+  OptionRow{"time-limit",  0,   required_argument, "MINUTES",    "end after MINUTES (default: the drop file's time)",  SetTimeLimit},
 };
 
-// What the Windows program refuses, and why: a Windows board hands a door its caller as
-// a socket handle, never on standard input and output, and a file there takes its
-// permissions from its folder's.
+// What each family's program refuses, and why: a Windows board hands a door its caller
+// as a socket handle, never on standard input and output, and a file there takes its
+// permissions from its folder's; a POSIX board passes a socket by its descriptor, never
+// by Winsock's sharing.
 struct RefusedOption {
+  SystemFamily on;
   const char* name;
   const char* why;
 };
-constexpr std::array RefusedOnWindows = {
-  RefusedOption{"telnet",    "a Windows board passes the caller's socket (--door, --socket)"},
-  RefusedOption{"stdio",     "a Windows board passes the caller's socket (--door, --socket)"},
-  RefusedOption{"file-mode", "the file takes the permissions its folder gives"},
+constexpr std::array RefusedOptions = {
+  RefusedOption{SystemFamily::Windows, "telnet",      "a Windows board passes the caller's socket (--door, --socket)"},
+  RefusedOption{SystemFamily::Windows, "stdio",       "a Windows board passes the caller's socket (--door, --socket)"},
+  RefusedOption{SystemFamily::Windows, "file-mode",   "the file takes the permissions its folder gives"},
+  RefusedOption{SystemFamily::Posix,   "socket-info", "a board here passes the socket's descriptor (--socket, --door)"},
 };
 // clang-format on
 
+constexpr const char* ThisSystemsName = OnWindows ? "Windows" : "this system";
+
 // Why this system's program refuses the option, or nullptr.
 const char* RefusedHere(std::string_view name) {
-  if (!OnWindows) return nullptr;
-  for (const RefusedOption& refused : RefusedOnWindows) {
-    if (name == refused.name) return refused.why;
+  for (const RefusedOption& refused : RefusedOptions) {
+    if (refused.on == ThisSystem && name == refused.name) return refused.why;
   }
   return nullptr;
 }
@@ -193,7 +198,10 @@ std::string Conflict(const Options& options) {
     return "--socket and --stdio cannot be given together";
   if (line.connectTo && (options.telnet || options.door || line.socket || options.connection.stdio))
     return "--connect cannot be given with --telnet, --stdio, --door or --socket";
-  if (options.telnet || options.door || options.connection.stdio || line.socket || line.connectTo)
+  if (options.socketInfo && (options.door || line.socket || line.connectTo))
+    return "--socket-info cannot be given with --door, --socket or --connect";
+  if (options.telnet || options.door || options.connection.stdio || line.socket || line.connectTo ||
+      options.socketInfo)
     return {};
   const char* caller =
       OnWindows
@@ -242,7 +250,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     }
     const OptionRow* row = RowOf(letter);
     if (const char* why = RefusedHere(row->name)) {
-      line.error = std::string("--") + row->name + " does not serve on Windows: " + why;
+      line.error =
+          std::string("--") + row->name + " does not serve on " + ThisSystemsName + ": " + why;
       return line;
     }
     if (!row->apply(line.options, optarg)) {
@@ -263,8 +272,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
 // program works.
 // clang-format off
 constexpr const char* ConnectionHelp = OnWindows ?
-    "CONNECTION, for a door: --door FILE, --socket HANDLE or --connect HOST:PORT;\n"
-    "without one the program runs in the console window.\n" :
+    "CONNECTION, for a door: --door FILE, --socket HANDLE, --socket-info FILE or\n"
+    "--connect HOST:PORT; without one the program runs in the console window.\n" :
     "CONNECTION, for a door: --telnet, --door FILE, --socket FD or --connect\n"
     "HOST:PORT; without one the program runs on the local terminal.\n";
 constexpr const char* ScreenNeeded = OnWindows ? "a console window" : "a colour terminal";
@@ -281,15 +290,17 @@ constexpr const char* CallerFileHelp = OnWindows ?
     "owner only (0600) unless --file-mode says otherwise.\n";
 constexpr const char* BoardLineHelp = OnWindows ?
     "A board that puts the socket's handle\n"
-    "on the command line passes it to --socket (and the node to --node). --connect\n"
-    "takes a name or an address and a port, [::1]:PORT for IPv6.\n" :
+    "on the command line passes it to --socket (and the node to --node); one that\n"
+    "shares the socket by WSADuplicateSocketW writes the WSAPROTOCOL_INFOW it gives\n"
+    "for this process into the file --socket-info names. --connect takes a name or\n"
+    "an address and a port, [::1]:PORT for IPv6.\n" :
     "For a board that appends the node and\n"
     "the socket to the command line, run vrxapp --node \"$1\" --socket \"$2\" from a\n"
     "script. --connect takes a name or an address and a port, [::1]:PORT for IPv6.\n";
 constexpr const char* DeviceInStatus = OnWindows ? "console window" : "terminal";
 constexpr const char* SignalStatus = OnWindows ?
     "limit or time ends the call; 129 when a caller hangs up or the window is\n"
-    "closed, 130 for Ctrl+C and Ctrl+Break, 143 at log-off or shut-down.\n" :
+    "closed, 130 for Ctrl+C and Ctrl+Break.\n" :
     "limit or time ends the call; 128+N after signal N (130 for Ctrl+C, 129 also\n"
     "when a caller hangs up).\n";
 // clang-format on

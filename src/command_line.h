@@ -22,13 +22,14 @@ inline constexpr SystemFamily ThisSystem = SystemFamily::Posix;
 struct Options {
   bool help = false;
   bool version = false;
-  bool telnet = false;               // standard input and output are a telnet connection
-  std::optional<std::string> door;   // the drop file
-  std::string directory = ".";       // where the application file is written
-  DoorOptions connection;            // --stdio, --charset, --baud, --idle, --time-limit
-  CallerLine line;                   // --socket, --connect, --node
-  std::optional<unsigned> fileMode;  // the application file's permission bits, exactly
-  std::optional<std::string> log;    // the file the sysop's record of each call is appended to
+  bool telnet = false;                    // standard input and output are a telnet connection
+  std::optional<std::string> door;        // the drop file
+  std::string directory = ".";            // where the application file is written
+  DoorOptions connection;                 // --stdio, --charset, --baud, --idle, --time-limit
+  CallerLine line;                        // --socket, --connect, --node
+  std::optional<std::string> socketInfo;  // Windows: the board's shared socket, described
+  std::optional<unsigned> fileMode;       // the application file's permission bits, exactly
+  std::optional<std::string> log;         // the file the sysop's record of each call is appended to
 };
 
 struct CommandLine {

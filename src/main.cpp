@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -53,7 +54,7 @@ int CannotUse(const std::string& why) {
 // caller on the local terminal.
 vrx::ApplicationFolder FolderFor(const vrx::Options& options) {
   if (options.telnet || options.connection.stdio || options.door || options.line.socket ||
-      options.line.connectTo) {
+      options.line.connectTo || options.socketInfo) {
     return vrx::CallerFolder(options.directory, options.fileMode);
   }
   return vrx::LocalFolder(options.directory, options.fileMode);
@@ -185,7 +186,16 @@ std::variant<int, vrx::RunLocally> RunDoor(const vrx::Options& options, vrx::Sys
     call.record.node = drop->node;
     call.record.alias = drop->alias;
   }
-  vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop, options.line);
+  vrx::CallerLine line = options.line;
+  if (options.socketInfo) {
+    try {
+      vrx::StartNetwork();
+      line.socket = vrx::TakeSharedSocket(*options.socketInfo);  // as --socket from here on
+    } catch (const std::runtime_error& failed) {
+      return call.Refused(2, failed.what());
+    }
+  }
+  vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop, line);
   if (const auto* local = std::get_if<vrx::RunLocally>(&settings)) return *local;
   const auto* caller = std::get_if<vrx::ServeCaller>(&settings);
   call.record.node = caller->node;  // --node over the drop file's
@@ -232,7 +242,7 @@ int main(int argc, char** argv) {
   if (options.help) return Answer(vrx::HelpText());
   if (options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");
   if (options.telnet || options.connection.stdio || options.door || options.line.socket ||
-      options.line.connectTo) {
+      options.line.connectTo || options.socketInfo) {
     return ServeDoor(options);
   }
   std::string why = DirectoryProblem(options);

@@ -69,6 +69,7 @@ TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
         Case{{VRXAPP_BINARY, "--connect", "::1:23"}, "--connect: '::1:23'"},
         Case{{VRXAPP_BINARY, "--connect", "localhost"}, "--connect: 'localhost'"},
         Case{{VRXAPP_BINARY, "--telnet", "--node", "x"}, "--node: 'x'"},
+        Case{{VRXAPP_BINARY, "--socket-info", "f"}, "--socket-info does not serve on this system"},
         Case{{VRXAPP_BINARY, "--"}, "terminal"},
         Case{{VRXAPP_BINARY}, "terminal"}}) {
     CommandResult result = RunCommand(c.argv);  // stdin is /dev/null: no terminal

@@ -63,17 +63,20 @@ fs::path ProgramPath() {
 class Door {
  public:
   Door(const std::vector<std::string>& arguments, const fs::path& directory,
-       const fs::path& outputs)
+       const fs::path& outputs, DWORD creation = 0)
       : outputPath_(outputs / "stdout.txt"), errorPath_(outputs / "stderr.txt") {
     HANDLE output = CreatedFile(outputPath_);
     HANDLE error = CreatedFile(errorPath_);
-    process_ = std::make_unique<DoorProcess>(ProgramPath(), arguments, directory, output, error);
+    process_ =
+        std::make_unique<DoorProcess>(ProgramPath(), arguments, directory, output, error, creation);
     for (HANDLE handle : {output, error}) {
       if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     }
   }
 
   bool Started() const { return process_->Started(); }
+  DWORD Id() const { return process_->Id(); }
+  void Resume() const { process_->Resume(); }
   bool Ended(milliseconds wait = 0ms) const { return process_->Ended(wait); }
   DWORD Status() const { return process_->Status(); }
   std::string Output() const { return testing::ReadWholeFile(outputPath_); }
@@ -306,6 +309,46 @@ TEST_F(WindowsDoorTest, ALimitEndsWithItsStatusAndLeavesTheCallerWithTheBoard) {
   }
 }
 
+// A board may share the caller's socket by WSADuplicateSocketW instead of handing it
+// down: it starts the door suspended, writes the WSAPROTOCOL_INFOW it got for the
+// door's process into a file and names the file with --socket-info. The door makes the
+// socket its own (one its Winsock knows, which send writes, under wine too) and serves
+// the call as by DOOR32.SYS; the board's socket is the board's again afterwards. A file
+// that holds no such structure is refused with status 2 and the reason.
+TEST_F(WindowsDoorTest, ASocketSharedByWSADuplicateSocketServesTheCall) {
+  ScriptedRun saved = RunScripted(WholeApplication);
+  ASSERT_EQ(saved.files.size(), 1u);
+  LoopbackCall call;
+  ASSERT_TRUE(HandedDown(call.Board(), false)) << "the door would inherit the socket";
+  const fs::path info = Base() / "socket.info";
+  Door door({"--socket-info", info.string(), "--node", "2", "--dir", AppsDir().string()}, RunDir(),
+            Base(), CREATE_SUSPENDED);
+  ASSERT_TRUE(door.Started()) << "CreateProcess: " << GetLastError();
+  WSAPROTOCOL_INFOW shared{};
+  ASSERT_EQ(WSADuplicateSocketW(call.Board(), door.Id(), &shared), 0) << WSAGetLastError();
+  std::ofstream(info, std::ios::binary)
+      .write(reinterpret_cast<const char*>(&shared), sizeof shared);
+  door.Resume();
+  ASSERT_TRUE(call.PumpUntil([&] { return MenuShown(call) || door.Ended(); }))
+      << "no menu: " << door.Errors();
+  ASSERT_TRUE(MenuShown(call)) << "ended with " << door.Status() << ": " << door.Errors();
+  call.SendKeys(WholeApplication);
+  ASSERT_TRUE(call.PumpUntilEnded(door)) << "still running";
+  EXPECT_EQ(door.Status(), 0u) << door.Errors();
+  EXPECT_EQ(FilesIn(AppsDir()), saved.files);
+  EXPECT_NE(door.Errors().find("node 2 alias -: saved; "), std::string::npos) << door.Errors();
+  EXPECT_FALSE(call.Closed()) << "the door closed the caller's connection";
+  ExpectBoardSocketAsItWas(call);
+
+  std::ofstream(info, std::ios::binary) << "not a WSAPROTOCOL_INFOW";
+  Door refused({"--socket-info", info.string(), "--dir", AppsDir().string()}, RunDir(), Base());
+  ASSERT_TRUE(refused.Started() && refused.Ended(RunLimit));
+  EXPECT_EQ(refused.Status(), 2u);
+  // The record writes each backslash of the path as an escape.
+  EXPECT_NE(refused.Errors().find("\\\\socket.info: holds 23 bytes, not the "), std::string::npos)
+      << refused.Errors();
+}
+
 // What Windows cannot give a door is refused in one line, with status 2, and the help
 // names only what works there.
 TEST_F(WindowsDoorTest, WhatNeedsAPosixSystemIsRefusedAndNotOffered) {
@@ -315,6 +358,7 @@ TEST_F(WindowsDoorTest, WhatNeedsAPosixSystemIsRefusedAndNotOffered) {
   std::string text = help.Output();
   EXPECT_NE(text.find("--door FILE"), std::string::npos) << text;
   EXPECT_NE(text.find("--socket HANDLE"), std::string::npos) << text;
+  EXPECT_NE(text.find("--socket-info FILE"), std::string::npos) << text;
   for (const char* absent : {"--telnet", "--stdio", "--file-mode"}) {
     EXPECT_EQ(text.find(absent), std::string::npos) << absent << " offered:\n" << text;
   }
