@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace vrx {
@@ -96,9 +97,17 @@ class ConsoleWindow {
   virtual void Restore() = 0;
 };
 
+// The console cannot show the screens as they are (its glyphs are too wide), and the
+// user must change a setting first; what() says which, in one line.
+struct ConsoleCannotShowScreens : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // The console the program was started in, its input with processed input off (Ctrl+C
 // is a key) and the control handler in place for Ctrl+Break, the window's closing,
-// log-off and shut-down. Throws std::system_error where there is no console.
+// log-off and shut-down; in code page 437 for the run where its own code page would
+// draw the box and block characters two cells wide. Throws std::system_error where
+// there is no console, ConsoleCannotShowScreens where the glyphs cannot be fitted.
 std::unique_ptr<ConsoleWindow> OpenConsoleWindow();
 
 // The run has ended with `status` and the console is put back. After a close, log-off

@@ -21,6 +21,8 @@ RunResult RunOnLocalDevice(CellEncoding, const ApplicationFolder& folder) {
     device.Close();
   } catch (const std::system_error& failed) {
     throw LocalDeviceUnavailable(std::string("no console window: ") + failed.what());
+  } catch (const ConsoleCannotShowScreens& refused) {
+    throw LocalDeviceUnavailable(refused.what());
   }
   ConsoleEndingDone(result.status);
   return result;

@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <system_error>
 
 #include "platform/crash_cleanup.h"
 #include "platform/signal_numbers.h"
 #include "platform/windows/console_control.h"
+#include "platform/windows/console_glyphs.h"
 
 namespace vrx {
 
@@ -75,6 +77,57 @@ BOOL WINAPI OnControl(DWORD type) {
   throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
 }
 
+// The cells a glyph written at the window's top-left corner moves the cursor by; the
+// cell is blanked again (the first screen covers it).
+int CellsOf(HANDLE output, wchar_t glyph) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output, &info)) return 1;
+  const COORD corner{info.srWindow.Left, info.srWindow.Top};
+  DWORD done = 0;
+  SetConsoleCursorPosition(output, corner);
+  if (!WriteConsoleW(output, &glyph, 1, &done, nullptr)) return 1;
+  CONSOLE_SCREEN_BUFFER_INFO after{};
+  GetConsoleScreenBufferInfo(output, &after);
+  FillConsoleOutputCharacterW(output, L' ', 2, corner, &done);
+  SetConsoleCursorPosition(output, info.dwCursorPosition);
+  return after.dwCursorPosition.Y == corner.Y ? after.dwCursorPosition.X - corner.X : 1;
+}
+
+}  // namespace
+
+GlyphCalls SystemGlyphCalls() {
+  return {
+      [] { return static_cast<unsigned>(GetConsoleOutputCP()); },
+      [](unsigned codePage) {
+        CPINFO info{};
+        return GetCPInfo(codePage, &info) && info.MaxCharSize > 1;
+      },
+      [] {
+        HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+        return std::max(CellsOf(output, L'\u2500'), CellsOf(output, L'\u2588'));
+      },
+      [](unsigned codePage) { return SetConsoleOutputCP(codePage) != 0; },
+  };
+}
+
+GlyphFit FitGlyphs(const GlyphCalls& calls) {
+  constexpr unsigned PcCodePage = 437;
+  GlyphFit fit;
+  const unsigned before = calls.codePage();
+  // A code page of single bytes draws these one cell wide in every console font.
+  if (!calls.multiByte(before) || calls.frameCells() <= 1) return fit;
+  if (calls.setCodePage(PcCodePage)) {
+    fit.codePageBefore = before;
+    if (calls.frameCells() <= 1) return fit;
+    calls.setCodePage(before);
+    fit.codePageBefore = 0;
+  }
+  fit.fits = false;
+  return fit;
+}
+
+namespace {
+
 class WindowsConsole : public ConsoleWindow {
  public:
   WindowsConsole() {
@@ -85,6 +138,17 @@ class WindowsConsole : public ConsoleWindow {
     if (!GetConsoleScreenBufferInfo(output_, &before_)) Fail("the console's output");
     GetConsoleCursorInfo(output_, &cursorBefore_);
     if (!MakeEvents()) Fail("an event");
+    GlyphFit fit = FitGlyphs(SystemGlyphCalls());
+    if (!fit.fits) {
+      unsigned codePage = GetConsoleOutputCP();
+      throw ConsoleCannotShowScreens(
+          "this console draws the screens' box and block characters two cells wide (code "
+          "page " +
+          std::to_string(codePage) +
+          " and its font), which would break the screens: type chcp 437 and choose a font "
+          "such as Consolas, or start vrxapp.exe in Windows Terminal");
+    }
+    codePageBefore_ = fit.codePageBefore;
     openWindow = this;
     SetConsoleCtrlHandler(OnControl, TRUE);
     // Ctrl+C as a key, no line editing or echo, window size changes reported.
@@ -160,6 +224,7 @@ class WindowsConsole : public ConsoleWindow {
     SetConsoleMode(output_, outputMode_);
     SetConsoleCursorInfo(output_, &cursorBefore_);
     SetConsoleTextAttribute(output_, before_.wAttributes);
+    if (codePageBefore_ != 0) SetConsoleOutputCP(codePageBefore_);
   }
 
  private:
@@ -194,6 +259,7 @@ class WindowsConsole : public ConsoleWindow {
   DWORD outputMode_ = 0;
   CONSOLE_SCREEN_BUFFER_INFO before_{};
   CONSOLE_CURSOR_INFO cursorBefore_{};
+  unsigned codePageBefore_ = 0;  // set for the run where the glyphs needed code page 437
   std::atomic<bool> restored_{true};
 };
 

@@ -1,7 +1,7 @@
 // The console window's side of the Windows family without a console: what its control
 // handler does with the window's closing, whether or not the run gets to end itself;
 // which consoles are the program's own and wait for a key after the last line; which
-// folders are the temporary ones.
+// folders are the temporary ones; the code page in which the frames fit.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -19,6 +19,7 @@
 #include "platform/own_console.h"
 #include "platform/signal_numbers.h"
 #include "platform/windows/console_control.h"
+#include "platform/windows/console_glyphs.h"
 #include "support/scratch_directory.h"
 
 namespace vrx {
@@ -125,6 +126,61 @@ TEST(OwnConsole, AFolderInTheTemporaryFolderIsTold) {
       {"Z:\\srv\\bbs", false},
   };
   for (const Case& c : cases) EXPECT_EQ(InTemporaryFolder(c.folder), c.temporary) << c.folder;
+}
+
+// A stand-in console: its code page, and how wide it draws the frames' glyphs in each.
+struct GlyphConsole {
+  unsigned codePage = 437;
+  int cellsIn437 = 1;
+  int cellsElsewhere = 1;
+  bool takesCodePages = true;
+  int probes = 0;
+};
+GlyphConsole glyphs;
+
+const GlyphCalls FakeGlyphCalls = {
+    [] { return glyphs.codePage; },
+    [](unsigned codePage) { return codePage == 932 || codePage == 936 || codePage == 65001; },
+    [] {
+      ++glyphs.probes;
+      return glyphs.codePage == 437 ? glyphs.cellsIn437 : glyphs.cellsElsewhere;
+    },
+    [](unsigned codePage) {
+      if (glyphs.takesCodePages) glyphs.codePage = codePage;
+      return glyphs.takesCodePages;
+    },
+};
+
+// A console whose own code page draws the frames two cells wide runs in code page 437,
+// which is put back at the end; one where they stay wide is refused, its code page as
+// it was. A code page of single bytes is never asked.
+TEST(ConsoleGlyphs, TheFramesFitOneCellEachOrTheConsoleIsRefused) {
+  struct Case {
+    const char* name;
+    GlyphConsole console;
+    bool fits;
+    unsigned during;   // the code page for the run
+    unsigned putBack;  // the code page to put back at the end; 0: none
+  };
+  const Case cases[] = {
+      {"code page 437", {437, 1, 1, true, 0}, true, 437, 0},
+      {"a western code page of single bytes", {850, 1, 2, true, 0}, true, 850, 0},
+      {"Japanese, in a font that draws them narrow", {932, 1, 1, true, 0}, true, 932, 0},
+      {"Japanese, wide: code page 437 for the run", {932, 1, 2, true, 0}, true, 437, 932},
+      {"UTF-8 in an East Asian font", {65001, 1, 2, true, 0}, true, 437, 65001},
+      {"Chinese, wide even in 437", {936, 2, 2, true, 0}, false, 936, 0},
+      {"a console that keeps its code page", {932, 1, 2, false, 0}, false, 932, 0},
+  };
+  for (const Case& c : cases) {
+    glyphs = c.console;
+    GlyphFit fit = FitGlyphs(FakeGlyphCalls);
+    EXPECT_EQ(fit.fits, c.fits) << c.name;
+    EXPECT_EQ(glyphs.codePage, c.during) << c.name;
+    EXPECT_EQ(fit.codePageBefore, c.putBack) << c.name;
+  }
+  glyphs = {850, 1, 2, true, 0};
+  FitGlyphs(FakeGlyphCalls);
+  EXPECT_EQ(glyphs.probes, 0) << "a code page of single bytes was probed";
 }
 
 }  // namespace
