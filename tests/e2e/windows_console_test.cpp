@@ -8,10 +8,14 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "e2e/tmux_harness.h"
 #include "e2e/windows_build.h"
 #include "platform/own_console.h"
 #include "support/golden.h"
+#include "support/scratch_directory.h"
 
 namespace vrx::e2e {
 namespace {
@@ -208,6 +212,42 @@ TEST_F(WindowsConsoleTest, ACurrentFolderThatCannotKeepTheFileIsToldInPlainWords
   }
   EXPECT_TRUE(FilesIn(unpacked).empty());
   std::filesystem::remove_all(unpacked);
+}
+
+// The classic console's window made shorter while the buffer keeps its size, as a user
+// drags its edge: no event comes, and the next wait finds it by the window's rectangle;
+// the notice stands until the window is large again, then the screen comes back whole.
+TEST_F(WindowsConsoleTest, AShorterWindowThatSendsNoEventShowsTheNotice) {
+  if (std::string missing = MissingOfWindowsBuild({"tests/console_resizer.exe"});
+      !missing.empty()) {
+    if (WindowsRunRequired()) FAIL() << missing;
+    GTEST_SKIP() << missing;
+  }
+  testing::ScratchDirectory control("vrxapp-console-window");
+  auto resize = [&](const char* size) {
+    std::ofstream(control.Path() / "WINDOW.tmp") << size;
+    std::filesystem::rename(control.Path() / "WINDOW.tmp", control.Path() / "WINDOW");
+  };
+  TmuxSession session;
+  ASSERT_TRUE(Start(session, "'" + (WindowsBuild() / "tests" / "console_resizer.exe").string() +
+                                 "' '" + WinePath(control.Path()) + "'"))
+      << session.CapturePlain();
+  ASSERT_TRUE(session.WaitUntilText("Apply as")) << session.CapturePlain();
+  session.SendKeys({EnterKey});
+  ASSERT_TRUE(session.WaitUntilText("Smack it!")) << session.CapturePlain();
+  resize("60 20");  // the banner's next step finds it
+  EXPECT_TRUE(session.WaitUntilText("Please make the terminal at least 80\u00d724."))
+      << session.CapturePlain();
+  resize("80 25");
+  ASSERT_TRUE(session.WaitUntilText("Smack it!")) << session.CapturePlain();
+  EXPECT_EQ(session.CapturePlain().find("Please make the terminal"), std::string::npos)
+      << session.CapturePlain();
+  session.SendKeys({EnterKey});
+  ASSERT_TRUE(session.WaitUntilText("HANDLE:")) << session.CapturePlain();
+  session.SendKeys({EscKey});
+  std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
+  EXPECT_EQ(*status, 0) << session.Stderr();
 }
 
 // A window too small at the start: the notice, and Esc leaves. (wine reports no size

@@ -136,6 +136,7 @@ class WindowsConsole : public ConsoleWindow {
     if (!GetConsoleMode(input_, &inputMode_)) Fail("the console's input");
     if (!GetConsoleMode(output_, &outputMode_)) Fail("the console's output");
     if (!GetConsoleScreenBufferInfo(output_, &before_)) Fail("the console's output");
+    known_ = before_.srWindow;
     GetConsoleCursorInfo(output_, &cursorBefore_);
     if (!MakeEvents()) Fail("an event");
     GlyphFit fit = FitGlyphs(SystemGlyphCalls());
@@ -172,6 +173,7 @@ class WindowsConsole : public ConsoleWindow {
       out[i].Attributes = cells[i].attribute;
     }
     SMALL_RECT window = Window();
+    ClearFrameLeftBehind(window);
     SMALL_RECT target{static_cast<SHORT>(window.Left + column - 1),
                       static_cast<SHORT>(window.Top + row - 1),
                       static_cast<SHORT>(window.Left + column - 1 + columns - 1),
@@ -192,12 +194,20 @@ class WindowsConsole : public ConsoleWindow {
 
   ConsoleSize Size() override {
     SMALL_RECT window = Window();
+    known_ = window;
     return {window.Right - window.Left + 1, window.Bottom - window.Top + 1};
   }
 
   ConsoleInput Wait(std::optional<std::chrono::steady_clock::time_point> deadline) override {
     ConsoleInput input;
     for (;;) {
+      // The classic console sends no event where only its window changes (a window made
+      // shorter, or scrolled, while the buffer keeps its size): the window's rectangle is
+      // compared at every wait and after every event, focus and menu events too.
+      if (WindowChanged()) {
+        input.resized = true;
+        return input;
+      }
       DWORD timeout = INFINITE;
       if (deadline) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline -
@@ -213,6 +223,7 @@ class WindowsConsole : public ConsoleWindow {
         return input;
       }
       ReadWaiting(input);
+      if (WindowChanged()) input.resized = true;
       if (!input.keys.empty() || input.resized) return input;
     }
   }
@@ -232,6 +243,31 @@ class WindowsConsole : public ConsoleWindow {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(output_, &info)) return before_.srWindow;
     return info.srWindow;
+  }
+
+  static bool Same(const SMALL_RECT& a, const SMALL_RECT& b) {
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+  }
+
+  // Since the size was last read.
+  bool WindowChanged() { return !Same(Window(), known_); }
+
+  // The window has moved in the buffer (scrolled, or made shorter at its bottom) since the
+  // last frame: the frame drawn where it stood is blanked in the colours before, so that
+  // no old frame stays in the scroll-back; the new window gets a whole frame.
+  void ClearFrameLeftBehind(const SMALL_RECT& window) {
+    if (drawnValid_ && (drawn_.Left != window.Left || drawn_.Top != window.Top)) {
+      for (SHORT row = drawn_.Top; row <= drawn_.Bottom; ++row) {
+        if (row >= window.Top && row <= window.Bottom) continue;
+        const COORD start{drawn_.Left, row};
+        const DWORD width = static_cast<DWORD>(drawn_.Right - drawn_.Left + 1);
+        DWORD done = 0;
+        FillConsoleOutputCharacterW(output_, L' ', width, start, &done);
+        FillConsoleOutputAttribute(output_, before_.wAttributes, width, start, &done);
+      }
+    }
+    drawn_ = window;
+    drawnValid_ = true;
   }
 
   void ReadWaiting(ConsoleInput& input) {
@@ -259,6 +295,9 @@ class WindowsConsole : public ConsoleWindow {
   DWORD outputMode_ = 0;
   CONSOLE_SCREEN_BUFFER_INFO before_{};
   CONSOLE_CURSOR_INFO cursorBefore_{};
+  SMALL_RECT known_{};  // the window as the device last read its size
+  SMALL_RECT drawn_{};  // the window the last frame was drawn in
+  bool drawnValid_ = false;
   unsigned codePageBefore_ = 0;  // set for the run where the glyphs needed code page 437
   std::atomic<bool> restored_{true};
 };
