@@ -122,7 +122,8 @@ bool InTemporaryFolder(const std::string& folder) {
   if (length == 0 || length > MAX_PATH) return false;
   std::wstring root = Comparable(std::wstring(temporary, length));
   std::wstring path = Comparable(WidePath(folder));
-  if (root.empty() || path.size() < root.size()) return false;
+  // A drive's root set as the temporary folder (TEMP=C:\) says nothing of its folders.
+  if (root.size() <= 3 || path.size() < root.size()) return false;
   if (path.compare(0, root.size(), root) != 0) return false;
   return path.size() == root.size() || path[root.size()] == L'\\';
 }

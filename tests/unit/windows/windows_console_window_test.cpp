@@ -126,6 +126,14 @@ TEST(OwnConsole, AFolderInTheTemporaryFolderIsTold) {
       {"Z:\\srv\\bbs", false},
   };
   for (const Case& c : cases) EXPECT_EQ(InTemporaryFolder(c.folder), c.temporary) << c.folder;
+
+  // A drive's root named as the temporary folder makes no folder on it temporary.
+  wchar_t before[MAX_PATH + 1];
+  DWORD kept = GetEnvironmentVariableW(L"TMP", before, MAX_PATH + 1);
+  SetEnvironmentVariableW(L"TMP", L"C:\\");
+  EXPECT_FALSE(InTemporaryFolder("C:\\"));
+  EXPECT_FALSE(InTemporaryFolder("C:\\users"));
+  SetEnvironmentVariableW(L"TMP", kept > 0 && kept <= MAX_PATH ? before : nullptr);
 }
 
 // A stand-in console: its code page, and how wide it draws the frames' glyphs in each.
