@@ -23,6 +23,7 @@
 #include "local_run.h"
 #include "output/application_file.h"
 #include "platform/descriptors.h"
+#include "platform/error_lines.h"
 #include "platform/network.h"
 
 namespace {
@@ -46,7 +47,7 @@ int Answer(const std::string& text) {
 
 // A directory, terminal, drop file or connection the program cannot use: says why.
 int CannotUse(const std::string& why) {
-  std::fprintf(stderr, "vrxapp: %s\n", why.c_str());
+  vrx::WriteErrorLine("vrxapp: " + why);
   return 2;
 }
 
@@ -62,12 +63,12 @@ vrx::ApplicationFolder FolderFor(const vrx::Options& options) {
 
 // A folder that cannot take the application: found before anyone types an answer.
 int CannotSave(const std::string& why) {
-  std::fprintf(stderr, "vrxapp: %s\n", why.c_str());
+  vrx::WriteErrorLine("vrxapp: " + why);
   return 1;
 }
 
 int Finish(const vrx::RunResult& result) {
-  if (!result.failure.empty()) std::fprintf(stderr, "vrxapp: %s\n", result.failure.c_str());
+  if (!result.failure.empty()) vrx::WriteErrorLine("vrxapp: " + result.failure);
   return result.status;
 }
 
@@ -90,9 +91,7 @@ int RunLocal(const vrx::Options& options, vrx::CellEncoding cells) {
   }
   // Below the last screen, now that the terminal is back: where the application went.
   // A caller's connection has no such place: a super-server may hand it standard error.
-  if (!result.savedFile.empty()) {
-    std::fprintf(stderr, "vrxapp: saved %s\n", result.savedFile.c_str());
-  }
+  if (!result.savedFile.empty()) vrx::WriteErrorLine("vrxapp: saved " + result.savedFile);
   return Finish(result);
 }
 

@@ -146,8 +146,9 @@ TEST_F(WindowsConsoleTest, CtrlCInAFieldEndsWith130AndNoFile) {
 }
 
 // Started by a double-click the program is alone on its console, which closes with it:
-// its last line (the saved file's) waits for a key, which closes the window. Started
-// from a console's shell (cmd), nothing waits.
+// its last line (the saved file's, the folder named as it is, letters beyond ASCII too)
+// waits for a key, which closes the window. Started from a console's shell (cmd),
+// nothing waits.
 TEST_F(WindowsConsoleTest, AWindowOfItsOwnWaitsForAKeyAfterTheLastLine) {
   const std::vector<Key> keys = Keys({{EnterKey, EnterKey},
                                       Typed("handle\rhx\r"),
@@ -155,18 +156,22 @@ TEST_F(WindowsConsoleTest, AWindowOfItsOwnWaitsForAKeyAfterTheLastLine) {
                                       Typed("y")});
   TmuxSession own;
   own.KeepStderrOnPane();
-  ASSERT_TRUE(Start(own)) << own.CapturePlain();
+  const std::filesystem::path folder = own.Dir() / "J\u00fcrgen";
+  std::filesystem::create_directory(folder);
+  ASSERT_TRUE(Start(own, "", folder)) << own.CapturePlain();
   ASSERT_TRUE(own.WaitUntilText("Apply as")) << own.CapturePlain();
   own.SendKeys(keys);
   ASSERT_TRUE(own.WaitUntilText(CloseWindowPrompt)) << own.CapturePlain();
   std::string shown = own.CapturePlain();
+  EXPECT_NE(shown.find("vrxapp: saved " + WinePath(folder / "HX-VRX.APP")), std::string::npos)
+      << shown;
   EXPECT_LT(shown.find("vrxapp: saved "), shown.find(CloseWindowPrompt)) << shown;
   EXPECT_FALSE(own.Exited()) << "the window closed before a key was pressed";
   own.SendKeys(Typed("x"));
   std::optional<int> status = own.WaitForExit();
   ASSERT_TRUE(status.has_value()) << "still waiting; the pane shows:\n" << own.CapturePlain();
   EXPECT_EQ(*status, 0);
-  EXPECT_EQ(own.FilesWritten().count("HX-VRX.APP"), 1u);
+  EXPECT_EQ(FilesIn(folder).count("HX-VRX.APP"), 1u);
 
   TmuxSession shared;
   shared.KeepStderrOnPane();
