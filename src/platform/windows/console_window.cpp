@@ -1,7 +1,8 @@
 // The Windows console: WriteConsoleOutputW for the cells, the cursor by
 // SetConsoleCursorPosition and SetConsoleCursorInfo, keys by ReadConsoleInputW, and
 // the waits by WaitForMultipleObjects on the console input and the event the control
-// handler sets.
+// handler sets (console_control.h), the window's rectangle compared at each; the code
+// page fitted to the glyphs for the run (console_glyphs.h).
 #include "platform/console_window.h"
 
 #ifndef NOMINMAX
