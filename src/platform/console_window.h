@@ -93,7 +93,12 @@ class ConsoleWindow {
   // Waits for input or an ending until `deadline` (none: as long as it takes), without
   // using the processor meanwhile, and returns what came; nothing when the deadline passed.
   virtual ConsoleInput Wait(std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
-  // The console's modes, cursor and colours as they were before; further calls do nothing.
+  // Puts the cursor at column 1 of the window's row `row` (counted from 1) in the
+  // console's colours before, where the next line written starts; a row past the
+  // window's last scrolls it by a line, as a line end on the last row does.
+  virtual void Park(int row) = 0;
+  // The console's modes, cursor shape and colours as they were before (the cursor stays
+  // where it is); further calls do nothing.
   virtual void Restore() = 0;
 };
 

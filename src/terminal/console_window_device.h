@@ -34,7 +34,8 @@ class ConsoleWindowDevice : public Device {
   // While the window is smaller than 80×24, shows the notice and waits for it to grow.
   // Returns false when Esc was typed to leave instead.
   bool WaitForRoom();
-  // The console put back as it was.
+  // The console put back as it was, the last screen standing and the cursor at column 1
+  // below it, where the lines that follow begin.
   void Close();
 
  private:
@@ -47,6 +48,7 @@ class ConsoleWindowDevice : public Device {
   void Take(const ConsoleInput& input);
   void Show();
   void ShowNotice();
+  void ClearWindow();
 
   ConsoleWindow& window_;
   ConsoleSize size_;
@@ -54,6 +56,7 @@ class ConsoleWindowDevice : public Device {
   Screen model_;
   std::optional<Screen> shown_;  // what the window holds; none: unknown, drawn whole
   bool noticeShown_ = false;
+  bool presented_ = false;  // a screen of the program's has been given
 };
 
 }  // namespace vrx

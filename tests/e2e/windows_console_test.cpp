@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "e2e/tmux_harness.h"
 #include "e2e/windows_build.h"
@@ -143,6 +144,66 @@ TEST_F(WindowsConsoleTest, CtrlCInAFieldEndsWith130AndNoFile) {
   ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
   EXPECT_EQ(*status, 130) << session.Stderr();
   EXPECT_TRUE(session.FilesWritten().empty());
+}
+
+// Every ending leaves the console as the terminal is left: the last screen whole (the
+// model's) and the cursor at column 1 below it, where the next line begins: the saved
+// line on its own row there, the credit line above it untouched, and in a window of the
+// program's own the prompt to close it on the row after.
+TEST_F(WindowsConsoleTest, EveryEndingLeavesTheLastScreenWholeAndTheCursorBelowIt) {
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    bool interrupted;  // by Ctrl+C once the keys are in
+    const char* saved;
+  };
+  const Case cases[] = {
+      {"Esc at the menu", {EscKey}, false, nullptr},
+      {"Ctrl+C in a field", Keys({{EnterKey, EnterKey}, Typed("abc")}), true, nullptr},
+      {"a save",
+       Keys({{EnterKey, EnterKey},
+             Typed("handle\rhx\r"),
+             Repeated(EnterKey, PersonalFields - 2),
+             Typed("y")}),
+       false, "HX-VRX.APP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedRun expected = RunScripted(c.keys);
+    ASSERT_EQ(expected.waiting, c.interrupted) << "the keys do not end the model's run";
+    TmuxSession session;
+    session.KeepStderrOnPane();
+    ASSERT_TRUE(Start(session)) << session.CapturePlain();
+    ASSERT_TRUE(session.WaitUntilText("Apply as")) << session.CapturePlain();
+    session.SendKeys(c.keys);
+    if (c.interrupted) {
+      ASSERT_TRUE(session.WaitUntilText("Abc")) << session.CapturePlain();
+      session.SendBytes("\x03");
+    }
+    ASSERT_TRUE(session.WaitUntilText(CloseWindowPrompt)) << session.CapturePlain();
+    std::vector<std::string> lines;
+    std::istringstream plain(session.CapturePlain());
+    for (std::string line; std::getline(plain, line);) lines.push_back(line);
+    int row = RowBelowText(expected.screen);
+    ShownScreen shown = session.Capture();
+    auto blank = [&](int taken) {
+      for (int column = 1; column <= ScreenColumns; ++column) {
+        shown.cells[(taken - 1) * ScreenColumns + column - 1] = {U' ', -1, Black, true};
+      }
+    };
+    ASSERT_GE(lines.size(), static_cast<std::size_t>(row + 1));
+    if (c.saved) {
+      EXPECT_EQ(lines[row - 1], "vrxapp: saved " + WinePath(session.Dir() / c.saved));
+      blank(row++);
+    }
+    EXPECT_EQ(lines[row - 1].rfind(CloseWindowPrompt, 0), 0u) << lines[row - 1];
+    blank(row);
+    EXPECT_EQ(DifferencesFromModel(shown, expected.screen), "");
+    session.SendKeys(Typed("x"));
+    std::optional<int> status = session.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
+    EXPECT_EQ(*status, c.interrupted ? 130 : 0);
+  }
 }
 
 // Started by a double-click the program is alone on its console, which closes with it:

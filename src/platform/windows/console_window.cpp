@@ -178,6 +178,23 @@ class WindowsConsole : public ConsoleWindow {
     }
   }
 
+  void Park(int row) override {
+    SetConsoleTextAttribute(output_, before_.wAttributes);
+    SMALL_RECT window = Window();
+    const int rows = window.Bottom - window.Top + 1;
+    if (row <= rows) {
+      SetConsoleCursorPosition(output_,
+                               COORD{window.Left, static_cast<SHORT>(window.Top + row - 1)});
+      return;
+    }
+    // A line end on the last row moves the window (or the buffer's lines) on by one.
+    SetConsoleCursorPosition(output_, COORD{window.Left, window.Bottom});
+    SetConsoleMode(output_, outputMode_ | ENABLE_PROCESSED_OUTPUT);
+    DWORD written = 0;
+    WriteConsoleW(output_, L"\n", 1, &written, nullptr);
+    SetConsoleMode(output_, outputMode_);
+  }
+
   // Also the control handler's, from its own thread, should the run not end in time.
   void Restore() override {
     if (restored_.exchange(true)) return;
