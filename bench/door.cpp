@@ -12,7 +12,7 @@
 #include "session_script.h"
 #include "session_steps.h"
 #include "support/scripted_device.h"
-#include "terminal/presenter.h"
+#include "device/presenter.h"
 
 namespace vrx::bench {
 

@@ -15,8 +15,8 @@
 #include "pty_session.h"
 #include "recording.h"
 #include "session_steps.h"
-#include "terminal/presenter.h"
-#include "terminal/terminal_caps.h"
+#include "device/presenter.h"
+#include "device/terminal_caps.h"
 
 namespace vrx::bench {
 

@@ -15,7 +15,7 @@
 #include "ideal_writer.h"
 #include "recording.h"
 #include "session_script.h"
-#include "terminal/presenter.h"
+#include "device/presenter.h"
 
 // term.h defines a macro for every capability name: it comes last.
 #include <ncursesw/term.h>

@@ -16,7 +16,7 @@
 #include "recording.h"
 #include "session_script.h"
 #include "session_steps.h"
-#include "terminal/presenter.h"
+#include "device/presenter.h"
 
 namespace vrx::bench {
 

@@ -1,15 +1,13 @@
 # The Windows build, made with mingw-w64 (cmake/mingw-w64-x86_64.cmake) and tested
-# under wine: vrxapp.exe in the console window and as a door (src/main.cpp, with
-# src/windows/local_run.cpp for the console, over src/platform/windows/), the floors and
+# under wine: vrxapp.exe in the console window and as a door (src/app/main.cpp, with
+# src/app/windows/local_run.cpp for the console, over src/platform/windows/), the floors and
 # their tests. What needs a POSIX system is listed here, in one place, and left out.
 
 # Sources of src/ that need a POSIX system: the local terminal's device (termios, job
 # control, the terminal's own signals) and the terminfo reader. vrxapp_floor leaves
 # them out; the console window is the Windows program's local device, and a caller's
 # connection (the door) is built as on every system.
-set(VRXAPP_POSIX_ONLY_SOURCES
-  src/terminal/terminal_caps.cpp
-  src/terminal/terminal_device.cpp)
+set(VRXAPP_POSIX_ONLY_SOURCES "")
 # Tests of what is left out (the terminal's device, terminfo), and of what is built but
 # made with POSIX calls: the door's descriptor checks, its record's standard error and
 # the connection out, whose Windows forms tests/unit/windows/windows_door_test.cpp

@@ -19,10 +19,10 @@
 #include "door/token_bucket.h"
 #include "door/urgent_inline.h"
 #include "platform/held_signals.h"
-#include "terminal/frame_marks.h"
-#include "terminal/frame_output.h"
-#include "terminal/terminal_caps.h"
-#include "terminal/waiting_device.h"
+#include "device/frame_marks.h"
+#include "device/frame_output.h"
+#include "device/terminal_caps.h"
+#include "device/waiting_device.h"
 
 namespace vrx {
 

@@ -11,7 +11,7 @@
 #include "door/connection_device.h"
 #include "door/descriptor_check.h"
 #include "door/drop_file.h"
-#include "terminal/terminal_caps.h"
+#include "device/terminal_caps.h"
 
 namespace vrx {
 

@@ -35,7 +35,7 @@
 #include "support/scratch_directory.h"
 #include "support/scripted_device.h"
 #include "support/whole_file.h"
-#include "terminal/presenter.h"
+#include "device/presenter.h"
 
 namespace vrx::e2e {
 

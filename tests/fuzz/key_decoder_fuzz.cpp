@@ -7,7 +7,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "terminal/key_decoder.h"
+#include "device/key_decoder.h"
 
 namespace {
 

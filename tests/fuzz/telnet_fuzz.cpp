@@ -12,7 +12,7 @@
 #include "door/telnet.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "terminal/key_decoder.h"
+#include "device/key_decoder.h"
 
 namespace {
 

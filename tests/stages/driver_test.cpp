@@ -8,7 +8,7 @@
 #include "support/scratch_directory.h"
 #include "support/scripted_device.h"
 #include "support/whole_file.h"
-#include "terminal/key_decoder.h"
+#include "device/key_decoder.h"
 
 namespace vrx {
 namespace {

@@ -13,7 +13,7 @@
 #include "session_script.h"
 #include "support/scratch_directory.h"
 #include "support/terminal_emulator.h"
-#include "terminal/presenter.h"
+#include "device/presenter.h"
 
 namespace vrx::bench {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/held_signals.h"
 #include "support/socket_pair.h"
 #include "support/terminal_emulator.h"
-#include "terminal/frame_output.h"
+#include "device/frame_output.h"
 
 namespace vrx {
 namespace {

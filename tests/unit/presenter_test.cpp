@@ -10,7 +10,7 @@
 
 #include "console/cp437.h"
 #include "support/terminal_emulator.h"
-#include "terminal/presenter.h"
+#include "device/presenter.h"
 
 namespace vrx {
 namespace {

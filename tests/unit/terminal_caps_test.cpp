@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "support/scratch_directory.h"
-#include "terminal/terminal_caps.h"
+#include "device/terminal_caps.h"
 
 namespace vrx {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/crash_cleanup.h"
 #include "platform/self_pipe.h"
-#include "platform/signal_waits.h"
+#include "platform/posix/signal_waits.h"
 
 namespace vrx {
 

@@ -15,8 +15,8 @@
 #include <utility>
 
 #include "console/screen.h"
-#include "terminal/presenter.h"
-#include "terminal/terminal_caps.h"
+#include "device/presenter.h"
+#include "device/terminal_caps.h"
 
 namespace vrx {
 

@@ -2,7 +2,7 @@
 // newest model goes out whenever the terminal can take it, never holding up a key.
 // Signals arrive as bytes in the signal pipe and are acted on inside the waits: an
 // interrupt unwinds with ProgramInterrupted from there.
-#include "terminal/terminal_device.h"
+#include "terminal/posix/terminal_device.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -11,7 +11,7 @@
 
 #include "console/device.h"
 #include "platform/console_window.h"
-#include "terminal/key_queue.h"
+#include "device/key_queue.h"
 
 namespace vrx {
 

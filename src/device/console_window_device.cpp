@@ -1,7 +1,7 @@
 // The console window device: the difference between two screen models as one
 // rectangle per run of changed rows, the PC's attribute bytes as they stand, and the
 // waits in the console's own Wait.
-#include "terminal/console_window_device.h"
+#include "device/console_window_device.h"
 
 #include <algorithm>
 #include <array>

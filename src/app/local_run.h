@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
-#include "device_run.h"
-#include "terminal/terminal_caps.h"
+#include "app/device_run.h"
+#include "device/terminal_caps.h"
 
 namespace vrx {
 

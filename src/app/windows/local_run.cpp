@@ -5,9 +5,9 @@
 #include <string>
 #include <system_error>
 
-#include "local_run.h"
+#include "app/local_run.h"
 #include "platform/console_window.h"
-#include "terminal/console_window_device.h"
+#include "device/console_window_device.h"
 
 namespace vrx {
 

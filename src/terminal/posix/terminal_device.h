@@ -17,10 +17,10 @@
 #include "console/device.h"
 #include "platform/descriptors.h"
 #include "platform/terminal_settings.h"
-#include "terminal/frame_marks.h"
-#include "terminal/frame_output.h"
-#include "terminal/terminal_caps.h"
-#include "terminal/waiting_device.h"
+#include "device/frame_marks.h"
+#include "device/frame_output.h"
+#include "device/terminal_caps.h"
+#include "device/waiting_device.h"
 
 namespace vrx {
 

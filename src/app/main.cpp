@@ -11,15 +11,15 @@
 #include <system_error>
 #include <variant>
 
-#include "command_line.h"
-#include "device_run.h"
+#include "app/command_line.h"
+#include "app/device_run.h"
 #include "door/connect_out.h"
 #include "door/connection_device.h"
 #include "door/descriptor_check.h"
 #include "door/door_settings.h"
 #include "door/drop_file.h"
 #include "door/sysop_log.h"
-#include "local_run.h"
+#include "app/local_run.h"
 #include "output/application_file.h"
 #include "platform/descriptors.h"
 #include "platform/network.h"

@@ -3,7 +3,7 @@
 // the same foreground; only cells that look different are written. Each frame is
 // drawn twice in memory where the terminal can erase in colour, once over what it
 // shows and once over a cleared screen, and the shorter is sent.
-#include "terminal/presenter.h"
+#include "device/presenter.h"
 
 #include <algorithm>
 #include <optional>

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "console/device.h"
-#include "terminal/frame_output.h"
-#include "terminal/key_decoder.h"
-#include "terminal/key_queue.h"
-#include "terminal/terminal_caps.h"
+#include "device/frame_output.h"
+#include "device/key_decoder.h"
+#include "device/key_queue.h"
+#include "device/terminal_caps.h"
 
 namespace vrx {
 

@@ -1,7 +1,7 @@
 // The key decoder: a parser that looks at the front of the waiting bytes and either
 // takes one whole token off it or says it needs more. Because a token is only taken
 // once it is certain, bytes split across reads decode exactly as bytes read at once.
-#include "terminal/key_decoder.h"
+#include "device/key_decoder.h"
 
 #include <algorithm>
 #include <array>

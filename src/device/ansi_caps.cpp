@@ -2,7 +2,7 @@
 // ANSI-BBS terminal, and the colour mode a terminfo entry's count of colours means.
 // Built for every system; the terminfo reader beside it (terminal_caps.cpp) only where
 // there is terminfo.
-#include "terminal/terminal_caps.h"
+#include "device/terminal_caps.h"
 
 #include <string_view>
 

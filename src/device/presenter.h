@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "terminal/terminal_caps.h"
+#include "device/terminal_caps.h"
 
 namespace vrx {
 

@@ -1,5 +1,5 @@
 // The waits both devices share, and the one rule of the small-window notice.
-#include "terminal/waiting_device.h"
+#include "device/waiting_device.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include "console/cp437.h"
 #include "console/program_end.h"
 #include "platform/signal_numbers.h"
+#include "platform/signal_table.h"
 #include "platform/wait.h"
-#include "terminal/signals.h"
 
 namespace vrx {
 
@@ -135,8 +135,8 @@ void WaitingDevice::QueueDecoded() {
 
 void WaitingDevice::HandleSignals() {
   int interrupt = 0;
-  for (std::vector<int> signals = TakeNotedSignals(); !signals.empty();
-       signals = TakeNotedSignals()) {
+  for (std::vector<int> signals = TakeSignalsNoted(); !signals.empty();
+       signals = TakeSignalsNoted()) {
     for (int signal : signals) {
       if (signal == InterruptSignal || signal == TerminateSignal || signal == HangUpSignal) {
         if (interrupt == 0) interrupt = signal;

@@ -1,5 +1,5 @@
 // The holding rule of frames paced by marks.
-#include "terminal/frame_marks.h"
+#include "device/frame_marks.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // The local run on a POSIX system: the terminal on standard input and output, in raw
 // mode for the run, drawn by terminfo (or as a caller's terminal where it shows code
 // page 437).
-#include "local_run.h"
+#include "app/local_run.h"
 
-#include "terminal/terminal_device.h"
+#include "terminal/posix/terminal_device.h"
 
 namespace vrx {
 

@@ -1,7 +1,7 @@
 // The options as one table: long name, short letter, whether it takes a value, its
 // line in the help text, and what reading it sets; beside it the options the Windows
 // program refuses, with the reason.
-#include "command_line.h"
+#include "app/command_line.h"
 
 #include <getopt.h>
 

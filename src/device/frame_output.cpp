@@ -1,6 +1,6 @@
 // Sending frames without blocking. A frame is made from the model only when the output
 // can take bytes, so that a model replaced meanwhile is never drawn at all.
-#include "terminal/frame_output.h"
+#include "device/frame_output.h"
 
 #include <algorithm>
 #include <cerrno>
