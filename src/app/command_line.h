@@ -7,17 +7,9 @@
 #include <string>
 
 #include "door/door_settings.h"
+#include "platform/system_family.h"
 
 namespace vrx {
-
-// The family of systems the program is built for: the Windows program serves no caller
-// on its standard input and output, and its files have no POSIX permission bits.
-enum class SystemFamily { Posix, Windows };
-#ifdef _WIN32
-inline constexpr SystemFamily ThisSystem = SystemFamily::Windows;
-#else
-inline constexpr SystemFamily ThisSystem = SystemFamily::Posix;
-#endif
 
 struct Options {
   bool help = false;

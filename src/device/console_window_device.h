@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "console/device.h"
-#include "platform/console_window.h"
 #include "device/key_queue.h"
+#include "platform/console_window.h"
 
 namespace vrx {
 

@@ -15,14 +15,14 @@
 
 #include "console/device.h"
 #include "console/program_end.h"
-#include "door/telnet.h"
-#include "door/token_bucket.h"
-#include "door/urgent_inline.h"
-#include "platform/held_signals.h"
 #include "device/frame_marks.h"
 #include "device/frame_output.h"
 #include "device/terminal_caps.h"
 #include "device/waiting_device.h"
+#include "door/telnet.h"
+#include "door/token_bucket.h"
+#include "door/urgent_inline.h"
+#include "platform/held_signals.h"
 
 namespace vrx {
 

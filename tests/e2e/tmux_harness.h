@@ -29,13 +29,13 @@
 #include "console/cp437.h"
 #include "console/screen_text.h"
 #include "console/utf8.h"
+#include "device/presenter.h"
 #include "e2e/scripted_run.h"
 #include "flow/driver.h"
 #include "support/ansi_sequences.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_device.h"
 #include "support/whole_file.h"
-#include "device/presenter.h"
 
 namespace vrx::e2e {
 

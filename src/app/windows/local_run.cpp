@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "app/local_run.h"
-#include "platform/console_window.h"
 #include "device/console_window_device.h"
+#include "platform/console_window.h"
 
 namespace vrx {
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "console/device.h"
-#include "platform/descriptors.h"
-#include "platform/terminal_settings.h"
 #include "device/frame_marks.h"
 #include "device/frame_output.h"
 #include "device/terminal_caps.h"
 #include "device/waiting_device.h"
+#include "platform/descriptors.h"
+#include "platform/terminal_settings.h"
 
 namespace vrx {
 

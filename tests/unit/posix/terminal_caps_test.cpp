@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "support/scratch_directory.h"
 #include "device/terminal_caps.h"
+#include "support/scratch_directory.h"
 
 namespace vrx {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "device/presenter.h"
 #include "ideal_writer.h"
 #include "recording.h"
 #include "session_script.h"
 #include "support/scratch_directory.h"
 #include "support/terminal_emulator.h"
-#include "device/presenter.h"
 
 namespace vrx::bench {
 namespace {
