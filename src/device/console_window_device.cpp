@@ -5,26 +5,15 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 
 #include "console/cp437.h"
 #include "console/program_end.h"
+#include "device/size_notice.h"
+#include "platform/signal_numbers.h"
 
 namespace vrx {
 
 namespace {
-
-// One pause count lasts this long, as on the terminal: Pause(5000) is 50 ms.
-constexpr std::chrono::microseconds PauseCountLength{10};
-constexpr std::size_t KeyQueueCapacity = 4096;
-
-// The numbers the endings' exit statuses are made of (128 + the number), those of the
-// signals that end the program for the same reasons on Linux.
-constexpr int InterruptNumber = 2;   // Ctrl+C, Ctrl+Break
-constexpr int HangUpNumber = 1;      // the window closed
-constexpr int TerminateNumber = 15;  // log-off, shut-down
-
-constexpr std::u16string_view Notice = u"Please make the terminal at least 80\u00d724.";
 
 struct Navigation {
   std::uint16_t virtualKey;
@@ -96,7 +85,7 @@ std::optional<Key> PcKeyOf(const ConsoleKey& key) {
 }
 
 ConsoleWindowDevice::ConsoleWindowDevice(ConsoleWindow& window)
-    : window_(window), size_(window.Size()), keys_(KeyQueueCapacity) {}
+    : window_(window), size_(window.Size()) {}
 
 bool ConsoleWindowDevice::LargeEnough() const {
   return size_.columns >= ScreenColumns && size_.rows >= WindowRows;
@@ -104,6 +93,7 @@ bool ConsoleWindowDevice::LargeEnough() const {
 
 void ConsoleWindowDevice::Present(const Screen& screen) {
   model_ = screen;
+  presented_ = true;
   Show();
 }
 
@@ -111,7 +101,9 @@ void ConsoleWindowDevice::ShowNotice() {
   if (noticeShown_) return;
   std::vector<ConsoleCell> cells(static_cast<std::size_t>(std::max(size_.columns, 0)) *
                                  static_cast<std::size_t>(std::max(size_.rows, 0)));
-  for (std::size_t i = 0; i < Notice.size() && i < cells.size(); ++i) cells[i].glyph = Notice[i];
+  for (std::size_t i = 0; i < SizeNoticeText.size() && i < cells.size(); ++i) {
+    cells[i].glyph = static_cast<char16_t>(SizeNoticeText[i]);  // all in the BMP
+  }
   if (!cells.empty()) window_.Write(1, 1, size_.rows, size_.columns, cells);
   window_.SetCursor(1, 1, false);
   noticeShown_ = true;
@@ -124,6 +116,7 @@ void ConsoleWindowDevice::Show() {
     return;
   }
   noticeShown_ = false;
+  if (!presented_) return;
   const int rows = std::min(ScreenRows, size_.rows);
   int row = 1;
   while (row <= rows) {
@@ -172,66 +165,28 @@ void ConsoleWindowDevice::Take(const ConsoleInput& input) {
     case ConsoleEnding::None:
       break;
     case ConsoleEnding::Break:
-      throw ProgramInterrupted{InterruptNumber};
+      throw ProgramInterrupted{InterruptSignal};
     case ConsoleEnding::Closed:
-      throw ProgramInterrupted{HangUpNumber};
+      throw ProgramInterrupted{HangUpSignal};
     case ConsoleEnding::Shutdown:
-      throw ProgramInterrupted{TerminateNumber};
+      throw ProgramInterrupted{TerminateSignal};
   }
   if (input.resized) {
-    bool wasLarge = LargeEnough();
     size_ = window_.Size();
     shown_.reset();  // a console may move or clear what it holds on a resize
-    if (wasLarge && !LargeEnough()) {
-      keys_.Clear();  // nobody types blind into a screen they cannot see
-    }
+    SiftAtNotice();
     Show();
   }
   for (const ConsoleKey& reported : input.keys) {
     std::optional<Key> key = PcKeyOf(reported);
     if (!key) continue;
-    if (*key == CharKey(3)) throw ProgramInterrupted{InterruptNumber};  // Ctrl+C
-    if (LargeEnough() || *key == CharKey(Escape)) keys_.Push(*key);
+    if (*key == CharKey(3)) throw ProgramInterrupted{InterruptSignal};  // Ctrl+C
+    Queue(*key);
   }
 }
 
 void ConsoleWindowDevice::Pump(std::optional<Clock::time_point> until) {
   Take(window_.Wait(until));
-}
-
-bool ConsoleWindowDevice::KeyWaiting() {
-  Pump(Clock::now());
-  return !keys_.Empty();
-}
-
-Key ConsoleWindowDevice::PollKey() {
-  if (keys_.Empty()) Pump(Clock::now());
-  return keys_.Empty() ? Key{} : keys_.Pop();
-}
-
-Key ConsoleWindowDevice::WaitKey() {
-  while (keys_.Empty()) Pump(std::nullopt);
-  return keys_.Pop();
-}
-
-void ConsoleWindowDevice::Pause(long count) {
-  const Clock::time_point end = Clock::now() + PauseCountLength * std::max(count, 0L);
-  do {
-    Pump(end);
-  } while (Clock::now() < end);
-}
-
-void ConsoleWindowDevice::SetWaitingKeyLimit(std::optional<std::size_t> limit) {
-  keys_.SetCapacity(limit.value_or(KeyQueueCapacity));
-}
-
-bool ConsoleWindowDevice::WaitForRoom() {
-  while (!LargeEnough()) {
-    ShowNotice();
-    Pump(std::nullopt);
-    if (!keys_.Empty() && keys_.Front() == CharKey(Escape)) return false;
-  }
-  return true;
 }
 
 void ConsoleWindowDevice::Close() {

@@ -251,7 +251,14 @@ Token FromCsi(std::string_view parameters, char final, std::size_t length) {
   return WithModifier(*scan, modifier, length);
 }
 
-Token Parse(std::string_view s, bool atEnd, char erase);
+// What the terminal's keyboard sends: its erase byte, and its characters as UTF-8 or as
+// their code page 437 bytes.
+struct Typing {
+  char erase;
+  CellEncoding encoding;
+};
+
+Token Parse(std::string_view s, bool atEnd, const Typing& typing);
 
 // The two bytes of a sequence's or string's start alone: Alt with the second.
 Token AltOfIntroducer(std::string_view s) {
@@ -334,7 +341,7 @@ Token ParseString(std::string_view s, bool atEnd) {
 // chords: ESC ESC is Alt+Esc, and ESC ESC with a sequence is Alt with the sequence's
 // key (rxvt). ESC alone, with nothing after it for the quiet gap or with the
 // terminal's answer to a request right behind it, is Esc.
-Token ParseEscape(std::string_view s, bool atEnd, char erase) {
+Token ParseEscape(std::string_view s, bool atEnd, const Typing& typing) {
   if (s.size() == 1) return atEnd ? Control(Escape, 1) : Incomplete();
   if (StringIntroducers.find(s[1]) != std::string_view::npos) return ParseString(s, atEnd);
   if (s[1] == '[') return ParseCsi(s, atEnd);
@@ -343,17 +350,19 @@ Token ParseEscape(std::string_view s, bool atEnd, char erase) {
     if (s.size() == 2 && !atEnd) return Incomplete();
     if (s.size() == 2 || (s[2] != '[' && s[2] != 'O')) return WithAlt(Control(Escape, 1), 1);
   }
-  Token inner = Parse(s.substr(1), atEnd, erase);
+  Token inner = Parse(s.substr(1), atEnd, typing);
   // The terminal's answer to a request right behind an Esc: the Esc came alone.
   if (inner.kind == Kind::Answer) return Control(Escape, 1);
   return WithAlt(inner, 1);
 }
 
-Token Parse(std::string_view s, bool atEnd, char erase) {
+// A code page 437 terminal sends its own bytes above 127: each is the character.
+Token Parse(std::string_view s, bool atEnd, const Typing& typing) {
   auto b = static_cast<unsigned char>(s[0]);
-  if (b == 0x1B) return ParseEscape(s, atEnd, erase);
+  if (b == 0x1B) return ParseEscape(s, atEnd, typing);
+  if (b >= 0x80 && typing.encoding == CellEncoding::Cp437) return Text(static_cast<char>(b), 1);
   if (b >= 0x80) return ParseUtf8(s, atEnd);
-  return SingleByte(b, erase);
+  return SingleByte(b, typing.erase);
 }
 
 }  // namespace
@@ -450,7 +459,7 @@ void KeyDecoder::Decode(bool atEnd, std::vector<Key>& out) {
       rest.remove_prefix(1);  // CR LF and CR NUL are one Return, however they were read
       continue;
     }
-    Token token = Parse(rest, atEnd, erase_);
+    Token token = Parse(rest, atEnd, Typing{erase_, encoding_});
     if (token.kind == Kind::Incomplete) break;
     afterReturn_ = rest[token.length - 1] == '\r';
     rest.remove_prefix(token.length);

@@ -1,7 +1,8 @@
 // Turns the bytes a terminal sends into the keys of a PC keyboard: control keys,
-// CP437 characters from UTF-8, and extended keys (zero byte + scan code) from escape
-// sequences and Alt chords. What no keyboard types (the terminal's string sequences, mouse reports)
-// is dropped. Pure and incremental: bytes may arrive split at any point.
+// CP437 characters (from UTF-8, or the bytes themselves from a CP437 terminal), and
+// extended keys (zero byte + scan code) from escape sequences and Alt chords. What no
+// keyboard types (the terminal's string sequences, mouse reports) is dropped. Pure and incremental:
+// bytes may arrive split at any point.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "device/terminal_caps.h"
 
 namespace vrx {
 
@@ -25,7 +27,9 @@ inline constexpr std::chrono::milliseconds PasteQuietGap{1000};
 class KeyDecoder {
  public:
   // eraseCharacter: the terminal's VERASE byte, read as Backspace too (0 for none).
-  explicit KeyDecoder(char eraseCharacter = 0x7F) : erase_(eraseCharacter) {}
+  // typed: how the terminal sends the characters above ASCII.
+  explicit KeyDecoder(char eraseCharacter = 0x7F, CellEncoding typed = CellEncoding::Utf8)
+      : erase_(eraseCharacter), encoding_(typed) {}
 
   // Decodes what it can and appends the keys to out; an unfinished sequence waits.
   void Feed(std::string_view bytes, std::vector<Key>& out);
@@ -48,6 +52,7 @@ class KeyDecoder {
 
   std::string pending_;
   char erase_;
+  CellEncoding encoding_;
   bool inPaste_ = false;
   Skip skip_ = Skip::None;
   std::size_t stringLength_ = 0;  // the bytes of the string being dropped so far

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "device/size_notice.h"
 
 namespace vrx {
 
@@ -215,13 +216,14 @@ std::string Presenter::Leave(int terminalRows) {
 }
 
 std::string Presenter::SizeNotice(int terminalColumns) {
-  // Code page 437 has no multiplication sign.
-  const char32_t* notice = caps_.cellEncoding == CellEncoding::Cp437
-                               ? U"Please make the terminal at least 80x24."
-                               : U"Please make the terminal at least 80×24.";
   std::string out = caps_.resetAttributes + caps_.clearScreen;
   if (!caps_.clearHomes) out += CursorPosition(1, 1);
-  for (int i = 0; notice[i] != U'\0' && i < terminalColumns; ++i) AppendUtf8(out, notice[i]);
+  const bool cp437 = caps_.cellEncoding == CellEncoding::Cp437;
+  const auto columns = static_cast<std::size_t>(std::max(terminalColumns, 0));
+  for (std::size_t i = 0; i < SizeNoticeText.size() && i < columns; ++i) {
+    char32_t glyph = SizeNoticeText[i];
+    AppendUtf8(out, cp437 && glyph > 0x7F ? SizeNoticeTimesInCp437 : glyph);
+  }
   out += caps_.hideCursor;
   valid_ = false;
   noticeShown_ = true;

@@ -1,16 +1,7 @@
-// The waits both devices share, and the one rule of the small-window notice.
+// The waits every device shares, and the one rule of the small-window notice.
 #include "device/waiting_device.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <string>
-#include <system_error>
-
-#include "console/cp437.h"
-#include "console/program_end.h"
-#include "platform/signal_numbers.h"
-#include "platform/signal_table.h"
-#include "platform/wait.h"
+#include <vector>
 
 namespace vrx {
 
@@ -44,12 +35,6 @@ void WaitingDevice::Pause(long count) {
   } while (Clock::now() < end);
 }
 
-void WaitingDevice::Present(const Screen& screen) {
-  model_ = screen;
-  presented_ = true;
-  Show();
-}
-
 // At start-up nothing has been handed over yet, so only an Esc can wait at the notice.
 bool WaitingDevice::WaitForRoom() {
   Show();
@@ -62,90 +47,8 @@ bool WaitingDevice::WaitForRoom() {
   return true;
 }
 
-void WaitingDevice::Show() {
-  FrameOutput& frames = Frames();
-  if (LargeEnough()) {
-    if (presented_) frames.Show(model_, 0);
-    noticeShown_ = false;
-  } else {
-    frames.Withdraw();
-    if (!noticeShown_) frames.Append(frames.GetPresenter().SizeNotice(WindowColumns()));
-    noticeShown_ = true;
-  }
-  SendNow();
-}
-
-void WaitingDevice::Redraw() {
-  Frames().GetPresenter().Invalidate();
-  noticeShown_ = false;
-  SiftAtNotice();
-  Show();
-}
-
-// The decoder's own gap (a lone ESC, an unfinished paste), and never less than the
-// device's gap for a lone ESC.
-std::optional<WaitingDevice::Clock::time_point> WaitingDevice::QuietEnd() const {
-  std::optional<std::chrono::milliseconds> gap = decoder_.PendingDeadline();
-  if (!gap) return std::nullopt;
-  return lastInput_.value_or(Clock::now()) + std::max(*gap, escapeGap_);
-}
-
-void WaitingDevice::Decode(std::string_view bytes) {
-  decoder_.Feed(bytes, decoded_);
-  QueueDecoded();
-}
-
-// A code page 437 terminal sends its own bytes above 127; the decoder reads UTF-8, so
-// they go in as the glyphs they stand for. Below 128 the bytes are the keys' own.
-void WaitingDevice::DecodeTyped(std::string_view bytes, CellEncoding encoding) {
-  if (encoding == CellEncoding::Utf8) return Decode(bytes);
-  std::string utf8;
-  for (char c : bytes) {
-    auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
-      utf8 += c;
-    } else {
-      AppendUtf8(utf8, GlyphOf(byte));
-    }
-  }
-  Decode(utf8);
-}
-
-void WaitingDevice::FlushQuietInput() {
-  std::optional<Clock::time_point> end = QuietEnd();
-  if (!end || Clock::now() < *end) return;
-  FlushInput();
-}
-
-void WaitingDevice::FlushInput() {
-  decoder_.Flush(decoded_);
-  QueueDecoded();
-}
-
-// A key acted on at once may unwind or stop the program: the keys after it are taken
-// from a list of their own.
-void WaitingDevice::QueueDecoded() {
-  std::vector<Key> decoded;
-  decoded.swap(decoded_);
-  for (const Key& key : decoded) {
-    if (ActsAtOnce(key)) continue;
-    if (LargeEnough() || KeptAtNotice(key)) keys_.Push(key);
-  }
-}
-
-void WaitingDevice::HandleSignals() {
-  int interrupt = 0;
-  for (std::vector<int> signals = TakeSignalsNoted(); !signals.empty();
-       signals = TakeSignalsNoted()) {
-    for (int signal : signals) {
-      if (signal == InterruptSignal || signal == TerminateSignal || signal == HangUpSignal) {
-        if (interrupt == 0) interrupt = signal;
-      } else {
-        TakeSignal(signal);
-      }
-    }
-  }
-  if (interrupt != 0) throw ProgramInterrupted{interrupt};
+void WaitingDevice::Queue(const Key& key) {
+  if (LargeEnough() || KeptAtNotice(key)) keys_.Push(key);
 }
 
 bool WaitingDevice::KeptAtNotice(const Key& key) const {

@@ -88,7 +88,7 @@ std::optional<std::chrono::steady_clock::time_point> Earliest(
 }  // namespace
 
 ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
-    : WaitingDevice(CallerEscapeGap),
+    : StreamDevice(CallerEscapeGap),
       settings_(settings),
       output_(settings.output, AnsiBbsCaps(settings.cells)),
       bucket_(settings.baud / 10, Clock::now()),
@@ -97,6 +97,7 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
     throw std::system_error(errno, std::generic_category(), "cannot make the signal pipe");
   }
   signalsInstalled_ = true;
+  decoder_ = KeyDecoder(0x7F, settings_.cells);
   try {
     terminal_ = TakeCallerTerminal(settings_.input, settings_.output, UndoBytes(settings_.cells));
     if (terminal_) window_ = TerminalWindow(*terminal_).value_or(AssumedCallerWindow);
@@ -284,7 +285,7 @@ void ConnectionDevice::TakeData(std::string_view data) {
   if (data.empty()) return;
   // Only keys keep the call alive, and a NUL is none (the telnet layer drops its own).
   if (data.find_first_not_of('\0') != std::string_view::npos) lastTyped_ = Clock::now();
-  DecodeTyped(data, settings_.cells);
+  Decode(data);
 }
 
 void ConnectionDevice::CheckLimits() {

@@ -17,8 +17,8 @@
 #include "console/program_end.h"
 #include "device/frame_marks.h"
 #include "device/frame_output.h"
+#include "device/stream_device.h"
 #include "device/terminal_caps.h"
-#include "device/waiting_device.h"
 #include "door/telnet.h"
 #include "door/token_bucket.h"
 #include "door/urgent_inline.h"
@@ -42,7 +42,7 @@ struct ConnectionSettings {
 // A window of this size is assumed until the caller reports its own.
 inline constexpr CallerWindowSize AssumedCallerWindow{80, 25};
 
-class ConnectionDevice : public WaitingDevice {
+class ConnectionDevice : public StreamDevice {
  public:
   // Takes over the descriptors (non-blocking while in use) and sends the telnet greeting.
   explicit ConnectionDevice(const ConnectionSettings& settings);

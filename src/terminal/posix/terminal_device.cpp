@@ -77,7 +77,7 @@ TerminalDevice::TerminalDevice(CellEncoding cells)
   WaitUntilForeground();
   // The settings as the foreground job finds them.
   if (std::optional<TerminalSettings> now = ReadTerminalSettings(keyboard_); now) original_ = *now;
-  decoder_ = KeyDecoder(original_.EraseCharacter());
+  decoder_ = KeyDecoder(original_.EraseCharacter(), cells_);
   ArmTerminalRestore(
       keyboard_, original_, output_,
       caps_.resetAttributes + caps_.showCursor + caps_.resetCursorShape + caps_.pasteOff);
@@ -225,7 +225,7 @@ void TerminalDevice::ReadInput() {
   // End of input on a terminal in raw mode means it hung up.
   if (count <= 0) throw ProgramInterrupted{SIGHUP};
   NoteInput();
-  DecodeTyped(std::string_view(bytes, static_cast<std::size_t>(count)), cells_);
+  Decode(std::string_view(bytes, static_cast<std::size_t>(count)));
 }
 
 std::size_t TerminalDevice::Budget() {

@@ -17,8 +17,8 @@
 #include "console/device.h"
 #include "device/frame_marks.h"
 #include "device/frame_output.h"
+#include "device/stream_device.h"
 #include "device/terminal_caps.h"
-#include "device/waiting_device.h"
 #include "platform/descriptors.h"
 #include "platform/terminal_settings.h"
 
@@ -52,7 +52,7 @@ class TerminalWriter {
   bool own_ = false;
 };
 
-class TerminalDevice : public WaitingDevice {
+class TerminalDevice : public StreamDevice {
  public:
   // Takes the terminal on standard input and output into raw mode. Throws
   // TerminalUnavailable, with the terminal untouched, when they are no terminal or
