@@ -3,7 +3,7 @@
 // program refuses, with the reason.
 #include "app/command_line.h"
 
-#include <getopt.h>
+#include "platform/option_reader.h"
 
 #include <array>
 #include <charconv>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrx {
 
@@ -19,8 +20,8 @@ namespace {
 
 struct OptionRow {
   const char* name;
-  char letter;        // 0: a long option only
-  int argument;       // no_argument or required_argument
+  char letter;  // 0: a long option only
+  bool takesValue;
   const char* value;  // the placeholder shown in the help text, or nullptr
   const char* help;
   // Takes the value; false when it is not one the option takes.
@@ -115,21 +116,21 @@ constexpr const char* SocketHelp = OnWindows
 
 // clang-format off
 constexpr std::array OptionTable = {
-  OptionRow{"help",       'h', no_argument,       nullptr,       "show this help and exit",                           [](Options& o, const char*) { return o.help = true; }},
-  OptionRow{"version",    'V', no_argument,       nullptr,       "show the version and exit",                         [](Options& o, const char*) { return o.version = true; }},
-  OptionRow{"dir",        0,   required_argument, "DIR",         "write the application file in DIR",                 [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
-  OptionRow{"file-mode",  0,   required_argument, "MODE",        "the file's permissions, octal (door: 600)",         SetFileMode},
-  OptionRow{"log",        0,   required_argument, "FILE",        "append the record of each call to FILE",            [](Options& o, const char* v) { o.log = v; return *v != '\0'; }},
-  OptionRow{"telnet",     0,   no_argument,       nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
-  OptionRow{"stdio",      0,   no_argument,       nullptr,       "serve the caller on stdin and stdout, no telnet",   [](Options& o, const char*) { return o.connection.stdio = true; }},
-  OptionRow{"door",       0,   required_argument, "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
-  OptionRow{"socket",     0,   required_argument, SocketValue,   SocketHelp,                                          SetSocket},
-  OptionRow{"connect",    0,   required_argument, "HOST:PORT",   "connect to the board's port and serve the caller",  SetConnect},
-  OptionRow{"node",       0,   required_argument, "N",           "the board's node the caller is on",                 SetNode},
-  OptionRow{"charset",    0,   required_argument, "cp437|utf8",  "the terminal's charset (caller: cp437, else utf8)", SetCharset},
-  OptionRow{"baud",       0,   required_argument, "N",           "pace the output to a line of N bits/s",             SetBaud},
-  OptionRow{"idle",       0,   required_argument, "MINUTES",     "end after MINUTES with no key (default 5, 0: off)", SetIdle},
-  OptionRow{"time-limit", 0,   required_argument, "MINUTES",     "end after MINUTES (default: the drop file's time)", SetTimeLimit},
+  OptionRow{"help",       'h', false,             nullptr,       "show this help and exit",                           [](Options& o, const char*) { return o.help = true; }},
+  OptionRow{"version",    'V', false,             nullptr,       "show the version and exit",                         [](Options& o, const char*) { return o.version = true; }},
+  OptionRow{"dir",        0,   true,              "DIR",         "write the application file in DIR",                 [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
+  OptionRow{"file-mode",  0,   true,              "MODE",        "the file's permissions, octal (door: 600)",         SetFileMode},
+  OptionRow{"log",        0,   true,              "FILE",        "append the record of each call to FILE",            [](Options& o, const char* v) { o.log = v; return *v != '\0'; }},
+  OptionRow{"telnet",     0,   false,             nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
+  OptionRow{"stdio",      0,   false,             nullptr,       "serve the caller on stdin and stdout, no telnet",   [](Options& o, const char*) { return o.connection.stdio = true; }},
+  OptionRow{"door",       0,   true,              "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
+  OptionRow{"socket",     0,   true,              SocketValue,   SocketHelp,                                          SetSocket},
+  OptionRow{"connect",    0,   true,              "HOST:PORT",   "connect to the board's port and serve the caller",  SetConnect},
+  OptionRow{"node",       0,   true,              "N",           "the board's node the caller is on",                 SetNode},
+  OptionRow{"charset",    0,   true,              "cp437|utf8",  "the terminal's charset (caller: cp437, else utf8)", SetCharset},
+  OptionRow{"baud",       0,   true,              "N",           "pace the output to a line of N bits/s",             SetBaud},
+  OptionRow{"idle",       0,   true,              "MINUTES",     "end after MINUTES with no key (default 5, 0: off)", SetIdle},
+  OptionRow{"time-limit", 0,   true,              "MINUTES",     "end after MINUTES (default: the drop file's time)", SetTimeLimit},
 };
 
 // What the Windows program refuses, and why: a Windows board hands a door its caller as
@@ -155,28 +156,6 @@ const char* RefusedHere(std::string_view name) {
   return nullptr;
 }
 
-// The value getopt_long gives for a row: its letter, or a number past every letter.
-int CodeOf(std::size_t row) {
-  return OptionTable[row].letter != 0 ? OptionTable[row].letter : 256 + static_cast<int>(row);
-}
-
-std::string ShortOptions() {
-  std::string letters = ":";  // a missing value is told apart from an unknown option
-  for (const OptionRow& row : OptionTable) {
-    if (row.letter == 0) continue;
-    letters += row.letter;
-    if (row.argument == required_argument) letters += ':';
-  }
-  return letters;
-}
-
-const OptionRow* RowOf(int code) {
-  for (std::size_t row = 0; row < OptionTable.size(); ++row) {
-    if (CodeOf(row) == code) return &OptionTable[row];
-  }
-  return nullptr;
-}
-
 // The slowest line paced; --baud 0 is no pace.
 constexpr long SlowestLine = 300;
 
@@ -193,8 +172,7 @@ std::string Conflict(const Options& options) {
     return "--socket and --stdio cannot be given together";
   if (line.connectTo && (options.telnet || options.door || line.socket || options.connection.stdio))
     return "--connect cannot be given with --telnet, --stdio, --door or --socket";
-  if (options.telnet || options.door || options.connection.stdio || line.socket || line.connectTo)
-    return {};
+  if (ServesACaller(options)) return {};
   const char* caller =
       OnWindows
           ? " is for a caller's connection (--door, --socket or --connect)"
@@ -219,39 +197,36 @@ std::string Unusable(const Options& options) {
 
 }  // namespace
 
+bool ServesACaller(const Options& options) {
+  return options.telnet || options.door || options.connection.stdio || options.line.socket ||
+         options.line.connectTo;
+}
+
 CommandLine ReadCommandLine(int argc, char** argv) {
-  std::array<option, OptionTable.size() + 1> longOptions{};
-  for (std::size_t i = 0; i < OptionTable.size(); ++i) {
-    longOptions[i] = {OptionTable[i].name, OptionTable[i].argument, nullptr, CodeOf(i)};
-  }
-  std::string shortOptions = ShortOptions();
+  std::vector<OptionName> names;
+  for (const OptionRow& row : OptionTable) names.push_back({row.name, row.letter, row.takesValue});
+  OptionReader reader(argc, argv, names);
   CommandLine line;
-  opterr = 0;
-  optind = 1;
-  for (;;) {
-    int previous = optind;
-    int letter = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr);
-    if (letter == -1) break;
-    if (letter == '?' || letter == ':') {
-      std::string word = previous < argc ? argv[previous] : "";
-      if (optopt != 0 && word.rfind("--", 0) != 0)
-        word = std::string("-") + static_cast<char>(optopt);
-      line.error =
-          std::string(letter == ':' ? "option needs a value: '" : "unknown option '") + word + "'";
+  OptionRead read;
+  for (read = reader.Next(); read.kind != OptionRead::Kind::End; read = reader.Next()) {
+    if (read.kind != OptionRead::Kind::Option) {
+      const char* what = read.kind == OptionRead::Kind::MissingValue ? "option needs a value: '"
+                                                                     : "unknown option '";
+      line.error = what + read.word + "'";
       return line;
     }
-    const OptionRow* row = RowOf(letter);
-    if (const char* why = RefusedHere(row->name)) {
-      line.error = std::string("--") + row->name + " does not serve on Windows: " + why;
+    const OptionRow& row = OptionTable[read.row];
+    if (const char* why = RefusedHere(row.name)) {
+      line.error = std::string("--") + row.name + " does not serve on Windows: " + why;
       return line;
     }
-    if (!row->apply(line.options, optarg)) {
-      line.error = std::string("bad value for --") + row->name + ": '" + optarg + "'";
+    if (!row.apply(line.options, read.value)) {
+      line.error = std::string("bad value for --") + row.name + ": '" + read.value + "'";
       return line;
     }
   }
-  if (optind < argc) {
-    line.error = std::string("unexpected argument '") + argv[optind] + "'";
+  if (read.next < argc) {
+    line.error = std::string("unexpected argument '") + argv[read.next] + "'";
     return line;
   }
   line.error = Conflict(line.options);

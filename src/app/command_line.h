@@ -1,6 +1,7 @@
-// The command line: one table of options read with getopt_long. Each option is a
-// row; what the program does with the result is main's business. The Windows program
-// reads the same table, less the options that need a POSIX system.
+// The command line: one table of options, read as the system's own programs read theirs
+// (platform/option_reader.h). Each option is a row; what the program does with the
+// result is main's business. The Windows program reads the same table, less the
+// options that need a POSIX system.
 #pragma once
 
 #include <optional>
@@ -29,6 +30,10 @@ struct CommandLine {
 };
 
 CommandLine ReadCommandLine(int argc, char** argv);
+
+// Whether the options name a caller's connection (--telnet, --stdio, --door, --socket,
+// --connect): a door's run, whose folder holds other callers' applications.
+bool ServesACaller(const Options& options);
 
 // The help text, from the same table: the options of this system only.
 std::string HelpText();

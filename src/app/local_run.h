@@ -6,7 +6,8 @@
 
 #include <stdexcept>
 
-#include "app/device_run.h"
+#include "app/command_line.h"
+#include "app/run.h"
 #include "device/terminal_caps.h"
 
 namespace vrx {
@@ -23,5 +24,13 @@ struct LocalDeviceUnavailable : std::runtime_error {
 // stop while waiting for the foreground) is a result without a run. Throws
 // LocalDeviceUnavailable.
 RunResult RunOnLocalDevice(CellEncoding cells, const ApplicationFolder& folder);
+
+// The local run with its checks first (the folder --dir names, whether it takes a file)
+// and its lines on standard error: why it could not run, where the application went.
+// Returns the exit status.
+int RunLocal(const Options& options, const ApplicationFolder& folder, CellEncoding cells);
+
+// Says why on standard error, in one line; returns the status.
+int Complain(int status, const std::string& why);
 
 }  // namespace vrx

@@ -3,6 +3,7 @@
 // page 437).
 #include "app/local_run.h"
 
+#include "console/program_end.h"
 #include "terminal/posix/terminal_device.h"
 
 namespace vrx {
@@ -16,7 +17,7 @@ RunResult RunOnLocalDevice(CellEncoding cells, const ApplicationFolder& folder) 
   } catch (const TerminalUnavailable& refused) {
     throw LocalDeviceUnavailable(refused.what());
   } catch (const ProgramInterrupted& interrupted) {
-    return {128 + interrupted.signal, {}, {}, CallEnd::Stopped, {}};  // before it took the terminal
+    return StoppedBeforeTheRun(interrupted.signal);  // before it took the terminal
   }
 }
 

@@ -1,28 +1,18 @@
-// The program run on a device, whichever it is (the local terminal, the console window,
-// a caller's connection), and how the run ended, as main reports it: the exit status,
-// the file saved and the sysop's record of it.
-#pragma once
-
-#include <string>
+// The run and its endings, as values: the driver's outcome, a signal or hang-up that
+// unwound it, a caller's limit.
+#include "app/run.h"
 
 #include "console/console.h"
-#include "door/call_record.h"
+#include "console/program_end.h"
 #include "flow/driver.h"
-#include "output/application_file.h"
 #include "platform/signal_numbers.h"
 
 namespace vrx {
 
-struct RunResult {
-  int status = 0;
-  std::string failure;
-  std::string savedFile;
-  CallEnd end = CallEnd::Declined;
-  std::string reason;  // where a caller who declined left, or what failed
-};
+namespace {
 
 // Where a run that saved nothing ended, as the sysop's record names it.
-inline std::string WhereLeft(const Outcome& outcome) {
+std::string WhereLeft(const Outcome& outcome) {
   switch (outcome.ending) {
     case Ending::MenuEscape:
       return "Esc at the menu";
@@ -38,13 +28,13 @@ inline std::string WhereLeft(const Outcome& outcome) {
   return {};
 }
 
-inline RunResult Ended(const Outcome& outcome) {
-  RunResult result{outcome.exitStatus, outcome.failure, outcome.savedFile, CallEnd::Declined, {}};
+RunResult Ended(const Outcome& outcome) {
+  RunResult result{outcome.exitStatus, outcome.failure, outcome.savedFile, RunEnd::Declined, {}};
   if (outcome.ending == Ending::Error) {
-    result.end = CallEnd::Error;
+    result.end = RunEnd::Error;
     result.reason = outcome.failure;
   } else if (!outcome.savedFile.empty()) {
-    result.end = CallEnd::Saved;
+    result.end = RunEnd::Saved;
   } else {
     result.reason = WhereLeft(outcome);
   }
@@ -53,22 +43,22 @@ inline RunResult Ended(const Outcome& outcome) {
 
 // A signal's ending (on Windows, the console event or hang-up that stands for one): a
 // hang-up, as a connection's end is told, or a stop from outside.
-inline RunResult Interrupted(int signal, const std::string& savedFile) {
+RunResult Interrupted(int signal, const std::string& savedFile) {
   bool hungUp = signal == HangUpSignal;
   return {128 + signal,
           {},
           savedFile,
-          hungUp ? CallEnd::HungUp : CallEnd::Stopped,
+          hungUp ? RunEnd::HungUp : RunEnd::Stopped,
           hungUp ? "" : "signal " + std::to_string(signal)};
 }
 
-// The program on `device`, from the small-window notice to its ending.
-template <class OpenDevice>
-RunResult RunOn(OpenDevice& device, const ApplicationFolder& folder) {
+}  // namespace
+
+RunResult RunOn(WaitingDevice& device, const ApplicationFolder& folder) {
   Outcome outcome;  // kept outside: a hang-up after the save still names the file
   try {
     if (!device.WaitForRoom())
-      return {0, {}, {}, CallEnd::Declined, "Esc at the small-window notice"};
+      return {0, {}, {}, RunEnd::Declined, "Esc at the small-window notice"};
     Console console(device);
     RunProgram(console, folder, outcome);
     return Ended(outcome);
@@ -78,9 +68,13 @@ RunResult RunOn(OpenDevice& device, const ApplicationFolder& folder) {
     return {static_cast<int>(reached.limit),
             {},
             outcome.savedFile,
-            reached.limit == CallLimit::Idle ? CallEnd::Idle : CallEnd::Time,
+            reached.limit == CallLimit::Idle ? RunEnd::Idle : RunEnd::Time,
             {}};
   }
+}
+
+RunResult StoppedBeforeTheRun(int signal) {
+  return {128 + signal, {}, {}, RunEnd::Stopped, {}};
 }
 
 }  // namespace vrx
