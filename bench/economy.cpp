@@ -11,12 +11,12 @@
 
 #include "benchmarks.h"
 #include "device/presenter.h"
-#include "device/terminal_caps.h"
 #include "figures.h"
 #include "ncurses_reference.h"
 #include "pty_session.h"
 #include "recording.h"
 #include "session_steps.h"
+#include "terminal/posix/terminfo.h"
 
 namespace vrx::bench {
 

@@ -1,6 +1,6 @@
 // The capabilities that need no terminfo: xterm's strings in a colour mode, a caller's
 // ANSI-BBS terminal, and the colour mode a terminfo entry's count of colours means.
-// Built for every system; the terminfo reader beside it (terminal_caps.cpp) only where
+// Built for every system; the terminfo reader (terminal/posix/terminfo.cpp) only where
 // there is terminfo.
 #include "device/terminal_caps.h"
 

@@ -1,6 +1,6 @@
 // What the presenter and the terminal device need to know about the terminal: its
 // colour mode and the strings that drive it. Read from terminfo where it knows the
-// terminal; ECMA-48/xterm strings otherwise.
+// terminal (terminal/posix/terminfo.h); ECMA-48/xterm strings otherwise.
 #pragma once
 
 #include <functional>
@@ -72,9 +72,5 @@ TerminalCaps AnsiBbsCaps(CellEncoding cells);
 // names none), given COLORTERM. A terminal without colours gets none, whatever
 // COLORTERM says: it is often left over from the terminal the user came from.
 ColorMode ChooseColorMode(int colors, const char* colorTerm);
-
-// Reads the caps of the terminal on fd from terminfo and the environment. Empty when
-// the terminal cannot address the cursor (TERM=dumb and the like).
-std::optional<TerminalCaps> ReadTerminalCaps(int fd);
 
 }  // namespace vrx

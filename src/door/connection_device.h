@@ -81,6 +81,7 @@ class ConnectionDevice : public StreamDevice {
   FrameOutput& Frames() override { return output_; }
   int WindowColumns() const override { return window_.columns; }
   void SendNow() override { Send(); }
+  void LookAtHeld();
   std::size_t Budget();
   std::size_t PaceBudget();
   void Send();

@@ -4,6 +4,9 @@
 // that the shell's description of it keeps its flags.
 #include "terminal/terminal_restore.h"
 
+#include "platform/clock.h"
+#include "platform/descriptors.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>

@@ -17,6 +17,7 @@
 #include "platform/output_queue.h"
 #include "platform/signal_table.h"
 #include "platform/wait.h"
+#include "terminal/posix/terminfo.h"
 #include "terminal/signals.h"
 #include "terminal/terminal_restore.h"
 
@@ -199,6 +200,7 @@ void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
   // The output is watched only while bytes wait for it and may go: a hung-up terminal
   // reports POLLHUP on it for ever. Held bytes go once the terminal answers the mark,
   // which comes as input, or the tty has sent what it held.
+  if (frames_.WantsWrite() && !frames_.FrameHeld()) LookAtQueue();
   bool writable = frames_.WantsWrite() && !frames_.FrameHeld() && Budget() > 0;
   if (frames_.WantsWrite() && !writable) {
     std::optional<Clock::time_point> wake = marks_.GiveUpAt();
@@ -228,9 +230,13 @@ void TerminalDevice::ReadInput() {
   Decode(std::string_view(bytes, static_cast<std::size_t>(count)));
 }
 
-std::size_t TerminalDevice::Budget() {
+void TerminalDevice::LookAtQueue() {
   heldByQueue_ = NotYetSent(writer_.Fd()) > 0;
-  return heldByQueue_ ? 0 : FrameOutput::Unlimited;
+}
+
+void TerminalDevice::SendNow() {
+  LookAtQueue();
+  frames_.Send(Budget());
 }
 
 // Behind each frame once the terminal has shown that it answers every request.

@@ -80,9 +80,11 @@ class TerminalDevice : public StreamDevice {
   bool LargeEnough() const override;
   FrameOutput& Frames() override { return frames_; }
   int WindowColumns() const override { return columns_; }
-  void SendNow() override { frames_.Send(Budget()); }
-  // Nothing while the tty holds bytes it has not sent on (a serial line); all otherwise.
-  std::size_t Budget();
+  void SendNow() override;
+  // Looks again whether the tty holds bytes it has not sent on (a serial line).
+  void LookAtQueue();
+  // Nothing while the tty held bytes when last looked at; all otherwise.
+  std::size_t Budget() const { return heldByQueue_ ? 0 : FrameOutput::Unlimited; }
   std::string MarkBehind(std::size_t frameBytes);
   // Reads the terminal's answers to the marks still out, for `limit` at most, so that
   // none reaches the shell; keys that come meanwhile wait as ever.

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "device/terminal_caps.h"
 #include "support/scratch_directory.h"
+#include "terminal/posix/terminfo.h"
 
 namespace vrx {
 namespace {

@@ -1,7 +1,7 @@
 // Terminal capabilities from terminfo. The strings are copied out and the terminfo
 // entry freed at once; where terminfo does not know the terminal, xterm's strings
 // stand in, since nearly every terminal in use today speaks them.
-#include "device/terminal_caps.h"
+#include "terminal/posix/terminfo.h"
 
 #include <cstdlib>
 #include <string_view>
