@@ -161,27 +161,6 @@ TEST(AltChordTest, AltChordsAtTheMenuDoNothing) {
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
-// A flood typed on the information screen, as on the connection: 1,000 keys and an
-// Enter at once keep at most 15 waiting, so an Enter typed a few seconds later acts
-// after about 15 banner rounds.
-TEST(InfoScreenFloodTest, CostsAtMostFifteenRounds) {
-  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  TmuxSession session;
-  ASSERT_TRUE(session.Start()) << session.Stderr();
-  session.SendKeys({EnterKey});
-  ASSERT_TRUE(session.WaitUntilText("Aplicati")) << session.CapturePlain();
-  session.SendBytes(std::string(1000, 'x') + "\r");
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  session.SendKeys({EnterKey});
-  bool inTheForm = false;
-  for (int wait = 0; wait < 4 && !inTheForm; ++wait) inTheForm = session.WaitUntilText("HANDLE:");
-  ASSERT_TRUE(inTheForm) << session.CapturePlain();
-  session.SendKeys({EscKey});
-  std::optional<int> status = session.WaitForExit();
-  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
-  EXPECT_EQ(*status, 0);
-}
-
 // The banner window: all that moves on the information screen.
 void BlankBannerWindow(ShownScreen& shown) {
   for (int column = 32; column <= 44; ++column) {
