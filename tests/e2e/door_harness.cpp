@@ -154,4 +154,14 @@ void ExpectLeftUsable(const std::string& data) {
       << "sent after the cursor: " << data.substr(cursor);
 }
 
+bool ExpectEndedAsModel(DoorSession& session, const ScriptedRun& expected) {
+  door::DoorExit exit = session.WaitForExit();
+  EXPECT_TRUE(exit.exited) << "still running";
+  if (!exit.exited) return false;
+  EXPECT_EQ(exit.status, expected.exitStatus) << session->Stderr();
+  EXPECT_EQ(DifferencesFromModel(ShownOn(*session), expected.screen), "");
+  EXPECT_EQ(FilesIn(session.place.AppsDir()), expected.files);
+  return true;
+}
+
 }  // namespace vrx::e2e

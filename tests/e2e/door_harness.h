@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "e2e/door_client.h"
+#include "e2e/scripted_run.h"
 #include "e2e/tmux_harness.h"
 #include "support/golden.h"
 
@@ -149,5 +150,9 @@ void ExpectLeftUsable(const std::string& data);
 inline bool WaitUntilText(DoorCall& call, const std::string& text) {
   return call.PumpUntil([&] { return PlainTextOn(call).find(text) != std::string::npos; });
 }
+
+// Waits for the call's end and holds it against the model's run: the exit status, the
+// caller's screen and the files in the applications folder. False when it has not ended.
+bool ExpectEndedAsModel(DoorSession& session, const ScriptedRun& expected);
 
 }  // namespace vrx::e2e

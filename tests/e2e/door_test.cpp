@@ -98,11 +98,7 @@ TEST_P(DoorApplicationTest, TypedInFullIsSavedIntoTheFolderByteForByte) {
   call.SendKeys(application.keys, application.enter);
   EXPECT_EQ(WaitUntilShows(call, asking.screen), "") << "the filled form differs";
   call.SendKeys(Typed("y"));
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited) << "still running";
-  EXPECT_EQ(exit.status, 0) << call.Stderr();
-  EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
-  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+  ASSERT_TRUE(ExpectEndedAsModel(session, saved));
   EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
   EXPECT_EQ(RecordOn(call.Stderr()),
             "node - alias -: saved; " + (session.place.AppsDir() / "DA-VRX.APP").string());
@@ -631,11 +627,7 @@ TEST_P(DoorDropFileTest, TheDropFilesConnectionCarriesTheCall) {
   ASSERT_EQ(saved.files.size(), 1u);
   ExpectGolden(call, "menu.txt");
   call.SendKeys(keys);
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 0) << call.Stderr();
-  EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
-  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+  ASSERT_TRUE(ExpectEndedAsModel(session, saved));
   if (c.carried == Carried::Telnet) {
     ExpectCleanTelnet(call);
   } else {
@@ -716,11 +708,7 @@ TEST_P(StdioDropFileTest, CarriesTheWholeCallAsPlainBytes) {
   DoorCall& call = *session;
   ExpectGolden(call, "menu.txt");
   call.SendKeys(Keys({keys, Typed("y")}));
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 0) << call.Stderr();
-  EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
-  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+  ASSERT_TRUE(ExpectEndedAsModel(session, saved));
   EXPECT_EQ(call.Negotiations(), std::vector<std::string>{});
   EXPECT_EQ(call.TerminalFault(), "");
 }

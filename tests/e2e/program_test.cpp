@@ -89,13 +89,9 @@ TEST_P(EndingTest, EndsAsTheModelWithTheTerminalPutBack) {
   TmuxSession session;
   ASSERT_TRUE(session.Start()) << session.Stderr();
   session.SendKeys(ending.keys);
-  std::optional<int> status = session.WaitForExit();
-  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
-  EXPECT_EQ(*status, expected.exitStatus) << session.Stderr();
-  EXPECT_EQ(DifferencesFromModel(session.Capture(), expected.screen), "");
+  ASSERT_TRUE(ExpectEndedAsModel(session, expected));
   EXPECT_EQ(session.Cursor(), std::make_pair(RowBelowText(expected.screen), 1));
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
-  EXPECT_EQ(session.FilesWritten(), expected.files);
   if (ending.stderrHolds) {
     EXPECT_EQ(session.Stderr(), "vrxapp: " + expected.failure + "\n");
     EXPECT_NE(session.Stderr().find(ending.stderrHolds), std::string::npos) << session.Stderr();
@@ -154,10 +150,7 @@ TEST(AltChordTest, AltChordsAtTheMenuDoNothing) {
   session.SendBytes("\x1b\x1b[B");
   session.SendBytes("\x1b[B");
   session.SendBytes("\x1b");
-  std::optional<int> status = session.WaitForExit();
-  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
-  EXPECT_EQ(*status, 0);
-  EXPECT_EQ(DifferencesFromModel(session.Capture(), expected.screen), "");
+  ASSERT_TRUE(ExpectEndedAsModel(session, expected));
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 

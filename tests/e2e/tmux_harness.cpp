@@ -398,4 +398,14 @@ std::optional<pid_t> TmuxSession::ProgramPid() const {
   return std::nullopt;
 }
 
+bool ExpectEndedAsModel(TmuxSession& session, const ScriptedRun& expected) {
+  std::optional<int> status = session.WaitForExit();
+  EXPECT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
+  if (!status) return false;
+  EXPECT_EQ(*status, expected.exitStatus) << session.Stderr();
+  EXPECT_EQ(DifferencesFromModel(session.Capture(), expected.screen), "");
+  EXPECT_EQ(session.FilesWritten(), expected.files);
+  return true;
+}
+
 }  // namespace vrx::e2e

@@ -319,4 +319,8 @@ class TmuxSession {
   std::filesystem::path dir_;
 };
 
+// Waits for the run's end and holds it against the model's: the exit status, the screen
+// left on the pane and the files written. False when the run has not ended.
+bool ExpectEndedAsModel(TmuxSession& session, const ScriptedRun& expected);
+
 }  // namespace vrx::e2e
