@@ -204,6 +204,7 @@ bool ServesACaller(const Options& options) {
 
 CommandLine ReadCommandLine(int argc, char** argv) {
   std::vector<OptionName> names;
+  names.reserve(OptionTable.size());
   for (const OptionRow& row : OptionTable) names.push_back({row.name, row.letter, row.takesValue});
   OptionReader reader(argc, argv, names);
   CommandLine line;

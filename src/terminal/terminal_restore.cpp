@@ -4,15 +4,13 @@
 // that the shell's description of it keeps its flags.
 #include "terminal/terminal_restore.h"
 
-#include "platform/clock.h"
-#include "platform/descriptors.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
+#include "platform/clock.h"
 #include "platform/descriptors.h"
 #include "platform/held_signals.h"
 #include "platform/output_queue.h"
