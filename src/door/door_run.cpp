@@ -13,6 +13,7 @@
 #include "platform/descriptors.h"
 #include "platform/network.h"
 #include "platform/signal_numbers.h"
+#include "platform/sockets.h"
 
 namespace vrx {
 
@@ -32,11 +33,17 @@ struct Call {
 
 // Windows gives a door no standard input and output that a caller is on, and no serial
 // line it could wait on: there the caller comes on a socket, handed over (DOOR32.SYS
-// comm type 2, --socket) or connected to (--connect). Why this caller cannot be served
-// here, or nothing.
+// comm type 2, --socket) or connected to (--connect). A socket that carries the caller's
+// bytes without telnet (a board that did the telnet part itself) serves as well. Why
+// this caller cannot be served here, or nothing. Call once the network is started.
 std::optional<std::string> NotServedHere(SystemFamily system, const ServeCaller& caller) {
   if (system != SystemFamily::Windows) return std::nullopt;
   if (caller.connectTo || caller.need == DescriptorNeed::ConnectedSocket) return std::nullopt;
+  const ConnectionSettings& line = caller.connection;
+  if (KindOfDescriptor(line.input) == DescriptorKind::Socket &&
+      KindOfDescriptor(line.output) == DescriptorKind::Socket) {
+    return std::nullopt;
+  }
   return "on Windows the caller's connection must be a socket: DOOR32.SYS of comm type 2 with "
          "its handle on line 2, --socket or --connect";
 }
@@ -133,13 +140,13 @@ std::variant<DoorEnd, RunLocally> RunDoor(const DoorRequest& request, SysopLog& 
   if (const auto* local = std::get_if<RunLocally>(&settings)) return *local;
   const auto& caller = std::get<ServeCaller>(settings);
   call.end.record.node = caller.node;  // --node over the drop file's
-  if (std::optional<std::string> why = NotServedHere(request.system, caller); why) {
-    return call.Refused(2, *why);
-  }
   try {
     StartNetwork();  // Winsock, on Windows, before the caller's socket is looked at
   } catch (const std::system_error& failed) {
     return call.Refused(2, failed.what());
+  }
+  if (std::optional<std::string> why = NotServedHere(request.system, caller); why) {
+    return call.Refused(2, *why);
   }
   log.SetCaller(caller.connection.input, caller.connection.output);
   if (std::string why = DirectoryProblem(request.directory); !why.empty()) {

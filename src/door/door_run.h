@@ -2,11 +2,11 @@
 // status and the sysop's record of the call out. The checks come in a fixed order,
 // each refusing the call before the next is looked at: the drop file, a socket the
 // board shared (Windows: its structure made into the socket, as --socket from then
-// on), whether this system serves the caller's connection at all, the network layer,
-// the folder named by
-// --dir, the connection itself (connected out to, or its descriptors), then, with the
-// connection open, a caller whose terminal is plain ASCII and a folder that cannot take
-// the application, each told so in one line. Only then does the program run.
+// on), the network layer, whether this system serves the caller's connection at all,
+// the folder named by --dir, the connection itself (connected out to, or its
+// descriptors), then, with the connection open, a caller whose terminal is plain ASCII
+// and a folder that cannot take the application, each told so in one line. Only then
+// does the program run.
 #pragma once
 
 #include <optional>
@@ -26,7 +26,7 @@ struct DoorRequest {
   DoorOptions connection;
   CallerLine line;
   std::optional<std::string> socketInfo;  // --socket-info: a socket the board shared
-  std::string directory = ".";  // --dir
+  std::string directory = ".";            // --dir
   SystemFamily system = ThisSystem;
 };
 

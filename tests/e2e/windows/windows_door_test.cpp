@@ -106,6 +106,8 @@ class LoopbackCall {
 
   SOCKET Board() const { return sockets_.door; }
   const std::string& Data() const { return data_; }
+  // Every byte that came, telnet's included.
+  const std::string& Raw() const { return raw_; }
   bool Closed() const { return closed_; }
 
   void Send(const std::string& bytes) {
@@ -114,6 +116,12 @@ class LoopbackCall {
       if (sent <= 0) return;
       at += static_cast<std::size_t>(sent);
     }
+  }
+  // Keys as a caller's bytes reach the door through a board that did telnet itself.
+  void SendPlainKeys(const std::vector<Key>& keys) {
+    std::string bytes;
+    for (const Key& key : keys) bytes += door::CallerBytes(key, door::EnterBytes::Cr, false);
+    Send(bytes);
   }
   void SendKeys(const std::vector<Key>& keys) {
     std::string bytes;
@@ -136,6 +144,7 @@ class LoopbackCall {
     int got = recv(sockets_.caller, bytes, sizeof bytes, 0);
     if (got <= 0) return !(closed_ = true);
     std::string replies;
+    raw_.append(bytes, static_cast<std::size_t>(got));
     telnet_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), data_, replies);
     Send(replies);
     return true;
@@ -162,6 +171,7 @@ class LoopbackCall {
   testing::LoopbackSockets sockets_;
   door::TelnetCaller telnet_{std::make_pair(80, 25)};
   std::string data_;
+  std::string raw_;
   bool closed_ = false;
 };
 
@@ -224,10 +234,12 @@ class WindowsDoorTest : public ::testing::Test {
   fs::path AppsDir() const { return Base() / "apps"; }
   fs::path DropFile() const { return Base() / "DOOR32.SYS"; }
 
-  // A DOOR32.SYS of comm type 2 naming the board's socket, and the door started on it.
+  // A DOOR32.SYS of comm type 2 (or `commType`) naming the board's socket, and the door
+  // started on it.
   std::unique_ptr<Door> StartDoor(const LoopbackCall& call,
-                                  const std::vector<std::string>& more = {}) {
+                                  const std::vector<std::string>& more = {}, int commType = 2) {
     door::Door32 drop;
+    drop.commType = commType;
     drop.descriptor = static_cast<int>(call.Board());
     std::ofstream(DropFile(), std::ios::binary) << drop.Text();
     std::vector<std::string> arguments = {"--door", DropFile().string(), "--dir",
@@ -258,6 +270,27 @@ TEST_F(WindowsDoorTest, AWholeApplicationIsSavedAndTheSocketIsTheBoardsAgain) {
   EXPECT_NE(door->Errors().find("node 1 alias \"Jane\": saved; "), std::string::npos)
       << door->Errors();
   EXPECT_FALSE(call.Closed()) << "the door closed the caller's connection";
+  ExpectBoardSocketAsItWas(call);
+}
+
+// A board that does the telnet part itself hands the door a socket of plain bytes
+// (DOOR32.SYS comm type 1 naming it): served as such, without a byte of telnet, the
+// application saved as the model saves it, the socket the board's again.
+TEST_F(WindowsDoorTest, APlainSocketIsServedWithoutTelnet) {
+  ScriptedRun saved = RunScripted(WholeApplication);
+  LoopbackCall call;
+  std::unique_ptr<Door> door = StartDoor(call, {}, 1);
+  ASSERT_TRUE(door->Started()) << "CreateProcess: " << GetLastError();
+  ASSERT_TRUE(call.PumpUntil([&] { return MenuShown(call) || door->Ended(); }))
+      << "no menu: " << door->Errors();
+  ASSERT_TRUE(MenuShown(call)) << "ended with " << door->Status() << ": " << door->Errors();
+  call.SendPlainKeys(WholeApplication);
+  ASSERT_TRUE(call.PumpUntilEnded(*door)) << "still running";
+  EXPECT_EQ(door->Status(), 0u) << door->Errors();
+  EXPECT_EQ(FilesIn(AppsDir()), saved.files);
+  for (const char* command : {"\xFF\xFB", "\xFF\xFD"}) {  // IAC WILL, IAC DO
+    EXPECT_EQ(call.Raw().find(command), std::string::npos) << "telnet on a plain socket";
+  }
   ExpectBoardSocketAsItWas(call);
 }
 
