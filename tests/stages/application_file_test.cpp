@@ -30,6 +30,7 @@
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
 #include "terminal/signals.h"
+#include "vrxapp_features.h"
 
 namespace vrx {
 namespace {
@@ -678,7 +679,8 @@ TEST_P(SafeSaveTest, AnAppendOnlyDirectoryTakesANewFileButNoTemporaryName) {
   fs::create_directory("kept");
   std::string flag = "chattr +a '" + (directory_ / "kept").string() + "' 2>/dev/null";
   if (std::system(flag.c_str()) != 0) GTEST_SKIP() << "the append-only flag cannot be set here";
-  if (VRXAPP_PORTABLE) GTEST_SKIP() << "a portable POSIX build cannot see Linux's append-only flag";
+  if (!VRXAPP_HAVE_FS_IOC_GETFLAGS)
+    GTEST_SKIP() << "this build cannot see Linux's append-only flag";
   struct Unflag {
     std::string command;
     ~Unflag() { [[maybe_unused]] int ignored = std::system(command.c_str()); }

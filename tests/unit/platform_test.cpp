@@ -1,5 +1,7 @@
-// The platform floor on this system, on both builds: the Linux one with every feature
-// it finds, and the portable POSIX one with only the fallbacks (VRXAPP_PORTABLE).
+// The platform floor on this system, on every feature set: the native one with every
+// feature Linux has, the portable one with only the fallbacks, and FreeBSD's and macOS's,
+// whose features Linux lacks are declared by a stand-in and answer nothing here
+// (vrxapp_features.h says which).
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -28,6 +30,7 @@
 #include "platform/terminal_settings.h"
 #include "platform/wait.h"
 #include "support/scratch_directory.h"
+#include "vrxapp_features.h"
 
 namespace vrx {
 namespace {
@@ -235,17 +238,17 @@ TEST(Descriptors, BytesBothWaysAndAPeerThatHasGone) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   bool socket = true;
   EXPECT_EQ(WriteSome(ends[0], "hello", 5, socket), 5);
-  EXPECT_EQ(socket, !VRXAPP_PORTABLE);
+  EXPECT_EQ(socket, VRXAPP_HAVE_MSG_NOSIGNAL == 1);
   char bytes[8];
   EXPECT_EQ(ReadSome(ends[1], bytes, sizeof bytes), 5);
   EXPECT_EQ(std::string(bytes, 5), "hello");
   close(ends[1]);
   // Where send can refuse SIGPIPE it is left at its default, which would end the test;
   // elsewhere the program ignores it, as here.
-  if (VRXAPP_PORTABLE) std::signal(SIGPIPE, SIG_IGN);
+  if (!VRXAPP_HAVE_MSG_NOSIGNAL) std::signal(SIGPIPE, SIG_IGN);
   EXPECT_EQ(WriteSome(ends[0], "gone", 4, socket), -1);
   EXPECT_EQ(errno, EPIPE);
-  if (VRXAPP_PORTABLE) std::signal(SIGPIPE, SIG_DFL);
+  if (!VRXAPP_HAVE_MSG_NOSIGNAL) std::signal(SIGPIPE, SIG_DFL);
   close(ends[0]);
 
   Pipe pipe;
@@ -331,7 +334,7 @@ TEST(SaveOperations, TheUnnamedFileOnlyWhereTheBuildHasOne) {
   const std::string directory = scratch.Path().string();
   FileOperations operations = SystemFileOperations();
   int fd = operations.createUnnamed(directory, 0644);
-  if (VRXAPP_PORTABLE) {
+  if (!(VRXAPP_HAVE_O_TMPFILE && VRXAPP_HAVE_PROC_LINKAT)) {
     EXPECT_EQ(fd, -1);
     EXPECT_EQ(errno, EOPNOTSUPP);
     EXPECT_EQ(operations.link(0, directory + "/x"), -1);
@@ -378,12 +381,20 @@ TEST(SaveOperations, TheNamedTemporaryIsExclusiveAndTakesNoTakenName) {
   EXPECT_FALSE(IsAppendOnlyDirectory(directory));
 }
 
-// A socket's count is the system's to give (a local peer takes at once): here only
-// whether it answers for a socket, and not for what is none.
-TEST(OutputQueue, ASocketAnswersWhereTheBuildCanAPipeNever) {
+// Whether a connection's count can be had here: Linux's own call, or another system's
+// where the build runs on that system (a stand-in's call answers nothing).
+constexpr bool ConnectionQueueHere = VRXAPP_HAVE_SIOCOUTQ ||
+                                     (VRXAPP_HAVE_FIONWRITE && !VRXAPP_STANDIN_FIONWRITE) ||
+                                     (VRXAPP_HAVE_SO_NWRITE && !VRXAPP_STANDIN_SO_NWRITE);
+
+// A count is the system's to give (a local peer takes at once): here only whether a
+// socket and a terminal answer where the build can ask, and what is neither never does.
+TEST(OutputQueue, ASocketAndATerminalAnswerWhereTheBuildCanAPipeNever) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-  EXPECT_EQ(ConnectionOutputQueue(ends[0]).has_value(), !VRXAPP_PORTABLE);
+  EXPECT_EQ(ConnectionOutputQueue(ends[0]).has_value(), ConnectionQueueHere);
+  Pty pty;
+  EXPECT_EQ(TerminalOutputQueue(pty.Terminal()).has_value(), VRXAPP_HAVE_TIOCOUTQ == 1);
   Pipe pipe;
   EXPECT_FALSE(ConnectionOutputQueue(pipe.Write()));
   EXPECT_FALSE(TerminalOutputQueue(pipe.Write()));
