@@ -17,18 +17,23 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/descriptors.h"
 #include "platform/file_operations.h"
 #include "platform/held_signals.h"
 #include "platform/output_queue.h"
 #include "platform/self_pipe.h"
+#include "platform/signal_table.h"
+#include "platform/signal_waits.h"
 #include "platform/system_log.h"
 #include "platform/terminal_settings.h"
 #include "platform/wait.h"
+#include "support/descriptor_limit.h"
 #include "support/scratch_directory.h"
 #include "vrxapp_features.h"
 
@@ -400,6 +405,62 @@ TEST(OutputQueue, ASocketAndATerminalAnswerWhereTheBuildCanAPipeNever) {
   EXPECT_FALSE(TerminalOutputQueue(pipe.Write()));
   close(ends[0]);
   close(ends[1]);
+}
+
+void Marker(int) {}
+
+struct sigaction ActionOf(int signal) {
+  struct sigaction now {};
+  sigaction(signal, nullptr, &now);
+  return now;
+}
+
+// Each signal the table takes is the table's while it is installed, and has the handler
+// it had before once it is uninstalled: the real-time signals too, whatever their
+// numbers (FreeBSD's run past NSIG). A broken pipe stays ignored.
+TEST(SignalTable, PutsBackEveryHandlerItReplaced) {
+  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGWINCH, SIGTSTP,
+                              SIGCONT, SIGQUIT, SIGUSR1, SIGALRM,  SIGPIPE};
+  SignalRange realtime = RealtimeSignals();
+  EXPECT_EQ(realtime.first <= realtime.last, VRXAPP_HAVE_SIGRTMIN == 1);
+  for (int signal = realtime.first; signal <= realtime.last; ++signal) signals.push_back(signal);
+  std::map<int, struct sigaction> before;
+  for (int signal : signals) {
+    struct sigaction mine {};
+    mine.sa_handler = Marker;
+    sigemptyset(&mine.sa_mask);
+    ASSERT_EQ(sigaction(signal, &mine, &before[signal]), 0) << signal;
+  }
+  ASSERT_TRUE(InstallSignalTable(nullptr));
+  for (int signal : signals) EXPECT_NE(ActionOf(signal).sa_handler, Marker) << signal;
+  UninstallSignalTable();
+  for (int signal : signals) {
+    EXPECT_EQ(ActionOf(signal).sa_handler, signal == SIGPIPE ? SIG_IGN : Marker) << signal;
+    sigaction(signal, &before[signal], nullptr);
+  }
+}
+
+// A board with many descriptors open hands the caller over on a high one: the wait
+// serves it as any other, a pipe's and a terminal's input and a pipe's output alike.
+TEST(Wait, ServesDescriptorsBeyondSelectsFixedSet) {
+  testing::DescriptorLimitRaised limit(1502);
+  if (!limit.Raised()) GTEST_SKIP() << "the hard limit forbids descriptor 1502";
+  Pipe pipe;
+  Pty pty;
+  ASSERT_EQ(dup2(pipe.Read(), 1500), 1500);
+  ASSERT_EQ(dup2(pty.Terminal(), 1501), 1501);
+  ASSERT_EQ(dup2(pipe.Write(), 1502), 1502);
+  for (int input : {1500, 1501}) {
+    EXPECT_FALSE(WaitFor({input, -1, -1, false}, Clock::now() + milliseconds(20), "waiting").Any())
+        << input;
+  }
+  pipe.Put("k");
+  ASSERT_EQ(write(pty.Master(), "y\n", 2), 2);
+  for (int input : {1500, 1501}) {
+    EXPECT_TRUE(WaitFor({input, -1, -1, false}, std::nullopt, "waiting").input) << input;
+  }
+  EXPECT_TRUE(WaitFor({-1, -1, 1502, true}, std::nullopt, "waiting").output);
+  for (int fd : {1500, 1501, 1502}) close(fd);
 }
 
 }  // namespace
