@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#if __has_include(<sys/prctl.h>)
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1167,7 +1170,13 @@ FileOperations DyingAt(Moment moment, int signal, Route route) {
 int SaveAndDie(Moment moment, int signal, Route route, const std::string& content) {
   pid_t child = fork();
   if (child == 0) {
-    prctl(PR_SET_DUMPABLE, 0);  // a crash here is on purpose: no core file
+    // A crash here is on purpose: no core file.
+#ifdef PR_SET_DUMPABLE
+    prctl(PR_SET_DUMPABLE, 0);
+#else
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+#endif
     if (!InstallSignalHandlers()) _exit(125);
     SaveFileSafely(".", "AB-VRX.APP", content, DyingAt(moment, signal, route));
     _exit(0);
