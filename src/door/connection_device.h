@@ -83,6 +83,7 @@ class ConnectionDevice : public WaitingDevice {
   void SendNow() override { Send(); }
   std::size_t Budget();
   std::size_t PaceBudget();
+  std::size_t Baud() const;
   void Send();
   void Drain(std::chrono::seconds grace);
   bool LargeEnough() const override;

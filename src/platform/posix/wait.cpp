@@ -6,7 +6,7 @@
 
 // macOS's select refuses a descriptor set longer than FD_SETSIZE unless its unlimited
 // form is asked for (select(2)); elsewhere the name means nothing.
-#define _DARWIN_UNLIMITED_SELECT 1
+#define _DARWIN_UNLIMITED_SELECT 1  // NOLINT(bugprone-reserved-identifier): the system's name
 
 #include "platform/wait.h"
 
