@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/door_settings.h"
+#include "output/application_file.h"
 
 namespace vrx {
 
@@ -29,6 +30,7 @@ struct Options {
   CallerLine line;                   // --socket, --connect, --node
   std::optional<unsigned> fileMode;  // the application file's permission bits, exactly
   std::optional<std::string> log;    // the file the sysop's record of each call is appended to
+  FolderBound bound;                 // --max-apps, --keep-free: what a door may fill DIR with
 };
 
 struct CommandLine {

@@ -50,11 +50,11 @@ int CannotUse(const std::string& why) {
 }
 
 // A door's folder holds other callers' applications, even where the drop file puts the
-// caller on the local terminal.
+// caller on the local terminal. The folder is opened and held from here on.
 vrx::ApplicationFolder FolderFor(const vrx::Options& options) {
   if (options.telnet || options.connection.stdio || options.door || options.line.socket ||
       options.line.connectTo) {
-    return vrx::CallerFolder(options.directory, options.fileMode);
+    return vrx::CallerFolder(options.directory, options.fileMode, options.bound);
   }
   return vrx::LocalFolder(options.directory, options.fileMode);
 }
@@ -70,16 +70,15 @@ int Finish(const vrx::RunResult& result) {
   return result.status;
 }
 
-// The --dir that cannot be used at all, or nothing.
-std::string DirectoryProblem(const vrx::Options& options) {
-  if (int error = vrx::DirectoryError(options.directory); error != 0) {
-    return "--dir " + options.directory + ": " + std::strerror(error);
+// The --dir that cannot be held at all, or nothing.
+std::string DirectoryProblem(const vrx::ApplicationFolder& folder) {
+  if (int error = folder.held->Error(); error != 0) {
+    return "--dir " + folder.directory + ": " + std::strerror(error);
   }
   return {};
 }
 
-int RunLocal(const vrx::Options& options, vrx::CellEncoding cells) {
-  vrx::ApplicationFolder folder = FolderFor(options);
+int RunLocal(const vrx::ApplicationFolder& folder, vrx::CellEncoding cells) {
   if (std::string why = vrx::ApplicationFolderProblem(folder); !why.empty()) return CannotSave(why);
   vrx::RunResult result;
   try {
@@ -128,11 +127,10 @@ struct Call {
 
 // Opens the caller's connection and runs the program on it; a caller whose terminal
 // cannot show these screens is told so in one line.
-int RunConnection(const vrx::Options& options, vrx::ServeCaller caller, Call& call) {
+int RunConnection(const vrx::ApplicationFolder& folder, vrx::ServeCaller caller, Call& call) {
   if (std::optional<std::string> problem = ReadyConnection(caller); problem) {
     return call.Refused(2, *problem);
   }
-  vrx::ApplicationFolder folder = FolderFor(options);
   std::string folderProblem = vrx::ApplicationFolderProblem(folder);
   const vrx::ConnectionSettings& settings = caller.connection;
   vrx::RunResult result;
@@ -196,8 +194,9 @@ std::variant<int, vrx::RunLocally> RunDoor(const vrx::Options& options, vrx::Sys
     return call.Refused(2, failed.what());
   }
   log.SetCaller(caller->connection.input, caller->connection.output);
-  if (std::string why = DirectoryProblem(options); !why.empty()) return call.Refused(2, why);
-  return RunConnection(options, *caller, call);
+  vrx::ApplicationFolder folder = FolderFor(options);
+  if (std::string why = DirectoryProblem(folder); !why.empty()) return call.Refused(2, why);
+  return RunConnection(folder, *caller, call);
 }
 
 // A door's run: one record of the call at its end, however it ends. A drop file that
@@ -213,8 +212,9 @@ int ServeDoor(const vrx::Options& options) {
   call.record.time = std::time(nullptr);
   std::variant<int, vrx::RunLocally> run = RunDoor(options, *log, call);
   if (const auto* local = std::get_if<vrx::RunLocally>(&run)) {
-    if (std::string why = DirectoryProblem(options); !why.empty()) return CannotUse(why);
-    return RunLocal(options, local->cells);
+    vrx::ApplicationFolder folder = FolderFor(options);
+    if (std::string why = DirectoryProblem(folder); !why.empty()) return CannotUse(why);
+    return RunLocal(folder, local->cells);
   }
   log->Write(call.record);
   return *std::get_if<int>(&run);
@@ -235,6 +235,7 @@ int main(int argc, char** argv) {
       options.line.connectTo) {
     return ServeDoor(options);
   }
-  if (std::string why = DirectoryProblem(options); !why.empty()) return CannotUse(why);
-  return RunLocal(options, options.connection.charset.value_or(vrx::CellEncoding::Utf8));
+  vrx::ApplicationFolder folder = FolderFor(options);
+  if (std::string why = DirectoryProblem(folder); !why.empty()) return CannotUse(why);
+  return RunLocal(folder, options.connection.charset.value_or(vrx::CellEncoding::Utf8));
 }

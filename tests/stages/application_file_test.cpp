@@ -324,35 +324,66 @@ TEST_F(ApplicationFileTest, TheNewFileHasTheModeAPlainCreateGives) {
   }
 }
 
-// A caller's names, in the order they are tried: each still says whose application it
-// is and what for, an abbreviation of two fits 8.3, and a listing sorts them as taken.
-TEST_F(ApplicationFileTest, ACallersNamesKeepTheAbbreviationFit83AndSortAsTaken) {
+// A caller's names, in the order they are tried: the plain name, the counter of two in
+// base 36 after XX-VRX, then the counter growing into "VRX" from its end, each run
+// passing over what an earlier one gave; the last name is XX-ZZZZZ.APP.
+TEST_F(ApplicationFileTest, ACallersNamesRunFromTheCounterAfterVrxToFiveCharacters) {
   struct Case {
-    std::string abbreviation;
-    std::string first, second, last;
+    std::size_t index;
+    const char* name;
   };
+  // clang-format off
   const Case cases[] = {
-      {"AB", "AB-VRX.APP", "AB-VRX02.APP", "AB-VRX99.APP"},
-      {"A", "A-VRX.APP", "A-VRX02.APP", "A-VRX99.APP"},
-      {"", "-VRX.APP", "-VRX02.APP", "-VRX99.APP"},
+    {0,        "AB-VRX.APP"},
+    {1,        "AB-VRX02.APP"},
+    {8,        "AB-VRX09.APP"},
+    {9,        "AB-VRX0A.APP"},   // base 36: 09, then 0A
+    {1294,     "AB-VRXZZ.APP"},   // the last of two characters
+    {1295,     "AB-VR000.APP"},
+    {44062,    "AB-VRWZZ.APP"},
+    {44063,    "AB-VRY00.APP"},   // VRX00 to VRXZZ were the run before
+    {46654,    "AB-VRZZZ.APP"},
+    {46655,    "AB-V0000.APP"},
+    {1306366,  "AB-VQZZZ.APP"},
+    {1306367,  "AB-VS000.APP"},   // VR000 to VRZZZ passed over
+    {1679614,  "AB-VZZZZ.APP"},
+    {1679615,  "AB-00000.APP"},
+    {53747710, "AB-UZZZZ.APP"},
+    {53747711, "AB-W0000.APP"},   // V0000 to VZZZZ passed over
+    {60466174, "AB-ZZZZZ.APP"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.first);
-    std::vector<std::string> names = ApplicationFileNames(c.abbreviation);
-    ASSERT_EQ(names.size(), 99u);
-    EXPECT_EQ(names[0], c.first);
-    EXPECT_EQ(names[1], c.second);
-    EXPECT_EQ(names[9], c.first.substr(0, c.first.size() - 4) + "10.APP");
-    EXPECT_EQ(names.back(), c.last);
-    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
-    for (const std::string& name : names) {
-      std::size_t dot = name.find('.');
-      EXPECT_LE(dot, 8u) << name;
-      EXPECT_EQ(name.substr(dot), ".APP") << name;
-    }
-  }
+  // clang-format on
+  NameSpace names = ApplicationFileNames("AB");
+  EXPECT_EQ(names.size, 60466175u);
+  for (const Case& c : cases) EXPECT_EQ(names.name(c.index), c.name) << c.index;
+  EXPECT_EQ(ApplicationFileNames("A").name(1295), "A-VR000.APP");
+  EXPECT_EQ(ApplicationFileNames("").name(1679615), "-00000.APP");
   EXPECT_THROW(ApplicationFileNames("A/"), SaveError);
+}
+
+// Every name says whose application it is, an abbreviation of two fits 8.3, the names
+// of each run sort as they are taken, and no name is given twice (checked over the runs
+// up to four characters; the run of five is built as they are).
+TEST_F(ApplicationFileTest, ACallersNamesKeepTheAbbreviationFit83AndNeverRepeat) {
+  NameSpace names = ApplicationFileNames("AB");
+  std::set<std::string> earlier;
+  std::string previous;
+  for (std::size_t index = 0; index < 1679615; ++index) {
+    std::string name = names.name(index);
+    ASSERT_EQ(name.size(), index == 0 ? 10u : 12u) << name;
+    ASSERT_EQ(name.substr(0, 3), "AB-") << name;
+    ASSERT_EQ(name.substr(8), index == 0 ? "PP" : ".APP") << name;
+    bool newRun = index <= 1 || index == 1295 || index == 46655;
+    if (!newRun) {
+      ASSERT_LT(previous, name) << "not in order";
+    }
+    if (index < 46655) {
+      ASSERT_TRUE(earlier.insert(name).second) << name;
+    } else {
+      ASSERT_EQ(earlier.count(name), 0u) << name;
+    }
+    previous = name;
+  }
 }
 
 // Locally the applicant's own file is replaced, with the umask's mode; a caller's file
@@ -452,7 +483,7 @@ int Fail(int error) {
 
 // Whether the file system of the directory can make unnamed files.
 bool HasUnnamedFiles(const fs::path& directory) {
-  int fd = SystemFileOperations().createUnnamed(directory.string(), 0666);
+  int fd = SystemFileOperations().createUnnamed(HeldFolder(directory.string()), 0666);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -468,14 +499,15 @@ struct FaultyOperations {
 
   explicit FaultyOperations(Route route) {
     FileOperations real = SystemFileOperations();
-    operations.createUnnamed = [this, real, route](const std::string& directory, unsigned mode) {
+    operations.createUnnamed = [this, real, route](const HeldFolder& folder, unsigned mode) {
       if (route == Route::Named) return Fail(EOPNOTSUPP);
-      int fd = real.createUnnamed(directory, mode);
+      int fd = real.createUnnamed(folder, mode);
       if (fd >= 0) ++opened;
       return fd;
     };
-    operations.createExclusive = [this, real](const std::string& path, unsigned mode) {
-      int fd = real.createExclusive(path, mode);
+    operations.createExclusive = [this, real](const HeldFolder& folder, const std::string& path,
+                                              unsigned mode) {
+      int fd = real.createExclusive(folder, path, mode);
       if (fd >= 0) ++opened;
       return fd;
     };
@@ -500,19 +532,23 @@ const Fault Faults[] = {
      EACCES,
      {Route::Unnamed},
      [](FaultyOperations& f) {
-       f.operations.createUnnamed = [](const std::string&, unsigned) { return Fail(EACCES); };
+       f.operations.createUnnamed = [](const HeldFolder&, unsigned) { return Fail(EACCES); };
      }},
     {"create",
      EACCES,
      {Route::Named},
      [](FaultyOperations& f) {
-       f.operations.createExclusive = [](const std::string&, unsigned) { return Fail(EACCES); };
+       f.operations.createExclusive = [](const HeldFolder&, const std::string&, unsigned) {
+         return Fail(EACCES);
+       };
      }},
     {"create, name space exhausted",
      EEXIST,
      {Route::Named},
      [](FaultyOperations& f) {
-       f.operations.createExclusive = [](const std::string&, unsigned) { return Fail(EEXIST); };
+       f.operations.createExclusive = [](const HeldFolder&, const std::string&, unsigned) {
+         return Fail(EEXIST);
+       };
      }},
     {"write", ENOSPC, Both,
      [](FaultyOperations& f) {
@@ -547,17 +583,19 @@ const Fault Faults[] = {
      EPERM,
      {Route::Unnamed},
      [](FaultyOperations& f) {
-       f.operations.link = [](int, const std::string&) { return Fail(EPERM); };
+       f.operations.link = [](int, const HeldFolder&, const std::string&) { return Fail(EPERM); };
      }},
     {"link, name space exhausted",
      EEXIST,
      {Route::Unnamed},
      [](FaultyOperations& f) {
-       f.operations.link = [](int, const std::string&) { return Fail(EEXIST); };
+       f.operations.link = [](int, const HeldFolder&, const std::string&) { return Fail(EEXIST); };
      }},
     {"rename", EXDEV, Both,
      [](FaultyOperations& f) {
-       f.operations.rename = [](const std::string&, const std::string&) { return Fail(EXDEV); };
+       f.operations.rename = [](const HeldFolder&, const std::string&, const std::string&) {
+         return Fail(EXDEV);
+       };
      }},
 };
 
@@ -580,7 +618,7 @@ TEST_P(SafeSaveTest, AFailureAtAnyStepLeavesTheOlderFileAndNoTemporaryFile) {
     FaultyOperations faulty(GetParam());
     fault.inject(faulty);
     try {
-      SaveFileSafely(".", "AB-VRX.APP", std::string(1000, 'n'), faulty.operations);
+      SaveFileSafely(HeldFolder("."), "AB-VRX.APP", std::string(1000, 'n'), faulty.operations);
       ADD_FAILURE() << "the save succeeded";
     } catch (const SaveError& error) {
       EXPECT_EQ(error.code().value(), fault.error);
@@ -600,11 +638,13 @@ TEST_P(SafeSaveTest, InterruptedAndPartialCallsStillSaveTheWholeFile) {
          auto create = f.operations.createExclusive;
          auto link = f.operations.link;
          auto calls = std::make_shared<int>(0);
-         f.operations.createExclusive = [create, calls](const std::string& path, unsigned mode) {
-           return (*calls)++ < 3 ? Fail(EEXIST) : create(path, mode);
+         f.operations.createExclusive = [create, calls](const HeldFolder& folder,
+                                                        const std::string& path, unsigned mode) {
+           return (*calls)++ < 3 ? Fail(EEXIST) : create(folder, path, mode);
          };
-         f.operations.link = [link, calls](int fd, const std::string& path) {
-           return (*calls)++ < 3 ? Fail(EEXIST) : link(fd, path);
+         f.operations.link = [link, calls](int fd, const HeldFolder& folder,
+                                           const std::string& path) {
+           return (*calls)++ < 3 ? Fail(EEXIST) : link(fd, folder, path);
          };
        }},
       {"a byte at a time", 0, Both,
@@ -635,7 +675,7 @@ TEST_P(SafeSaveTest, InterruptedAndPartialCallsStillSaveTheWholeFile) {
     Write("AB-VRX.APP", "older");
     FaultyOperations faulty(GetParam());
     hiccup.inject(faulty);
-    SaveFileSafely(".", "AB-VRX.APP", content, faulty.operations);
+    SaveFileSafely(HeldFolder("."), "AB-VRX.APP", content, faulty.operations);
     EXPECT_EQ(Read("AB-VRX.APP"), content);
     EXPECT_EQ(Entries(), std::vector<std::string>{"AB-VRX.APP"});
     EXPECT_EQ(faulty.closed, faulty.opened);
@@ -643,26 +683,30 @@ TEST_P(SafeSaveTest, InterruptedAndPartialCallsStillSaveTheWholeFile) {
 }
 
 // A free name is taken by the file itself; a taken one is replaced by way of a
-// temporary name in the target's directory.
+// temporary name in the target's folder.
 TEST_P(SafeSaveTest, ATemporaryNameIsMadeInTheTargetsDirectoryUnderItsPrefix) {
   fs::create_directory("sub");
+  const HeldFolder sub("sub");
   for (bool older : {false, true}) {
     SCOPED_TRACE(older ? "an older file" : "a free name");
     if (older) Write("sub/AB-VRX.APP", "older");
     std::string renamedFrom;
+    const HeldFolder* renamedIn = nullptr;
     FaultyOperations faulty(GetParam());
     FileOperations real = faulty.operations;
-    faulty.operations.rename = [&](const std::string& from, const std::string& to) {
+    faulty.operations.rename = [&](const HeldFolder& folder, const std::string& from,
+                                   const std::string& to) {
       renamedFrom = from;
-      EXPECT_TRUE(fs::is_regular_file(from));
-      return real.rename(from, to);
+      renamedIn = &folder;
+      EXPECT_TRUE(fs::is_regular_file("sub/" + from));
+      return real.rename(folder, from, to);
     };
-    SaveFileSafely("sub", "AB-VRX.APP", "content", faulty.operations);
+    SaveFileSafely(sub, "AB-VRX.APP", "content", faulty.operations);
     bool renamed = older || GetParam() == Route::Named;
     EXPECT_EQ(!renamedFrom.empty(), renamed);
     if (renamed) {
-      EXPECT_EQ(fs::path(renamedFrom).parent_path(), "sub");
-      EXPECT_EQ(fs::path(renamedFrom).filename().string().rfind(TemporaryPrefix, 0), 0u);
+      EXPECT_EQ(renamedIn, &sub);
+      EXPECT_EQ(renamedFrom.rfind(TemporaryPrefix, 0), 0u);
     }
     EXPECT_EQ(Read("sub/AB-VRX.APP"), "content");
     EXPECT_EQ(Entries(), std::vector<std::string>{"sub"});
@@ -685,13 +729,13 @@ TEST_P(SafeSaveTest, AnAppendOnlyDirectoryTakesANewFileButNoTemporaryName) {
   } unflag{"chattr -a '" + (directory_ / "kept").string() + "'"};
   FaultyOperations faulty(GetParam());
   if (GetParam() == Route::Unnamed) {
-    SaveFileSafely("kept", "AB-VRX.APP", "new", faulty.operations);
+    SaveFileSafely(HeldFolder("kept"), "AB-VRX.APP", "new", faulty.operations);
     EXPECT_EQ(Read("kept/AB-VRX.APP"), "new");
   } else {
     std::ofstream("kept/AB-VRX.APP") << "older";
   }
   try {
-    SaveFileSafely("kept", "AB-VRX.APP", "newer", faulty.operations);
+    SaveFileSafely(HeldFolder("kept"), "AB-VRX.APP", "newer", faulty.operations);
     ADD_FAILURE() << "an older file was replaced in an append-only directory";
   } catch (const SaveError& error) {
     EXPECT_EQ(error.code(), std::errc::operation_not_permitted);
@@ -739,6 +783,7 @@ TEST_P(SafeSaveTest, ACallersSaveTakesTheFirstFreeNameAndLeavesTheRestAsTheyWere
     const char* situation;
     std::vector<std::string> occupants;
     const char* taken;
+    bool unlisted = false;  // the folder cannot be listed: each name is tried in turn
   };
   // clang-format off
   const Case cases[] = {
@@ -750,9 +795,11 @@ TEST_P(SafeSaveTest, ACallersSaveTakesTheFirstFreeNameAndLeavesTheRestAsTheyWere
     {"another abbreviation's",      {"AC-VRX.APP", "AB-VRX.APP.tmp"},   "AB-VRX.APP"},
     {"ten taken",                   {"AB-VRX.APP", "AB-VRX02.APP", "AB-VRX03.APP", "AB-VRX04.APP",
                                      "AB-VRX05.APP", "AB-VRX06.APP", "AB-VRX07.APP", "AB-VRX08.APP",
-                                     "AB-VRX09.APP"},                   "AB-VRX10.APP"},
+                                     "AB-VRX09.APP"},                   "AB-VRX0A.APP"},
+    {"taken in small letters",      {"ab-vrx.app", "Ab-Vrx02.App"},     "AB-VRX03.APP"},
     {"a dangling link at the name", {"AB-VRX.APP@"},                    "AB-VRX02.APP"},
     {"a directory at the name",     {"AB-VRX.APP/"},                    "AB-VRX02.APP"},
+    {"not listed, two taken",       {"AB-VRX.APP", "AB-VRX02.APP@"},    "AB-VRX03.APP", true},
   };
   // clang-format on
   const std::string content = "the caller's application\r\n";
@@ -761,7 +808,13 @@ TEST_P(SafeSaveTest, ACallersSaveTakesTheFirstFreeNameAndLeavesTheRestAsTheyWere
     fs::create_directory("elsewhere");
     for (const std::string& occupant : c.occupants) PlaceOccupant(occupant);
     FaultyOperations faulty(GetParam());
-    EXPECT_EQ(SaveFileUnderFreeName(".", ApplicationFileNames("AB"), content, faulty.operations),
+    if (c.unlisted) {
+      faulty.operations.listNames = [](const HeldFolder&, std::vector<std::string>&) {
+        return Fail(EIO);
+      };
+    }
+    EXPECT_EQ(SaveFileUnderFreeName(HeldFolder("."), ApplicationFileNames("AB"), content,
+                                    faulty.operations),
               c.taken);
     EXPECT_EQ(Read(c.taken), content);
     std::vector<std::string> expected = {c.taken, "elsewhere"};
@@ -777,17 +830,38 @@ TEST_P(SafeSaveTest, ACallersSaveTakesTheFirstFreeNameAndLeavesTheRestAsTheyWere
   }
 }
 
-// With every name taken the save fails as any failed save does, naming the first.
+// A flood that has used up every name with a counter of two characters: the next
+// caller's file takes the first name of three, and the one after it the second.
+TEST_P(SafeSaveTest, ACallersSaveGoesOnToTheNextRunOnceOneIsUsedUp) {
+  NameSpace names = ApplicationFileNames("AB");
+  for (std::size_t index = 0; index < 1295; ++index) Write(names.name(index), "older");
+  FaultyOperations faulty(GetParam());
+  EXPECT_EQ(SaveFileUnderFreeName(HeldFolder("."), names, "new", faulty.operations),
+            "AB-VR000.APP");
+  EXPECT_EQ(SaveFileUnderFreeName(HeldFolder("."), names, "newer", faulty.operations),
+            "AB-VR001.APP");
+  EXPECT_EQ(Read("AB-VR000.APP"), "new");
+  EXPECT_EQ(Read("AB-VR001.APP"), "newer");
+  EXPECT_EQ(Read("AB-VRXZZ.APP"), "older");
+  EXPECT_EQ(Entries().size(), 1295u + 2);
+  EXPECT_EQ(faulty.closed, faulty.opened);
+}
+
+// With every name taken (here a space of three) the save fails as any failed save
+// does, naming the first and the last.
 TEST_P(SafeSaveTest, ACallersSaveWithEveryNameTakenFailsAndTouchesNothing) {
-  const std::vector<std::string> names = ApplicationFileNames("AB");
+  const NameSpace all = ApplicationFileNames("AB");
+  const NameSpace three{3, all.name};
+  std::vector<std::string> names;
+  for (std::size_t index = 0; index < three.size; ++index) names.push_back(three.name(index));
   for (const std::string& name : names) PlaceOccupant(name);
   FaultyOperations faulty(GetParam());
   try {
-    SaveFileUnderFreeName(".", names, "new", faulty.operations);
+    SaveFileUnderFreeName(HeldFolder("."), three, "new", faulty.operations);
     ADD_FAILURE() << "the save succeeded";
   } catch (const SaveError& error) {
     EXPECT_EQ(error.code(), std::errc::file_exists);
-    EXPECT_EQ(std::string(error.what()), "AB-VRX.APP: all 99 names up to AB-VRX99.APP are taken");
+    EXPECT_EQ(std::string(error.what()), "AB-VRX.APP: all 3 names up to AB-VRX03.APP are taken");
   }
   std::vector<std::string> sorted = names;
   std::sort(sorted.begin(), sorted.end());
@@ -803,13 +877,15 @@ TEST_P(SafeSaveTest, ACallersFailedSaveLeavesTheFolderAsItWas) {
        EACCES,
        {Route::Unnamed},
        [](FaultyOperations& f) {
-         f.operations.createUnnamed = [](const std::string&, unsigned) { return Fail(EACCES); };
+         f.operations.createUnnamed = [](const HeldFolder&, unsigned) { return Fail(EACCES); };
        }},
       {"create",
        EACCES,
        {Route::Named},
        [](FaultyOperations& f) {
-         f.operations.createExclusive = [](const std::string&, unsigned) { return Fail(EACCES); };
+         f.operations.createExclusive = [](const HeldFolder&, const std::string&, unsigned) {
+           return Fail(EACCES);
+         };
        }},
       {"set permissions", EPERM, Both,
        [](FaultyOperations& f) {
@@ -825,13 +901,15 @@ TEST_P(SafeSaveTest, ACallersFailedSaveLeavesTheFolderAsItWas) {
        EPERM,
        {Route::Unnamed},
        [](FaultyOperations& f) {
-         f.operations.link = [](int, const std::string&) { return Fail(EPERM); };
+         f.operations.link = [](int, const HeldFolder&, const std::string&) { return Fail(EPERM); };
        }},
       {"second name",
        EPERM,
        {Route::Named},
        [](FaultyOperations& f) {
-         f.operations.linkName = [](const std::string&, const std::string&) { return Fail(EPERM); };
+         f.operations.linkName = [](const HeldFolder&, const std::string&, const std::string&) {
+           return Fail(EPERM);
+         };
        }},
   };
   for (const Fault& fault : faults) {
@@ -843,7 +921,8 @@ TEST_P(SafeSaveTest, ACallersFailedSaveLeavesTheFolderAsItWas) {
     FaultyOperations faulty(GetParam());
     fault.inject(faulty);
     try {
-      SaveFileUnderFreeName(".", ApplicationFileNames("AB"), "new", faulty.operations, 0600);
+      SaveFileUnderFreeName(HeldFolder("."), ApplicationFileNames("AB"), "new", faulty.operations,
+                            0600);
       ADD_FAILURE() << "the save succeeded";
     } catch (const SaveError& error) {
       EXPECT_EQ(error.code().value(), fault.error);
@@ -883,14 +962,15 @@ TEST_P(SafeSaveTest, GivenPermissionsAreExactAndInPlaceBeforeTheAnswersGoIn) {
       FileOperations real = faulty.operations;
       std::vector<unsigned> created;
       std::vector<unsigned> whileWriting;
-      faulty.operations.createUnnamed = [&](const std::string& directory, unsigned mode) {
-        int fd = real.createUnnamed(directory, mode);
+      faulty.operations.createUnnamed = [&](const HeldFolder& folder, unsigned mode) {
+        int fd = real.createUnnamed(folder, mode);
         if (fd >= 0) created.push_back(mode);
         return fd;
       };
-      faulty.operations.createExclusive = [&](const std::string& path, unsigned mode) {
+      faulty.operations.createExclusive = [&](const HeldFolder& folder, const std::string& path,
+                                              unsigned mode) {
         created.push_back(mode);
-        return real.createExclusive(path, mode);
+        return real.createExclusive(folder, path, mode);
       };
       faulty.operations.write = [&](int fd, const char* data, std::size_t size) {
         struct stat info {};
@@ -902,10 +982,10 @@ TEST_P(SafeSaveTest, GivenPermissionsAreExactAndInPlaceBeforeTheAnswersGoIn) {
       mode_t before = umask(c.umask);
       std::string name = "AB-VRX.APP";
       if (olderFile == OlderFile::Kept) {
-        name = SaveFileUnderFreeName(".", ApplicationFileNames("AB"), "answers", faulty.operations,
-                                     c.permissions);
+        name = SaveFileUnderFreeName(HeldFolder("."), ApplicationFileNames("AB"), "answers",
+                                     faulty.operations, c.permissions);
       } else {
-        SaveFileSafely(".", name, "answers", faulty.operations, c.permissions);
+        SaveFileSafely(HeldFolder("."), name, "answers", faulty.operations, c.permissions);
       }
       umask(before);
       struct stat info {};
@@ -954,18 +1034,19 @@ TEST_P(SafeSaveTest, TwoCallersSavingOneAbbreviationAtOnceLeaveTwoWholeFiles) {
         if (!met) pthread_barrier_wait(&shared->barrier);
         met = true;
       };
-      faulty.operations.link = [&](int fd, const std::string& path) {
+      faulty.operations.link = [&](int fd, const HeldFolder& folder, const std::string& path) {
         meet();
-        return real.link(fd, path);
+        return real.link(fd, folder, path);
       };
-      faulty.operations.linkName = [&](const std::string& from, const std::string& to) {
+      faulty.operations.linkName = [&](const HeldFolder& folder, const std::string& from,
+                                       const std::string& to) {
         meet();
-        return real.linkName(from, to);
+        return real.linkName(folder, from, to);
       };
       int status = 0;
       try {
-        std::string name = SaveFileUnderFreeName(".", ApplicationFileNames("AB"), contents[caller],
-                                                 faulty.operations, 0600);
+        std::string name = SaveFileUnderFreeName(HeldFolder("."), ApplicationFileNames("AB"),
+                                                 contents[caller], faulty.operations, 0600);
         std::snprintf(shared->taken[caller], sizeof shared->taken[caller], "%s", name.c_str());
       } catch (const SaveError&) {
         status = 1;
@@ -1012,7 +1093,7 @@ TEST_P(SafeSaveTest, TheTrialFindsAFolderThatCannotTakeTheFileAndLeavesNothing) 
         EACCES,
         {Route::Unnamed},
         [](FaultyOperations& f) {
-          f.operations.createUnnamed = [](const std::string&, unsigned) { return Fail(EACCES); };
+          f.operations.createUnnamed = [](const HeldFolder&, unsigned) { return Fail(EACCES); };
         }},
        false,
        nullptr},
@@ -1020,7 +1101,9 @@ TEST_P(SafeSaveTest, TheTrialFindsAFolderThatCannotTakeTheFileAndLeavesNothing) 
         EROFS,
         {Route::Named},
         [](FaultyOperations& f) {
-          f.operations.createExclusive = [](const std::string&, unsigned) { return Fail(EROFS); };
+          f.operations.createExclusive = [](const HeldFolder&, const std::string&, unsigned) {
+            return Fail(EROFS);
+          };
         }},
        false,
        nullptr},
@@ -1063,7 +1146,7 @@ TEST_P(SafeSaveTest, TheTrialFindsAFolderThatCannotTakeTheFileAndLeavesNothing) 
         EPERM,
         {Route::Named},
         [](FaultyOperations& f) {
-          f.operations.linkName = [](const std::string&, const std::string&) {
+          f.operations.linkName = [](const HeldFolder&, const std::string&, const std::string&) {
             return Fail(EPERM);
           };
         }},
@@ -1073,7 +1156,7 @@ TEST_P(SafeSaveTest, TheTrialFindsAFolderThatCannotTakeTheFileAndLeavesNothing) 
   for (OlderFile olderFile : {OlderFile::Replaced, OlderFile::Kept}) {
     for (Permissions permissions : {Permissions{}, Permissions{0600}}) {
       FaultyOperations sound(GetParam());
-      EXPECT_EQ(DirectoryRefusal(".", olderFile, permissions, sound.operations), "");
+      EXPECT_EQ(DirectoryRefusal(HeldFolder("."), olderFile, permissions, sound.operations), "");
       EXPECT_TRUE(Entries().empty());
       EXPECT_EQ(sound.closed, sound.opened);
     }
@@ -1088,7 +1171,7 @@ TEST_P(SafeSaveTest, TheTrialFindsAFolderThatCannotTakeTheFileAndLeavesNothing) 
       std::string reason =
           trial.reason ? trial.reason : std::generic_category().message(fault.error);
       bool found = olderFile == OlderFile::Kept || !trial.keptOnly;
-      EXPECT_EQ(DirectoryRefusal(".", olderFile, 0600, faulty.operations),
+      EXPECT_EQ(DirectoryRefusal(HeldFolder("."), olderFile, 0600, faulty.operations),
                 found ? ".: " + reason : "");
       EXPECT_TRUE(Entries().empty());
       EXPECT_EQ(faulty.closed, faulty.opened);
@@ -1126,14 +1209,14 @@ FileOperations DyingAt(Moment moment, int signal, Route route) {
   auto die = [signal, moment](Moment now) {
     if (now == moment) raise(signal);
   };
-  dying.createUnnamed = [=](const std::string& directory, unsigned mode) {
+  dying.createUnnamed = [=](const HeldFolder& folder, unsigned mode) {
     if (route == Route::Named) return Fail(EOPNOTSUPP);
-    int fd = real.createUnnamed(directory, mode);
+    int fd = real.createUnnamed(folder, mode);
     die(Moment::Created);
     return fd;
   };
-  dying.createExclusive = [=](const std::string& path, unsigned mode) {
-    int fd = real.createExclusive(path, mode);
+  dying.createExclusive = [=](const HeldFolder& folder, const std::string& path, unsigned mode) {
+    int fd = real.createExclusive(folder, path, mode);
     die(Moment::Created);
     return fd;
   };
@@ -1147,13 +1230,13 @@ FileOperations DyingAt(Moment moment, int signal, Route route) {
     die(Moment::Flushed);
     return flushed;
   };
-  dying.link = [=](int fd, const std::string& path) {
-    int linked = real.link(fd, path);
+  dying.link = [=](int fd, const HeldFolder& folder, const std::string& path) {
+    int linked = real.link(fd, folder, path);
     if (linked == 0) die(Moment::Linked);
     return linked;
   };
-  dying.rename = [=](const std::string& from, const std::string& to) {
-    int renamed = real.rename(from, to);
+  dying.rename = [=](const HeldFolder& folder, const std::string& from, const std::string& to) {
+    int renamed = real.rename(folder, from, to);
     die(Moment::Renamed);
     return renamed;
   };
@@ -1167,7 +1250,7 @@ int SaveAndDie(Moment moment, int signal, Route route, const std::string& conten
   if (child == 0) {
     prctl(PR_SET_DUMPABLE, 0);  // a crash here is on purpose: no core file
     if (!InstallSignalHandlers()) _exit(125);
-    SaveFileSafely(".", "AB-VRX.APP", content, DyingAt(moment, signal, route));
+    SaveFileSafely(HeldFolder("."), "AB-VRX.APP", content, DyingAt(moment, signal, route));
     _exit(0);
   }
   int status = 0;
@@ -1236,7 +1319,7 @@ TEST_F(ApplicationFileTest, ASignalDuringTheSaveIsHandledOnlyOnceTheSaveIsOver) 
     };
     int handledBefore = terminationsHandled;
     try {
-      SaveFileSafely(".", "AB-VRX.APP", "content", operations);
+      SaveFileSafely(HeldFolder("."), "AB-VRX.APP", "content", operations);
       EXPECT_FALSE(failing);
     } catch (const SaveError&) {
       EXPECT_TRUE(failing);

@@ -9,18 +9,22 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/descriptors.h"
 #include "platform/file_operations.h"
+#include "platform/held_folder.h"
 #include "platform/held_signals.h"
 #include "platform/output_queue.h"
 #include "platform/self_pipe.h"
@@ -329,20 +333,21 @@ std::string Contents(const std::string& path) {
 TEST(SaveOperations, TheUnnamedFileOnlyWhereTheBuildHasOne) {
   testing::ScratchDirectory scratch;
   const std::string directory = scratch.Path().string();
+  const HeldFolder folder(directory);
   FileOperations operations = SystemFileOperations();
-  int fd = operations.createUnnamed(directory, 0644);
+  int fd = operations.createUnnamed(folder, 0644);
   if (VRXAPP_PORTABLE) {
     EXPECT_EQ(fd, -1);
     EXPECT_EQ(errno, EOPNOTSUPP);
-    EXPECT_EQ(operations.link(0, directory + "/x"), -1);
+    EXPECT_EQ(operations.link(0, folder, "x"), -1);
     EXPECT_EQ(errno, EOPNOTSUPP);
     return;
   }
   ASSERT_GE(fd, 0) << std::strerror(errno);
   ASSERT_EQ(operations.write(fd, "unnamed", 7), 7);
   ASSERT_EQ(operations.flush(fd), 0);
-  ASSERT_EQ(operations.link(fd, directory + "/form.txt"), 0);
-  EXPECT_EQ(operations.link(fd, directory + "/form.txt"), -1);
+  ASSERT_EQ(operations.link(fd, folder, "form.txt"), 0);
+  EXPECT_EQ(operations.link(fd, folder, "form.txt"), -1);
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(operations.close(fd), 0);
   EXPECT_EQ(Contents(directory + "/form.txt"), "unnamed");
@@ -351,15 +356,16 @@ TEST(SaveOperations, TheUnnamedFileOnlyWhereTheBuildHasOne) {
 TEST(SaveOperations, TheNamedTemporaryIsExclusiveAndTakesNoTakenName) {
   testing::ScratchDirectory scratch;
   const std::string directory = scratch.Path().string();
-  const std::string temporary = directory + "/.vrxapp-temporary.tmp";
+  const HeldFolder folder(directory);
+  const std::string temporary = ".vrxapp-temporary.tmp";
   FileOperations operations = SystemFileOperations();
   ASSERT_EQ(symlink("elsewhere", (directory + "/link").c_str()), 0);
-  EXPECT_EQ(operations.createExclusive(directory + "/link", 0600), -1);  // never followed
+  EXPECT_EQ(operations.createExclusive(folder, "link", 0600), -1);  // never followed
   EXPECT_EQ(errno, EEXIST);
 
-  int fd = operations.createExclusive(temporary, 0600);
+  int fd = operations.createExclusive(folder, temporary, 0600);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(operations.createExclusive(temporary, 0600), -1);
+  EXPECT_EQ(operations.createExclusive(folder, temporary, 0600), -1);
   EXPECT_EQ(errno, EEXIST);
   ASSERT_EQ(operations.setPermissions(fd, 0640), 0);
   ASSERT_EQ(operations.write(fd, "named", 5), 5);
@@ -367,15 +373,57 @@ TEST(SaveOperations, TheNamedTemporaryIsExclusiveAndTakesNoTakenName) {
   ASSERT_EQ(operations.close(fd), 0);
 
   std::ofstream(directory + "/kept.txt") << "older";
-  EXPECT_EQ(operations.linkName(temporary, directory + "/kept.txt"), -1);
+  EXPECT_EQ(operations.linkName(folder, temporary, "kept.txt"), -1);
   EXPECT_EQ(errno, EEXIST);
-  ASSERT_EQ(operations.linkName(temporary, directory + "/free.txt"), 0);
-  ASSERT_EQ(operations.rename(temporary, directory + "/kept.txt"), 0);
-  SyncDirectory(directory);
+  ASSERT_EQ(operations.linkName(folder, temporary, "free.txt"), 0);
+  ASSERT_EQ(operations.rename(folder, temporary, "kept.txt"), 0);
+  SyncDirectory(folder);
   EXPECT_EQ(Contents(directory + "/kept.txt"), "named");
   EXPECT_EQ(Contents(directory + "/free.txt"), "named");
-  EXPECT_EQ(operations.remove(directory + "/free.txt"), 0);
-  EXPECT_FALSE(IsAppendOnlyDirectory(directory));
+  std::vector<std::string> names;
+  ASSERT_EQ(operations.listNames(folder, names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"free.txt", "kept.txt", "link"}));
+  EXPECT_EQ(operations.remove(folder, "free.txt"), 0);
+  EXPECT_FALSE(IsAppendOnlyDirectory(folder));
+}
+
+// The folder is the one opened, whatever its path comes to name: renamed, it is still
+// written in and says where it is now; swapped for a link, the link's target gets
+// nothing. A path that names no folder is not held, with the reason.
+TEST(SaveOperations, TheHeldFolderIsTheOneOpenedWhateverItsPathNamesLater) {
+  testing::ScratchDirectory scratch;
+  const std::filesystem::path here = std::filesystem::canonical(scratch.Path());
+  std::filesystem::create_directory("apps");
+  std::filesystem::create_directory("elsewhere");
+  const HeldFolder folder("apps");
+  ASSERT_TRUE(folder.Held()) << std::strerror(folder.Error());
+  EXPECT_EQ(folder.PathNow(), (here / "apps").string());
+  std::filesystem::rename("apps", "apps.old");
+  std::filesystem::create_directory_symlink("elsewhere", "apps");
+  FileOperations operations = SystemFileOperations();
+  int fd = operations.createExclusive(folder, "form.txt", 0600);
+  ASSERT_GE(fd, 0);
+  operations.close(fd);
+  SyncDirectory(folder);
+  EXPECT_TRUE(std::filesystem::exists("apps.old/form.txt"));
+  EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
+  if (std::filesystem::exists("/proc/self/fd")) {
+    EXPECT_EQ(folder.PathNow(), (here / "apps.old").string());
+  }
+  EXPECT_TRUE(FreeBytes(folder).has_value());
+
+  std::ofstream("file") << "x";
+  struct Case {
+    const char* path;
+    int error;
+  };
+  for (Case c : {Case{"missing", ENOENT}, Case{"file", ENOTDIR}}) {
+    const HeldFolder none(c.path);
+    EXPECT_FALSE(none.Held()) << c.path;
+    EXPECT_EQ(none.Error(), c.error) << c.path;
+    EXPECT_EQ(FreeBytes(none), std::nullopt) << c.path;
+  }
 }
 
 // A socket's count is the system's to give (a local peer takes at once): here only
