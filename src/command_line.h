@@ -3,6 +3,8 @@
 // reads the same table, less the options that need a POSIX system.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -30,7 +32,9 @@ struct Options {
   CallerLine line;                   // --socket, --connect, --node
   std::optional<unsigned> fileMode;  // the application file's permission bits, exactly
   std::optional<std::string> log;    // the file the sysop's record of each call is appended to
-  FolderBound bound;                 // --max-apps, --keep-free: what a door may fill DIR with
+  // --max-apps, --keep-free: how much a door may fill DIR
+  std::optional<std::size_t> maxApplications;
+  std::optional<std::uint64_t> keepFree;
 };
 
 struct CommandLine {
@@ -39,6 +43,9 @@ struct CommandLine {
 };
 
 CommandLine ReadCommandLine(int argc, char** argv);
+
+// How much a door may fill DIR: the options given, the defaults for the rest.
+FolderBound BoundOf(const Options& options);
 
 // The help text, from the same table: the options of this system only.
 std::string HelpText();

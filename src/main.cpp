@@ -54,7 +54,7 @@ int CannotUse(const std::string& why) {
 vrx::ApplicationFolder FolderFor(const vrx::Options& options) {
   if (options.telnet || options.connection.stdio || options.door || options.line.socket ||
       options.line.connectTo) {
-    return vrx::CallerFolder(options.directory, options.fileMode, options.bound);
+    return vrx::CallerFolder(options.directory, options.fileMode, vrx::BoundOf(options));
   }
   return vrx::LocalFolder(options.directory, options.fileMode);
 }
