@@ -194,6 +194,7 @@ std::variant<int, vrx::RunLocally> RunDoor(const vrx::Options& options, vrx::Sys
     return call.Refused(2, failed.what());
   }
   log.SetCaller(caller->connection.input, caller->connection.output);
+  if (log.Problem()) return call.Refused(2, *log.Problem());
   vrx::ApplicationFolder folder = FolderFor(options);
   if (std::string why = DirectoryProblem(folder); !why.empty()) return call.Refused(2, why);
   return RunConnection(folder, *caller, call);
@@ -202,21 +203,17 @@ std::variant<int, vrx::RunLocally> RunDoor(const vrx::Options& options, vrx::Sys
 // A door's run: one record of the call at its end, however it ends. A drop file that
 // puts the caller at the local terminal is a local run, with its own lines.
 int ServeDoor(const vrx::Options& options) {
-  std::optional<vrx::SysopLog> log;
-  try {
-    log.emplace(options.log);
-  } catch (const std::system_error& failed) {
-    return CannotUse(failed.what());
-  }
+  vrx::SysopLog log(options.log);
   Call call;
   call.record.time = std::time(nullptr);
-  std::variant<int, vrx::RunLocally> run = RunDoor(options, *log, call);
+  std::variant<int, vrx::RunLocally> run = RunDoor(options, log, call);
   if (const auto* local = std::get_if<vrx::RunLocally>(&run)) {
+    if (log.Problem()) return CannotUse(*log.Problem());
     vrx::ApplicationFolder folder = FolderFor(options);
     if (std::string why = DirectoryProblem(folder); !why.empty()) return CannotUse(why);
     return RunLocal(folder, local->cells);
   }
-  log->Write(call.record);
+  log.Write(call.record);
   return *std::get_if<int>(&run);
 }
 

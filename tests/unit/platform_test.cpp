@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -292,11 +294,17 @@ TEST(HeldSignals, TheTerminalStopAndTheBrokenPipeOnlyWhileTheyLive) {
   sigaction(SIGPIPE, &before, nullptr);
 }
 
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 TEST(SystemLog, TheAppendingFileAndWhichFileADescriptorIs) {
   testing::ScratchDirectory scratch;
   { std::ofstream("log") << "before\n"; }
-  int log = OpenAppendingFile("log");
+  int log = OpenAppendingFile("log").fd;
   ASSERT_GT(log, StandardError);
+  EXPECT_EQ(fcntl(log, F_GETFL) & O_NONBLOCK, 0);
   EXPECT_NE(fcntl(log, F_GETFD) & FD_CLOEXEC, 0);
   int other = open("log", O_WRONLY);
   ASSERT_GE(other, 0);
@@ -310,9 +318,55 @@ TEST(SystemLog, TheAppendingFileAndWhichFileADescriptorIs) {
   EXPECT_EQ(IdentityOf(-1), std::nullopt);
   close(other);
   close(log);
-  errno = 0;
-  EXPECT_EQ(OpenAppendingFile("no such folder/log"), -1);
-  EXPECT_EQ(errno, ENOENT);
+  AppendingFile missing = OpenAppendingFile("no such folder/log");
+  EXPECT_EQ(missing.fd, -1);
+  EXPECT_EQ(missing.error, ENOENT);
+  EXPECT_EQ(missing.kind, std::nullopt);
+}
+
+// Only a regular file is a record file: what else stands at the path is seen for what it
+// is, never followed, never waited on, and left as it was.
+TEST(SystemLog, NothingButARegularFileIsAppendedTo) {
+  testing::ScratchDirectory scratch;
+  std::ofstream("target") << "kept";
+  int reader = -1;
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;  // the path
+    FileKind kind;
+  };
+  const Case cases[] = {
+      {"a dangling link",
+       [] { return symlink("planted", "dangling") == 0 ? "dangling" : ""; },
+       FileKind::SymbolicLink},
+      {"a link to a file",
+       [] { return symlink("target", "link") == 0 ? "link" : ""; },
+       FileKind::SymbolicLink},
+      {"a FIFO with no reader",
+       [] { return mkfifo("lonely", 0600) == 0 ? "lonely" : ""; },
+       FileKind::Fifo},
+      {"a FIFO with a reader",
+       [&] {
+         if (mkfifo("read", 0600) != 0) return "";
+         reader = open("read", O_RDONLY | O_NONBLOCK);
+         return "read";
+       },
+       FileKind::Fifo},
+      {"a directory", [] { return mkdir("folder", 0700) == 0 ? "folder" : ""; },
+       FileKind::Directory},
+      {"/dev/full", [] { return "/dev/full"; }, FileKind::CharacterDevice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = c.make();
+    ASSERT_FALSE(path.empty());
+    AppendingFile file = OpenAppendingFile(path);
+    EXPECT_EQ(file.fd, -1);
+    EXPECT_EQ(file.kind, c.kind);
+  }
+  EXPECT_FALSE(std::filesystem::exists("planted"));
+  EXPECT_EQ(Contents("target"), "kept");
+  close(reader);
 }
 
 TEST(Descriptors, WhatIsNoDirectory) {
@@ -322,11 +376,6 @@ TEST(Descriptors, WhatIsNoDirectory) {
   EXPECT_EQ(DirectoryError(directory), 0);
   EXPECT_EQ(DirectoryError(directory + "/file"), ENOTDIR);
   EXPECT_EQ(DirectoryError(directory + "/missing"), ENOENT);
-}
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // The unnamed route where the build has one, and the named one in both.
