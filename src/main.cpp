@@ -106,12 +106,7 @@ std::optional<std::string> ReadyConnection(vrx::ServeCaller& caller) {
       return failed.what();
     }
   }
-  for (int fd : {settings.input, settings.output}) {
-    std::optional<std::string> problem = vrx::DescriptorProblem(fd, caller.need);
-    if (problem)
-      return "the caller's connection, descriptor " + std::to_string(fd) + ", " + *problem;
-  }
-  return std::nullopt;
+  return vrx::ConnectionProblem(settings.input, settings.output, caller.need);
 }
 
 // The call as the record tells it, and the status it ends with. On a caller's

@@ -22,6 +22,10 @@ long ReadSome(int fd, char* bytes, std::size_t size);
 // found to be no socket, so that later writes go the plain way at once.
 long WriteSome(int fd, const char* bytes, std::size_t size, bool& socket);
 
+// What the family calls the numbers a connection is passed by, as a refusal names one:
+// "descriptor"; on Windows "handle".
+const char* DescriptorWord();
+
 // Closes fd; async-signal-safe.
 void CloseDescriptor(int fd);
 

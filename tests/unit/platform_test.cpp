@@ -336,14 +336,11 @@ TEST(SystemLog, NothingButARegularFileIsAppendedTo) {
     FileKind kind;
   };
   const Case cases[] = {
-      {"a dangling link",
-       [] { return symlink("planted", "dangling") == 0 ? "dangling" : ""; },
+      {"a dangling link", [] { return symlink("planted", "dangling") == 0 ? "dangling" : ""; },
        FileKind::SymbolicLink},
-      {"a link to a file",
-       [] { return symlink("target", "link") == 0 ? "link" : ""; },
+      {"a link to a file", [] { return symlink("target", "link") == 0 ? "link" : ""; },
        FileKind::SymbolicLink},
-      {"a FIFO with no reader",
-       [] { return mkfifo("lonely", 0600) == 0 ? "lonely" : ""; },
+      {"a FIFO with no reader", [] { return mkfifo("lonely", 0600) == 0 ? "lonely" : ""; },
        FileKind::Fifo},
       {"a FIFO with a reader",
        [&] {

@@ -30,6 +30,10 @@ long WriteSome(int fd, const char* bytes, std::size_t size, bool& socket) {
   return static_cast<long>(write(fd, bytes, size));
 }
 
+const char* DescriptorWord() {
+  return "descriptor";
+}
+
 bool IsOpenDescriptor(int fd) {
   return fcntl(fd, F_GETFL) >= 0;
 }

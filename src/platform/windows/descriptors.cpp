@@ -72,6 +72,10 @@ long WriteSome(int fd, const char* bytes, std::size_t size, bool& socket) {
   return ByHandle(done, count);
 }
 
+const char* DescriptorWord() {
+  return "handle";
+}
+
 bool IsOpenDescriptor(int fd) {
   int type = 0;
   int length = sizeof type;

@@ -123,7 +123,7 @@ TEST_F(Winsock, EachHandleServesWhatItCan) {
                                                         CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr)); },
                                                                                         "is a regular file", "is a regular file"},
     {"NUL",              [&] { return Owned(CreateFileA("NUL", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)); },
-                                                                                        "is a device that is not a terminal", "is a device that is not a terminal"},
+                                                                                        "is a character device", "is a character device"},
     {"closed handle",    [] { return 0x3FFFFFC; },                                      "is not open", "is not open"},
   };
   // clang-format on
@@ -270,7 +270,8 @@ TEST_F(Winsock, NothingButAFileIsARecordFile) {
   };
   std::string folder = TemporaryPath("vrxapp-record-folder");
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-  for (const Case& c : {Case{folder, FileKind::Directory}, Case{"NUL", FileKind::CharacterDevice}}) {
+  for (const Case& c :
+       {Case{folder, FileKind::Directory}, Case{"NUL", FileKind::CharacterDevice}}) {
     SCOPED_TRACE(c.path);
     AppendingFile file = OpenAppendingFile(c.path);
     EXPECT_EQ(file.fd, -1);
