@@ -1,11 +1,10 @@
-// Bytes in and out of a terminal or a caller's connection, and what the command line
-// checks of the descriptors and folders it is given. Reads and writes never wait on a
+// Bytes in and out of a terminal or a caller's connection, and what the family calls
+// the numbers it is passed by. Reads and writes never wait on a
 // non-blocking descriptor; each answers as the system call does: the count, or -1
 // with errno (EAGAIN: not now; EINTR: cut short by a signal).
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 namespace vrx {
 
@@ -31,9 +30,5 @@ void CloseDescriptor(int fd);
 
 // Whether fd is an open descriptor.
 bool IsOpenDescriptor(int fd);
-
-// 0 when `path` names a directory; else errno of looking at it, ENOTDIR for
-// something that is no directory.
-int DirectoryError(const std::string& path);
 
 }  // namespace vrx

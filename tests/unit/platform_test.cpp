@@ -370,9 +370,10 @@ TEST(Descriptors, WhatIsNoDirectory) {
   testing::ScratchDirectory scratch;
   const std::string directory = scratch.Path().string();
   std::ofstream(directory + "/file") << "x";
-  EXPECT_EQ(DirectoryError(directory), 0);
-  EXPECT_EQ(DirectoryError(directory + "/file"), ENOTDIR);
-  EXPECT_EQ(DirectoryError(directory + "/missing"), ENOENT);
+  EXPECT_EQ(HeldFolder(directory).Error(), 0);
+  EXPECT_EQ(HeldFolder(directory + "/file").Error(), ENOTDIR);
+  EXPECT_EQ(HeldFolder(directory + "/missing").Error(), ENOENT);
+  EXPECT_EQ(FreeBytes(HeldFolder(directory + "/missing")), std::nullopt);
 }
 
 // The unnamed route where the build has one, and the named one in both.
@@ -436,7 +437,7 @@ TEST(SaveOperations, TheNamedTemporaryIsExclusiveAndTakesNoTakenName) {
 
 // The folder is the one opened, whatever its path comes to name: renamed, it is still
 // written in and says where it is now; swapped for a link, the link's target gets
-// nothing. A path that names no folder is not held, with the reason.
+// nothing.
 TEST(SaveOperations, TheHeldFolderIsTheOneOpenedWhateverItsPathNamesLater) {
   testing::ScratchDirectory scratch;
   const std::filesystem::path here = std::filesystem::canonical(scratch.Path());
@@ -458,18 +459,6 @@ TEST(SaveOperations, TheHeldFolderIsTheOneOpenedWhateverItsPathNamesLater) {
     EXPECT_EQ(folder.PathNow(), (here / "apps.old").string());
   }
   EXPECT_TRUE(FreeBytes(folder).has_value());
-
-  std::ofstream("file") << "x";
-  struct Case {
-    const char* path;
-    int error;
-  };
-  for (Case c : {Case{"missing", ENOENT}, Case{"file", ENOTDIR}}) {
-    const HeldFolder none(c.path);
-    EXPECT_FALSE(none.Held()) << c.path;
-    EXPECT_EQ(none.Error(), c.error) << c.path;
-    EXPECT_EQ(FreeBytes(none), std::nullopt) << c.path;
-  }
 }
 
 // A socket's count is the system's to give (a local peer takes at once): here only

@@ -1,12 +1,11 @@
 // Reads and writes by read, write and send (with MSG_NOSIGNAL where there is one);
-// the checks by fcntl and stat.
+// whether a descriptor is open by fcntl.
 #include "platform/descriptors.h"
 
 #include "vrxapp_features.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,12 +39,6 @@ bool IsOpenDescriptor(int fd) {
 
 void CloseDescriptor(int fd) {
   close(fd);
-}
-
-int DirectoryError(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return errno;
-  return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
 }  // namespace vrx

@@ -17,7 +17,6 @@
 #include <climits>
 
 #include "platform/windows/handles.h"
-#include "platform/windows/wide_path.h"
 #include "platform/windows/winsock_errors.h"
 
 namespace vrx {
@@ -87,15 +86,6 @@ bool IsOpenDescriptor(int fd) {
 
 void CloseDescriptor(int fd) {
   if (closesocket(SocketOf(fd)) != 0) CloseHandle(HandleOf(fd));
-}
-
-int DirectoryError(const std::string& path) {
-  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
-    return error == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
-  }
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
 }
 
 }  // namespace vrx

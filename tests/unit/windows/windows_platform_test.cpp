@@ -189,14 +189,14 @@ TEST(WindowsSafeOpen, OnlyARegularFileIsReadAndOnlyUpToTheLimit) {
   EXPECT_EQ(whole.kind, FileKind::Regular);
   EXPECT_EQ(whole.text, "2\r\n1234\r\n");
   EXPECT_GT(ReadRegularFile(path, 3).text.size(), 3u);
-  EXPECT_EQ(DirectoryError(path), ENOTDIR);
+  EXPECT_EQ(HeldFolder(path).Error(), ENOTDIR);
   std::remove(path.c_str());
 
   EXPECT_EQ(ReadRegularFile(path, 100).error, ENOENT);
   EXPECT_EQ(ReadRegularFile(folder + "\\gone\\door32.sys", 100).error, ENOENT);
-  EXPECT_EQ(DirectoryError(path), ENOENT);
+  EXPECT_EQ(HeldFolder(path).Error(), ENOENT);
   EXPECT_EQ(ReadRegularFile(folder, 100).kind, FileKind::Directory);
-  EXPECT_EQ(DirectoryError(folder), 0);
+  EXPECT_EQ(HeldFolder(folder).Error(), 0);
 }
 
 // A name Windows gives a device, in a folder or not, with an extension or not, opens
