@@ -211,7 +211,9 @@ std::vector<std::string> RunSavers(int count, const fs::path& apps, const fs::pa
 // of 150 the applicant is turned away (savers already on when the bound was reached
 // may pass it).
 TEST(FloodOfSaversTest, TwoHundredSaversOfOneAbbreviationThenARealApplicant) {
-  const int savers = UnderValgrind() ? 10 : 200;
+  // The savers run the program as it is built (never under valgrind); a sanitized build
+  // holds far more memory a process.
+  const int savers = VRXAPP_SANITIZED ? 50 : 200;
   for (bool bounded : {false, true}) {
     SCOPED_TRACE(bounded ? "--max-apps 150" : "the default bound");
     DoorPlace place;
