@@ -3,10 +3,12 @@
 // with a caller turned away at the start, never after typing; and a flood of savers of
 // one abbreviation that leaves the next applicant a name.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -80,6 +82,37 @@ INSTANTIATE_TEST_SUITE_P(Swaps, FolderSwapTest, ::testing::Values(
     SwapCase{"RemovedAndALinkInItsPlace",     true,  nullptr}),
     [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 // clang-format on
+
+// A --dir that is no folder (nothing there, a file, a FIFO, which is never waited on)
+// turns the caller away at once, with the reason in the record and status 2.
+TEST(FolderBoundTest, ADirThatIsNoFolderIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) { return true; }, "No such file or directory"},
+      {"file", [](const fs::path& p) { return !!(std::ofstream(p) << "x"); }, "Not a directory"},
+      {"FIFO", [](const fs::path& p) { return mkfifo(p.c_str(), 0600) == 0; }, "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorPlace place;
+    const fs::path dir = place.Base() / "notafolder";
+    ASSERT_TRUE(c.make(dir));
+    DoorSession session([&](const DoorPlace& own) {
+      return own.Start({"--telnet", "--dir", dir});
+    });
+    door::DoorExit exit = session.WaitForExit();
+    ASSERT_TRUE(exit.exited) << "the door waits on its --dir";
+    EXPECT_EQ(exit.status, 2);
+    EXPECT_EQ(session->Data(), "");
+    EXPECT_EQ(RecordOn(session->Stderr()), "node - alias -: refused: --dir " + dir.string() + ": " +
+                                               c.reason +
+                                               "; no file (refused before the first screen)");
+  }
+}
 
 // What the folder holds and what bounds it, and whether a caller is served.
 struct BoundCase {

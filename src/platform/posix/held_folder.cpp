@@ -37,8 +37,10 @@ std::string Resolved(const std::string& path) {
 }  // namespace
 
 HeldFolder::HeldFolder(const std::string& path) : path_(path) {
-  descriptor_ =
-      AboveStandardDescriptors(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+  // O_NONBLOCK: a FIFO at the path is never waited on, wherever O_DIRECTORY is looked
+  // at only once it is open.
+  descriptor_ = AboveStandardDescriptors(
+      open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (descriptor_ < 0) {
     error_ = errno;
     return;
