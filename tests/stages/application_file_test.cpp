@@ -1080,6 +1080,62 @@ TEST_P(SafeSaveTest, TwoCallersSavingOneAbbreviationAtOnceLeaveTwoWholeFiles) {
   EXPECT_EQ(wholeRounds, Rounds);
 }
 
+// Savers of one abbreviation at once, where all but five names of two characters are
+// taken: every one gets a name of its own, the first five of them the last names of two
+// characters and the rest the first of three; none fails, and no file is mixed.
+TEST_P(SafeSaveTest, SaversAtOnceUseUpARunAndGoOnIntoTheNext) {
+  constexpr int Savers = 20;
+  NameSpace names = ApplicationFileNames("AB");
+  for (std::size_t index = 0; index < 1290; ++index) Write(names.name(index), "older");
+  pthread_barrier_t* barrier = static_cast<pthread_barrier_t*>(
+      mmap(nullptr, sizeof(pthread_barrier_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+           -1, 0));
+  ASSERT_NE(barrier, MAP_FAILED);
+  pthread_barrierattr_t attributes;
+  pthread_barrierattr_init(&attributes);
+  pthread_barrierattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+  ASSERT_EQ(pthread_barrier_init(barrier, &attributes, Savers), 0);
+  std::vector<pid_t> savers;
+  for (int saver = 0; saver < Savers; ++saver) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid != 0) {
+      savers.push_back(pid);
+      continue;
+    }
+    FaultyOperations faulty(GetParam());
+    pthread_barrier_wait(barrier);
+    int status = 0;
+    try {
+      SaveFileUnderFreeName(HeldFolder("."), names,
+                            std::string(4096, static_cast<char>('a' + saver)), faulty.operations,
+                            0600);
+    } catch (const SaveError&) {
+      status = 1;
+    }
+    _exit(status);
+  }
+  for (pid_t pid : savers) {
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  pthread_barrier_destroy(barrier);
+  pthread_barrierattr_destroy(&attributes);
+  munmap(barrier, sizeof(pthread_barrier_t));
+  std::set<std::string> letters;
+  for (std::size_t index = 1290; index < 1290 + Savers; ++index) {
+    std::string bytes = Read(names.name(index));
+    ASSERT_EQ(bytes.size(), 4096u) << names.name(index);
+    EXPECT_EQ(bytes.find_first_not_of(bytes[0]), std::string::npos) << names.name(index);
+    letters.insert(bytes.substr(0, 1));
+  }
+  EXPECT_EQ(letters.size(), static_cast<std::size_t>(Savers));
+  EXPECT_EQ(Entries().size(), 1290u + Savers);
+  EXPECT_TRUE(fs::exists("AB-VRXZZ.APP"));
+  EXPECT_TRUE(fs::exists("AB-VR00E.APP"));
+}
+
 // The trial at start-up meets each failure a save could meet there and says which,
 // naming the folder; it leaves nothing behind, found or not.
 TEST_P(SafeSaveTest, TheTrialFindsAFolderThatCannotTakeTheFileAndLeavesNothing) {
