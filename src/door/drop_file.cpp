@@ -5,6 +5,7 @@
 #include "door/drop_file.h"
 
 #include "platform/safe_open.h"
+#include "platform/system_family.h"
 
 #include <cerrno>
 #include <charconv>
@@ -283,11 +284,8 @@ DropFile ReadChainTxt(std::string_view text) {
 
 // Windows' paths part folders by a backslash too, and may start with a drive.
 std::string_view BaseName(std::string_view name) {
-#if defined(_WIN32)
-  std::size_t slash = name.find_last_of("/\\:");
-#else
-  std::size_t slash = name.rfind('/');
-#endif
+  constexpr const char* Separators = ThisSystem == SystemFamily::Windows ? "/\\:" : "/";
+  std::size_t slash = name.find_last_of(Separators);
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 

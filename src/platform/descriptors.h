@@ -1,10 +1,11 @@
-// Bytes in and out of a terminal or a caller's connection, and what the family calls
-// the numbers it is passed by. Reads and writes never wait on a
+// Bytes in and out of a terminal or a caller's connection, their blocking mode, and what
+// the family calls the numbers they are passed by. Reads and writes never wait on a
 // non-blocking descriptor; each answers as the system call does: the count, or -1
 // with errno (EAGAIN: not now; EINTR: cut short by a signal).
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 namespace vrx {
 
@@ -30,5 +31,13 @@ void CloseDescriptor(int fd);
 
 // Whether fd is an open descriptor.
 bool IsOpenDescriptor(int fd);
+
+// Makes fd non-blocking (or blocking again); returns whether it was non-blocking
+// before, none on an error.
+std::optional<bool> SetNonBlocking(int fd, bool nonBlocking);
+
+// Waits up to `milliseconds` for fd to take bytes; async-signal-safe (the restore on a
+// dying signal uses it). False when the time ran out or the wait failed.
+bool WaitWritableWithin(int fd, int milliseconds);
 
 }  // namespace vrx

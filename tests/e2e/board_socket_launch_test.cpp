@@ -116,11 +116,7 @@ TEST_P(BoardLaunchTest, CarriesAWholeApplication) {
   DoorCall& call = *session;
   ExpectGolden(call, "menu.txt");
   call.SendKeys(launch.keys);
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited) << "still running";
-  EXPECT_EQ(exit.status, 0) << call.Stderr();
-  EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
-  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+  ASSERT_TRUE(ExpectEndedAsModel(session, saved));
   std::string record = RecordOn(call.Stderr());
   EXPECT_NE(
       record.find(": saved; " + (session.place.AppsDir() / saved.files.begin()->first).string()),

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/key_decoder.h"
+#include "device/key_decoder.h"
 
 namespace vrx {
 namespace {

@@ -1,14 +1,17 @@
 // Reads and writes by read, write and send (with MSG_NOSIGNAL where there is one);
-// whether a descriptor is open by fcntl.
+// the checks and the blocking mode by fcntl; the wait for writing by pselect, which
+// waits on a terminal everywhere (macOS's poll does not) and is async-signal-safe.
 #include "platform/descriptors.h"
 
 #include "vrxapp_features.h"
 
 #include <fcntl.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace vrx {
 
@@ -39,6 +42,24 @@ bool IsOpenDescriptor(int fd) {
 
 void CloseDescriptor(int fd) {
   close(fd);
+}
+
+std::optional<bool> SetNonBlocking(int fd, bool nonBlocking) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return std::nullopt;
+  bool was = (flags & O_NONBLOCK) != 0;
+  int wanted = nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+  if (wanted != flags && fcntl(fd, F_SETFL, wanted) != 0) return std::nullopt;
+  return was;
+}
+
+bool WaitWritableWithin(int fd, int milliseconds) {
+  if (fd < 0 || fd >= FD_SETSIZE) return false;
+  fd_set writable;
+  FD_ZERO(&writable);
+  FD_SET(fd, &writable);
+  timespec timeout{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
+  return pselect(fd + 1, nullptr, &writable, nullptr, &timeout, nullptr) > 0;
 }
 
 }  // namespace vrx

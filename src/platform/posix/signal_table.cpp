@@ -11,8 +11,8 @@
 #include <csignal>
 
 #include "platform/crash_cleanup.h"
+#include "platform/posix/signal_waits.h"
 #include "platform/self_pipe.h"
-#include "platform/signal_waits.h"
 
 namespace vrx {
 

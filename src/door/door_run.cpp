@@ -1,0 +1,137 @@
+// The door's run, its checks in their order; the program itself comes from above.
+#include "door/door_run.h"
+
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+#include "console/program_end.h"
+#include "door/connect_out.h"
+#include "door/descriptor_check.h"
+#include "door/drop_file.h"
+#include "platform/held_folder.h"
+#include "platform/network.h"
+#include "platform/signal_numbers.h"
+
+namespace vrx {
+
+namespace {
+
+// The call as the record tells it, and the status it ends with. On a caller's
+// connection every line that would go to standard error goes into the record.
+struct Call {
+  DoorEnd end;
+  DoorEnd Refused(int status, const std::string& why) {
+    end.status = status;
+    end.record.end = CallEnd::Refused;
+    end.record.reason = why;
+    return end;
+  }
+};
+
+// Windows gives a door no standard input and output that a caller is on, and no serial
+// line it could wait on: there the caller comes on a socket, handed over (DOOR32.SYS
+// comm type 2, --socket) or connected to (--connect). Why this caller cannot be served
+// here, or nothing.
+std::optional<std::string> NotServedHere(SystemFamily system, const ServeCaller& caller) {
+  if (system != SystemFamily::Windows) return std::nullopt;
+  if (caller.connectTo || caller.need == DescriptorNeed::ConnectedSocket) return std::nullopt;
+  return "on Windows the caller's connection must be a socket: DOOR32.SYS of comm type 2 with "
+         "its handle on line 2, --socket or --connect";
+}
+
+// Connects out where the settings name a port, and checks the descriptors a board
+// handed over by number for what the connection needs. The reason the connection
+// cannot be used, or nothing.
+std::optional<std::string> ReadyConnection(ServeCaller& caller) {
+  ConnectionSettings& settings = caller.connection;
+  if (caller.connectTo) {
+    try {
+      settings.input = settings.output = ConnectOut(*caller.connectTo);
+    } catch (const ConnectFailed& failed) {
+      return failed.what();
+    }
+  }
+  return ConnectionProblem(settings.input, settings.output, caller.need);
+}
+
+// A signal's ending (on Windows, the console event or hang-up that stands for one): a
+// hang-up, as a connection's end is told, or a stop from outside.
+int Interrupted(int signal, CallRecord& record) {
+  bool hungUp = signal == HangUpSignal;
+  record.end = hungUp ? CallEnd::HungUp : CallEnd::Stopped;
+  record.reason = hungUp ? "" : "signal " + std::to_string(signal);
+  return 128 + signal;
+}
+
+// Opens the caller's connection and runs the program on it; a caller whose terminal
+// cannot show these screens is told so in one line.
+DoorEnd RunConnection(ServeCaller caller, DoorProgram& program, Call& call) {
+  if (std::optional<std::string> problem = ReadyConnection(caller); problem) {
+    return call.Refused(2, *problem);
+  }
+  std::string folderProblem = program.FolderProblem();
+  CallRecord& record = call.end.record;
+  try {
+    ConnectionDevice connection(caller.connection);
+    if (!caller.ansi) {
+      connection.Refuse(NeedsAnsi);
+      return call.Refused(2, "the caller's terminal is plain ASCII");
+    }
+    if (!folderProblem.empty()) {
+      connection.Refuse(CannotTakeApplications);
+      return call.Refused(1, folderProblem);
+    }
+    call.end.status = program.Run(connection, record);
+    connection.Close();
+  } catch (const ProgramInterrupted& interrupted) {
+    call.end.status = Interrupted(interrupted.signal, record);  // at once, or while closing
+  } catch (const std::system_error& failed) {
+    return call.Refused(2, failed.what());
+  }
+  return call.end;
+}
+
+}  // namespace
+
+std::string DirectoryProblem(const std::string& directory) {
+  if (int error = HeldFolder(directory).Error(); error != 0) {
+    return "--dir " + directory + ": " + std::strerror(error);
+  }
+  return {};
+}
+
+std::variant<DoorEnd, RunLocally> RunDoor(const DoorRequest& request, SysopLog& log,
+                                          DoorProgram& program) {
+  Call call;
+  call.end.record.time = std::time(nullptr);
+  std::optional<DropFile> drop;
+  if (request.dropFile) {
+    try {
+      drop = LoadDropFile(*request.dropFile);
+    } catch (const DropFileError& bad) {
+      return call.Refused(2, bad.what());
+    }
+    call.end.record.alias = drop->alias;
+  }
+  DoorSettings settings = DecideDoorSettings(request.connection, drop, request.line);
+  if (const auto* local = std::get_if<RunLocally>(&settings)) return *local;
+  const auto& caller = std::get<ServeCaller>(settings);
+  call.end.record.node = caller.node;  // --node over the drop file's
+  if (std::optional<std::string> why = NotServedHere(request.system, caller); why) {
+    return call.Refused(2, *why);
+  }
+  try {
+    StartNetwork();  // Winsock, on Windows, before the caller's socket is looked at
+  } catch (const std::system_error& failed) {
+    return call.Refused(2, failed.what());
+  }
+  log.SetCaller(caller.connection.input, caller.connection.output);
+  if (log.Problem()) return call.Refused(2, *log.Problem());
+  if (std::string why = DirectoryProblem(request.directory); !why.empty()) {
+    return call.Refused(2, why);
+  }
+  return RunConnection(caller, program, call);
+}
+
+}  // namespace vrx
