@@ -105,13 +105,15 @@ Token Extended(std::uint8_t scan, std::size_t length) {
   return {Kind::Extended, length, ExtendedKey(scan)};
 }
 
-bool IsParameterByte(unsigned char b) {
+// The classes of a control sequence's bytes, all within ASCII, so that a byte from 0x80
+// up is in none whether char is signed or not.
+bool IsParameterByte(char b) {
   return b >= 0x30 && b <= 0x3F;
 }
-bool IsIntermediateByte(unsigned char b) {
+bool IsIntermediateByte(char b) {
   return b >= 0x20 && b <= 0x2F;
 }
-bool IsFinalByte(unsigned char b) {
+bool IsFinalByte(char b) {
   return b >= 0x40 && b <= 0x7E;
 }
 
@@ -278,7 +280,7 @@ Token ParseCsi(std::string_view s, bool atEnd) {
     if (s.size() == 3) return atEnd ? Nothing(3) : Incomplete();
     auto f = static_cast<unsigned char>(s[3]);
     if (f >= 'A' && f <= 'E') return Extended(static_cast<std::uint8_t>(ScanF1 + (f - 'A')), 4);
-    return Nothing(IsFinalByte(f) ? 4 : 3);
+    return Nothing(IsFinalByte(s[3]) ? 4 : 3);
   }
   std::size_t i = 2;
   while (i < s.size() && IsParameterByte(s[i])) ++i;
@@ -436,7 +438,7 @@ void KeyDecoder::SkipOverlongSequence() {
   if (skip_ == Skip::String || skip_ == Skip::StringEscape) return SkipString();
   std::size_t i = 0;
   for (; i < pending_.size() && skip_ != Skip::None; ++i) {
-    auto b = static_cast<unsigned char>(pending_[i]);
+    char b = pending_[i];
     bool goesOn = skip_ == Skip::Ss3Digits       ? b >= '0' && b <= '9'
                   : skip_ == Skip::CsiParameters ? IsParameterByte(b) || IsIntermediateByte(b)
                                                  : IsIntermediateByte(b);

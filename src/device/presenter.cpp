@@ -50,7 +50,7 @@ std::string Repeat(std::string_view piece, int count) {
 }
 
 std::string RgbParameters(int selector, int color) {
-  auto rgb = static_cast<int>(PcPalette[color]);  // 24 bits
+  auto rgb = static_cast<int>(PcPalette[static_cast<std::size_t>(color)]);  // 24 bits
   return Number(selector) + ";2;" + Number((rgb >> 16) & 0xFF) + ";" + Number((rgb >> 8) & 0xFF) +
          ";" + Number(rgb & 0xFF);
 }
@@ -123,7 +123,7 @@ std::string SgrChange(ColorMode mode, int fromForeground, int fromBackground, in
           // again.
           parameters = "0";
           if (foreground != LightGrey)
-            AddParameter(parameters, Number(30 + AnsiColorOf[foreground]));
+            AddParameter(parameters, Number(30 + AnsiColorOf[foreground & 7]));
           if (background != Black)
             AddParameter(parameters, Number(40 + AnsiColorOf[background & 7]));
           return "\x1b[" + parameters + "m";

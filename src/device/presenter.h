@@ -55,8 +55,8 @@ class Presenter {
     int cursorVisible = -1;     // -1 unknown, 0 hidden, 1 shown
     bool cursorShaped = false;  // shown once with the full cnorm and the underline
 
-    Cell& At(int r, int c) { return cells[(r - 1) * ScreenColumns + (c - 1)]; }
-    const Cell& At(int r, int c) const { return cells[(r - 1) * ScreenColumns + (c - 1)]; }
+    Cell& At(int r, int c) { return cells[CellIndex(r, c)]; }
+    const Cell& At(int r, int c) const { return cells[CellIndex(r, c)]; }
   };
 
  private:

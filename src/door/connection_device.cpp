@@ -342,10 +342,15 @@ std::string ConnectionDevice::MarkBehind(std::size_t frameBytes) {
   if (!marks_.MarkEachFrame()) return {};
   Clock::duration frameTime{};
   if (bucket_.Limited()) {
-    frameTime = std::chrono::microseconds(frameBytes * 10'000'000 / settings_.baud);
+    frameTime = std::chrono::microseconds(frameBytes * 10'000'000 / Baud());
   }
   marks_.MarkSent(Clock::now(), frameBytes, frameTime);
   return telnet_.RequestMark();
+}
+
+// The line's rate in bits a second, asked only where the line is paced (so positive).
+std::size_t ConnectionDevice::Baud() const {
+  return static_cast<std::size_t>(settings_.baud);
 }
 
 // What the line's pace allows now.
@@ -369,7 +374,7 @@ void ConnectionDevice::Send() {
 void ConnectionDevice::Drain(std::chrono::seconds grace) {
   Clock::time_point until = Clock::now() + grace;
   if (bucket_.Limited() && grace > 0s) {
-    until += std::chrono::seconds(output_.PendingBytes() * 10 / settings_.baud + 1);
+    until += std::chrono::seconds(output_.PendingBytes() * 10 / Baud() + 1);
   }
   if (std::size_t budget = PaceBudget(); budget > 0) bucket_.Spend(output_.Send(budget));
   while (output_.WantsWrite() && !output_.Lost() && Clock::now() < until) {

@@ -84,6 +84,7 @@ class ConnectionDevice : public StreamDevice {
   void LookAtHeld();
   std::size_t Budget();
   std::size_t PaceBudget();
+  std::size_t Baud() const;
   void Send();
   void Drain(std::chrono::seconds grace);
   bool LargeEnough() const override;

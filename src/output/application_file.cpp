@@ -3,6 +3,7 @@
 // to the file system in UTF-8, as every other text that leaves the program.
 #include "output/application_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -274,9 +275,7 @@ NameSpace ApplicationFileNames(const std::string& abbreviation) {
 std::optional<std::size_t> ApplicationsIn(const HeldFolder& folder) {
   std::vector<std::string> names;
   if (SystemFileOperations().listNames(folder, names) < 0) return std::nullopt;
-  std::size_t count = 0;
-  for (const std::string& name : names) count += IsApplicationName(name) ? 1 : 0;
-  return count;
+  return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), IsApplicationName));
 }
 
 ApplicationFolder LocalFolder(const std::string& directory, Permissions permissions) {

@@ -1,15 +1,17 @@
 // Reads and writes by read, write and send (with MSG_NOSIGNAL where there is one);
-// the checks and the blocking mode by fcntl; the wait for writing by pselect, which
-// waits on a terminal everywhere (macOS's poll does not) and is async-signal-safe.
+// the checks and the blocking mode by fcntl; the wait for writing by poll, or
+// by pselect where poll cannot wait on a terminal (macOS); both are async-signal-safe.
 #include "platform/descriptors.h"
 
 #include "vrxapp_features.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -54,12 +56,23 @@ std::optional<bool> SetNonBlocking(int fd, bool nonBlocking) {
 }
 
 bool WaitWritableWithin(int fd, int milliseconds) {
-  if (fd < 0 || fd >= FD_SETSIZE) return false;
+  if (fd < 0) return false;
+#if VRXAPP_HAVE_POLL_WAITS_ON_TERMINALS
+  pollfd writable{fd, POLLOUT, 0};
+  return poll(&writable, 1, milliseconds) > 0;
+#else
+  // Nothing may allocate here, so select's set is the fixed one: a terminal beyond it
+  // is tried again a moment later instead.
+  if (fd >= FD_SETSIZE) {
+    PauseMilliseconds(std::min(milliseconds, 1));
+    return false;
+  }
   fd_set writable;
   FD_ZERO(&writable);
   FD_SET(fd, &writable);
   timespec timeout{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
   return pselect(fd + 1, nullptr, &writable, nullptr, &timeout, nullptr) > 0;
+#endif
 }
 
 }  // namespace vrx

@@ -2,7 +2,8 @@
 // folder's descriptor. The unnamed file is O_TMPFILE, named through its /proc link
 // (which needs no privilege) by linkat; where either is missing the two fail with
 // EOPNOTSUPP and the save takes a named temporary file, which needs only POSIX.1-2008:
-// openat with O_EXCL and O_NOFOLLOW, fsync, renameat or linkat.
+// openat with O_EXCL and O_NOFOLLOW, fsync, renameat or linkat. Where fsync leaves the
+// data in the drive's cache (macOS), F_FULLFSYNC puts it on the disk.
 #include "platform/file_operations.h"
 
 #include "vrxapp_features.h"
@@ -47,6 +48,15 @@ int LinkUnnamed([[maybe_unused]] int fd, [[maybe_unused]] const HeldFolder& fold
   errno = EOPNOTSUPP;
   return -1;
 #endif
+}
+
+// On the disk itself where the system can ask the drive for that; else (or where the
+// file system refuses, as a network one may) as far as fsync takes it.
+int FlushToDisk(int fd) {
+#if VRXAPP_HAVE_F_FULLFSYNC
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+  return ::fsync(fd);
 }
 
 // A directory stream of its own on the folder, so that the held descriptor's place in
@@ -96,7 +106,7 @@ FileOperations SystemFileOperations() {
   operations.write = [](int fd, const char* data, std::size_t size) {
     return static_cast<long>(::write(fd, data, size));
   };
-  operations.flush = [](int fd) { return ::fsync(fd); };
+  operations.flush = FlushToDisk;
   operations.close = [](int fd) { return ::close(fd); };
   operations.rename = [](const HeldFolder& folder, const std::string& from, const std::string& to) {
     return ::renameat(folder.Descriptor(), from.c_str(), folder.Descriptor(), to.c_str());
@@ -122,7 +132,7 @@ bool IsAppendOnlyDirectory([[maybe_unused]] const HeldFolder& folder) {
 }
 
 void SyncDirectory(const HeldFolder& folder) {
-  if (folder.Descriptor() >= 0) ::fsync(folder.Descriptor());
+  if (folder.Descriptor() >= 0) FlushToDisk(folder.Descriptor());
 }
 
 }  // namespace vrx

@@ -31,10 +31,10 @@ const termios& Of(const TerminalSettings& settings) {
 TerminalSettings TerminalSettings::Raw() const {
   TerminalSettings made = *this;
   termios& raw = Of(made);
-  raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
-  raw.c_oflag &= ~OPOST;
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
-  raw.c_cflag &= ~(CSIZE | PARENB);
+  raw.c_iflag &= ~tcflag_t{BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK};
+  raw.c_oflag &= ~tcflag_t{OPOST};
+  raw.c_lflag &= ~tcflag_t{ECHO | ECHONL | ICANON | IEXTEN | ISIG};
+  raw.c_cflag &= ~tcflag_t{CSIZE | PARENB};
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;

@@ -95,7 +95,7 @@ void CloseDescriptor(int fd) {
 // process's Winsock does not otherwise know (under wine) takes FIONBIO all the same.
 std::optional<bool> SetNonBlocking(int fd, bool nonBlocking) {
   u_long mode = nonBlocking ? 1 : 0;
-  if (ioctlsocket(SocketOf(fd), FIONBIO, &mode) != 0) {
+  if (ioctlsocket(SocketOf(fd), NonBlockingRequest, &mode) != 0) {
     errno = ErrnoOfWinsock(WSAGetLastError());
     return std::nullopt;
   }

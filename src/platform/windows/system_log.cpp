@@ -44,7 +44,7 @@ std::optional<FileIdentity> IdentityOf(int fd) {
   }
   DWORD fileType = GetFileType(handle);
   if (fileType == FILE_TYPE_UNKNOWN) return std::nullopt;
-  return FileIdentity{HandleIdentity | fileType, FdOf(handle) & 0xFFFFFFFFull};
+  return FileIdentity{HandleIdentity | fileType, static_cast<unsigned int>(FdOf(handle))};
 }
 
 // What stands at a path that could not be opened as a record file, where it is no

@@ -36,13 +36,19 @@ std::string StringCap(const char* name) {
   return WithoutPadding(value);
 }
 
-std::string Evaluate(const std::string& format, int a) {
+// A parameterised capability given its numbers; empty where terminfo cannot evaluate it.
+// tiparm takes as many ints as the string uses; the X/Open tparm, all that an older
+// ncurses has (macOS's own), takes the string as a char* and always nine longs.
+std::string Evaluate(const std::string& format, int a, int b = 0) {
   if (format.empty()) return {};
-  return WithoutPadding(tiparm(format.c_str(), a));
-}
-
-std::string Evaluate(const std::string& format, int a, int b) {
-  return WithoutPadding(tiparm(format.c_str(), a, b));
+#if VRXAPP_HAVE_TIPARM
+  const char* value = tiparm(format.c_str(), a, b);
+#else
+  std::string copy = format;
+  const char* value = tparm(copy.data(), long{a}, long{b}, 0L, 0L, 0L, 0L, 0L, 0L, 0L);
+#endif
+  if (value == nullptr) return {};
+  return WithoutPadding(value);
 }
 
 bool StartsWith(const char* text, std::string_view prefix) {
@@ -65,7 +71,7 @@ TerminalCaps FromTerminfo(const char* term, const std::string& cup) {
   // Terminfo's rep takes a byte, so only its ECMA-48 form is trusted: with it a glyph of
   // any length is repeated.
   if (std::string rep = StringCap("rep"); !rep.empty()) {
-    caps.repeatGlyph = WithoutPadding(tiparm(rep.c_str(), 'x', 5)) == "x\x1b[4b";
+    caps.repeatGlyph = Evaluate(rep, 'x', 5) == "x\x1b[4b";
   }
   // A terminal type that has REP may still be tmux's pane (TERM set by hand), whose
   // REP knows no glyph but ASCII in the versions still shipped.

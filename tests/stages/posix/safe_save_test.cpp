@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#if __has_include(<sys/prctl.h>)
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +34,7 @@
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
 #include "terminal/signals.h"
+#include "vrxapp_features.h"
 
 namespace vrx {
 namespace {
@@ -318,7 +322,8 @@ TEST_P(SafeSaveTest, AnAppendOnlyDirectoryTakesANewFileButNoTemporaryName) {
   fs::create_directory("kept");
   std::string flag = "chattr +a '" + (directory_ / "kept").string() + "' 2>/dev/null";
   if (std::system(flag.c_str()) != 0) GTEST_SKIP() << "the append-only flag cannot be set here";
-  if (VRXAPP_PORTABLE) GTEST_SKIP() << "a portable POSIX build cannot see Linux's append-only flag";
+  if (!VRXAPP_HAVE_FS_IOC_GETFLAGS)
+    GTEST_SKIP() << "this build cannot see Linux's append-only flag";
   struct Unflag {
     std::string command;
     ~Unflag() { [[maybe_unused]] int ignored = std::system(command.c_str()); }
@@ -835,7 +840,13 @@ FileOperations DyingAt(Moment moment, int signal, Route route) {
 int SaveAndDie(Moment moment, int signal, Route route, const std::string& content) {
   pid_t child = fork();
   if (child == 0) {
-    prctl(PR_SET_DUMPABLE, 0);  // a crash here is on purpose: no core file
+    // A crash here is on purpose: no core file.
+#ifdef PR_SET_DUMPABLE
+    prctl(PR_SET_DUMPABLE, 0);
+#else
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+#endif
     if (!InstallSignalHandlers()) _exit(125);
     SaveFileSafely(HeldFolder("."), "AB-VRX.APP", content, DyingAt(moment, signal, route));
     _exit(0);

@@ -1,5 +1,7 @@
-// The platform floor on this system, on both builds: the Linux one with every feature
-// it finds, and the portable POSIX one with only the fallbacks (VRXAPP_PORTABLE).
+// The platform floor on this system, on every feature set: the native one with every
+// feature Linux has, the portable one with only the fallbacks, and FreeBSD's and macOS's,
+// whose features Linux lacks are declared by a stand-in and answer nothing here
+// (vrxapp_features.h says which).
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -29,11 +32,15 @@
 #include "platform/held_folder.h"
 #include "platform/held_signals.h"
 #include "platform/output_queue.h"
+#include "platform/posix/signal_waits.h"
 #include "platform/self_pipe.h"
+#include "platform/signal_table.h"
 #include "platform/system_log.h"
 #include "platform/terminal_settings.h"
 #include "platform/wait.h"
+#include "support/descriptor_limit.h"
 #include "support/scratch_directory.h"
+#include "vrxapp_features.h"
 
 namespace vrx {
 namespace {
@@ -241,17 +248,17 @@ TEST(Descriptors, BytesBothWaysAndAPeerThatHasGone) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
   bool socket = true;
   EXPECT_EQ(WriteSome(ends[0], "hello", 5, socket), 5);
-  EXPECT_EQ(socket, !VRXAPP_PORTABLE);
+  EXPECT_EQ(socket, VRXAPP_HAVE_MSG_NOSIGNAL == 1);
   char bytes[8];
   EXPECT_EQ(ReadSome(ends[1], bytes, sizeof bytes), 5);
   EXPECT_EQ(std::string(bytes, 5), "hello");
   close(ends[1]);
   // Where send can refuse SIGPIPE it is left at its default, which would end the test;
   // elsewhere the program ignores it, as here.
-  if (VRXAPP_PORTABLE) std::signal(SIGPIPE, SIG_IGN);
+  if (!VRXAPP_HAVE_MSG_NOSIGNAL) std::signal(SIGPIPE, SIG_IGN);
   EXPECT_EQ(WriteSome(ends[0], "gone", 4, socket), -1);
   EXPECT_EQ(errno, EPIPE);
-  if (VRXAPP_PORTABLE) std::signal(SIGPIPE, SIG_DFL);
+  if (!VRXAPP_HAVE_MSG_NOSIGNAL) std::signal(SIGPIPE, SIG_DFL);
   close(ends[0]);
 
   Pipe pipe;
@@ -383,7 +390,7 @@ TEST(SaveOperations, TheUnnamedFileOnlyWhereTheBuildHasOne) {
   const HeldFolder folder(directory);
   FileOperations operations = SystemFileOperations();
   int fd = operations.createUnnamed(folder, 0644);
-  if (VRXAPP_PORTABLE) {
+  if (!(VRXAPP_HAVE_O_TMPFILE && VRXAPP_HAVE_PROC_LINKAT)) {
     EXPECT_EQ(fd, -1);
     EXPECT_EQ(errno, EOPNOTSUPP);
     EXPECT_EQ(operations.link(0, folder, "x"), -1);
@@ -461,17 +468,81 @@ TEST(SaveOperations, TheHeldFolderIsTheOneOpenedWhateverItsPathNamesLater) {
   EXPECT_TRUE(FreeBytes(folder).has_value());
 }
 
-// A socket's count is the system's to give (a local peer takes at once): here only
-// whether it answers for a socket, and not for what is none.
-TEST(OutputQueue, ASocketAnswersWhereTheBuildCanAPipeNever) {
+// Whether a connection's count can be had here: Linux's own call, or another system's
+// where the build runs on that system (a stand-in's call answers nothing).
+constexpr bool ConnectionQueueHere = VRXAPP_HAVE_SIOCOUTQ ||
+                                     (VRXAPP_HAVE_FIONWRITE && !VRXAPP_STANDIN_FIONWRITE) ||
+                                     (VRXAPP_HAVE_SO_NWRITE && !VRXAPP_STANDIN_SO_NWRITE);
+
+// A count is the system's to give (a local peer takes at once): here only whether a
+// socket and a terminal answer where the build can ask, and what is neither never does.
+TEST(OutputQueue, ASocketAndATerminalAnswerWhereTheBuildCanAPipeNever) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-  EXPECT_EQ(ConnectionOutputQueue(ends[0]).has_value(), !VRXAPP_PORTABLE);
+  EXPECT_EQ(ConnectionOutputQueue(ends[0]).has_value(), ConnectionQueueHere);
+  Pty pty;
+  EXPECT_EQ(TerminalOutputQueue(pty.Terminal()).has_value(), VRXAPP_HAVE_TIOCOUTQ == 1);
   Pipe pipe;
   EXPECT_FALSE(ConnectionOutputQueue(pipe.Write()));
   EXPECT_FALSE(TerminalOutputQueue(pipe.Write()));
   close(ends[0]);
   close(ends[1]);
+}
+
+void Marker(int) {}
+
+struct sigaction ActionOf(int signal) {
+  struct sigaction now {};
+  sigaction(signal, nullptr, &now);
+  return now;
+}
+
+// Each signal the table takes is the table's while it is installed, and has the handler
+// it had before once it is uninstalled: the real-time signals too, whatever their
+// numbers (FreeBSD's run past NSIG). A broken pipe stays ignored.
+TEST(SignalTable, PutsBackEveryHandlerItReplaced) {
+  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGWINCH, SIGTSTP,
+                              SIGCONT, SIGQUIT, SIGUSR1, SIGALRM,  SIGPIPE};
+  SignalRange realtime = RealtimeSignals();
+  EXPECT_EQ(realtime.first <= realtime.last, VRXAPP_HAVE_SIGRTMIN == 1);
+  for (int signal = realtime.first; signal <= realtime.last; ++signal) signals.push_back(signal);
+  std::map<int, struct sigaction> before;
+  for (int signal : signals) {
+    struct sigaction mine {};
+    mine.sa_handler = Marker;
+    sigemptyset(&mine.sa_mask);
+    ASSERT_EQ(sigaction(signal, &mine, &before[signal]), 0) << signal;
+  }
+  ASSERT_TRUE(InstallSignalTable(nullptr));
+  for (int signal : signals) EXPECT_NE(ActionOf(signal).sa_handler, Marker) << signal;
+  UninstallSignalTable();
+  for (int signal : signals) {
+    EXPECT_EQ(ActionOf(signal).sa_handler, signal == SIGPIPE ? SIG_IGN : Marker) << signal;
+    sigaction(signal, &before[signal], nullptr);
+  }
+}
+
+// A board with many descriptors open hands the caller over on a high one: the wait
+// serves it as any other, a pipe's and a terminal's input and a pipe's output alike.
+TEST(Wait, ServesDescriptorsBeyondSelectsFixedSet) {
+  testing::DescriptorLimitRaised limit(1502);
+  if (!limit.Raised()) GTEST_SKIP() << "the hard limit forbids descriptor 1502";
+  Pipe pipe;
+  Pty pty;
+  ASSERT_EQ(dup2(pipe.Read(), 1500), 1500);
+  ASSERT_EQ(dup2(pty.Terminal(), 1501), 1501);
+  ASSERT_EQ(dup2(pipe.Write(), 1502), 1502);
+  for (int input : {1500, 1501}) {
+    EXPECT_FALSE(WaitFor({input, -1, -1, false}, Clock::now() + milliseconds(20), "waiting").Any())
+        << input;
+  }
+  pipe.Put("k");
+  ASSERT_EQ(write(pty.Master(), "y\n", 2), 2);
+  for (int input : {1500, 1501}) {
+    EXPECT_TRUE(WaitFor({input, -1, -1, false}, std::nullopt, "waiting").input) << input;
+  }
+  EXPECT_TRUE(WaitFor({-1, -1, 1502, true}, std::nullopt, "waiting").output);
+  for (int fd : {1500, 1501, 1502}) close(fd);
 }
 
 }  // namespace
