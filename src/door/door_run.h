@@ -1,10 +1,11 @@
 // The door's run: what the command line asks and the drop file it names in; the exit
 // status and the sysop's record of the call out. The checks come in a fixed order,
 // each refusing the call before the next is looked at: the drop file, whether this
-// system serves the caller's connection at all, the network layer, the folder named by
-// --dir, the connection itself (connected out to, or its descriptors), then, with the
-// connection open, a caller whose terminal is plain ASCII and a folder that cannot take
-// the application, each told so in one line. Only then does the program run.
+// system serves the caller's connection at all, the network layer, the --log file, the
+// folder named by --dir, the connection itself (connected out to, or its descriptors,
+// their kinds and their ends), then, with the connection open, a caller whose terminal
+// is plain ASCII and a folder that cannot take the application (or is at its bound),
+// each told so in one line. Only then does the program run.
 #pragma once
 
 #include <optional>
