@@ -1,8 +1,6 @@
 // The program as the door runs it, and the run's ending in the record's words.
 #include "app/serve_door.h"
 
-#include <optional>
-#include <system_error>
 #include <variant>
 
 #include "app/local_run.h"
@@ -38,7 +36,7 @@ CallEnd CallEndOf(RunEnd end) {
 class ProgramAtTheDoor : public DoorProgram {
  public:
   explicit ProgramAtTheDoor(const Options& options)
-      : folder_(CallerFolder(options.directory, options.fileMode)) {}
+      : folder_(CallerFolder(options.directory, options.fileMode, BoundOf(options))) {}
 
   std::string FolderProblem() override { return ApplicationFolderProblem(folder_); }
 
@@ -59,21 +57,17 @@ class ProgramAtTheDoor : public DoorProgram {
 }  // namespace
 
 int ServeDoor(const Options& options) {
-  std::optional<SysopLog> log;
-  try {
-    log.emplace(options.log);
-  } catch (const std::system_error& failed) {
-    return Complain(2, failed.what());
-  }
+  SysopLog log(options.log);
   ProgramAtTheDoor program(options);
   DoorRequest request{options.door, options.connection, options.line, options.socketInfo,
                       options.directory};
-  std::variant<DoorEnd, RunLocally> run = RunDoor(request, *log, program);
+  std::variant<DoorEnd, RunLocally> run = RunDoor(request, log, program);
   if (const auto* local = std::get_if<RunLocally>(&run)) {
+    if (log.Problem()) return Complain(2, *log.Problem());
     return RunLocal(options, program.Folder(), local->cells);
   }
   const DoorEnd& end = std::get<DoorEnd>(run);
-  log->Write(end.record);
+  log.Write(end.record);
   return end.status;
 }
 

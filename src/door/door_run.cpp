@@ -10,7 +10,7 @@
 #include "door/connect_out.h"
 #include "door/descriptor_check.h"
 #include "door/drop_file.h"
-#include "platform/descriptors.h"
+#include "platform/held_folder.h"
 #include "platform/network.h"
 #include "platform/signal_numbers.h"
 #include "platform/sockets.h"
@@ -60,12 +60,7 @@ std::optional<std::string> ReadyConnection(ServeCaller& caller) {
       return failed.what();
     }
   }
-  for (int fd : {settings.input, settings.output}) {
-    std::optional<std::string> problem = DescriptorProblem(fd, caller.need);
-    if (problem)
-      return "the caller's connection, descriptor " + std::to_string(fd) + ", " + *problem;
-  }
-  return std::nullopt;
+  return ConnectionProblem(settings.input, settings.output, caller.need);
 }
 
 // A signal's ending (on Windows, the console event or hang-up that stands for one): a
@@ -108,7 +103,7 @@ DoorEnd RunConnection(ServeCaller caller, DoorProgram& program, Call& call) {
 }  // namespace
 
 std::string DirectoryProblem(const std::string& directory) {
-  if (int error = DirectoryError(directory); error != 0) {
+  if (int error = HeldFolder(directory).Error(); error != 0) {
     return "--dir " + directory + ": " + std::strerror(error);
   }
   return {};
@@ -149,6 +144,7 @@ std::variant<DoorEnd, RunLocally> RunDoor(const DoorRequest& request, SysopLog& 
     return call.Refused(2, *why);
   }
   log.SetCaller(caller.connection.input, caller.connection.output);
+  if (log.Problem()) return call.Refused(2, *log.Problem());
   if (std::string why = DirectoryProblem(request.directory); !why.empty()) {
     return call.Refused(2, why);
   }

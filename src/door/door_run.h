@@ -3,10 +3,10 @@
 // each refusing the call before the next is looked at: the drop file, a socket the
 // board shared (Windows: its structure made into the socket, as --socket from then
 // on), the network layer, whether this system serves the caller's connection at all,
-// the folder named by --dir, the connection itself (connected out to, or its
-// descriptors), then, with the connection open, a caller whose terminal is plain ASCII
-// and a folder that cannot take the application, each told so in one line. Only then
-// does the program run.
+// the --log file, the folder named by --dir, the connection itself (connected out to,
+// or its descriptors, their kinds and their ends), then, with the connection open, a
+// caller whose terminal is plain ASCII and a folder that cannot take the application
+// (or is at its bound), each told so in one line. Only then does the program run.
 #pragma once
 
 #include <optional>

@@ -63,6 +63,7 @@ void ConnectionOnTheLine(const CallerLine& line, ServeCaller& caller) {
   }
   if (line.connectTo) {
     caller.connectTo = line.connectTo;
+    caller.need = DescriptorNeed::Open;
     settings.telnet = false;
   }
 }

@@ -347,35 +347,12 @@ DropFile ReadDropFile(std::string_view name, std::string_view text) {
   return ReadDoor32(text);
 }
 
-namespace {
-
-const char* KindName(FileKind kind) {
-  switch (kind) {
-    case FileKind::Fifo:
-      return "a FIFO";
-    case FileKind::CharacterDevice:
-      return "a character device";
-    case FileKind::BlockDevice:
-      return "a block device";
-    case FileKind::Directory:
-      return "a directory";
-    case FileKind::Socket:
-      return "a socket";
-    case FileKind::Regular:
-    case FileKind::Other:
-      break;
-  }
-  return "not a file";
-}
-
-}  // namespace
-
 DropFile LoadDropFile(const std::string& path) {
   // A FIFO or a device opened plainly may wait for ever (for a writer, for a carrier);
   // opened without waiting, it is seen for what it is and refused.
   RegularFileRead read = ReadRegularFile(path, DropFileLimit);
   if (read.kind != FileKind::Regular) {
-    throw DropFileError(path + ": is " + KindName(read.kind) +
+    throw DropFileError(path + ": is " + FileKindName(read.kind) +
                         ", not a drop file (a regular file)");
   }
   if (read.error != 0) throw DropFileError(path + ": " + std::strerror(read.error));

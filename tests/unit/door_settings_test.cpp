@@ -94,9 +94,10 @@ const Case Cases[] = {
 std::string DescribeLine(const DoorSettings& decided) {
   if (std::holds_alternative<RunLocally>(decided)) return "local terminal";
   const ServeCaller& caller = std::get<ServeCaller>(decided);
-  const char* need = caller.need == DescriptorNeed::Open              ? "open"
-                     : caller.need == DescriptorNeed::ConnectedSocket ? "socket"
-                                                                      : "stream";
+  const char* need = caller.need == DescriptorNeed::Open               ? "open"
+                     : caller.need == DescriptorNeed::ConnectedSocket  ? "socket"
+                     : caller.need == DescriptorNeed::SocketOrTerminal ? "socket or terminal"
+                                                                       : "stream";
   std::string line = Describe(decided) + " need " + need;
   if (caller.connectTo) line += " connect " + caller.connectTo->host + " " + caller.connectTo->port;
   if (caller.node) line += " node " + std::to_string(*caller.node);
@@ -117,7 +118,7 @@ DropFile WithNode(DropFile drop, int node) {
 
 // clang-format off
 const LineCase LineCases[] = {
-  {"--telnet: only open",         {},                                        nullopt, "in 0 out 1 telnet cp437 baud 0 idle 300s time none ansi, the call ends need open"},
+  {"--telnet: socket or terminal", {},                                        nullopt, "in 0 out 1 telnet cp437 baud 0 idle 300s time none ansi, the call ends need socket or terminal"},
   {"--socket: telnet on it",      {5, nullopt, 3},                           nullopt, "in 5 out 5 telnet cp437 baud 0 idle 300s time none ansi, back to the board need socket node 3"},
   {"--connect: plain bytes",      {nullopt, Endpoint{"::1", "2323"}, {}},    nullopt, "in 0 out 1 raw cp437 baud 0 idle 300s time none ansi, back to the board need open connect ::1 2323"},
   {"drop file's telnet socket",   {},                                        WithNode(Telnet7, 2), "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board need socket node 2"},

@@ -38,12 +38,11 @@ std::string LocalFolderProblem(const ApplicationFolder& folder) {
            "could be lost (a program started from inside a zip runs in one): extract the zip "
            "to a folder of your own and start vrxapp.exe there, or name a folder with --dir";
   }
-  ApplicationFolder named = folder;
-  named.directory = current;
-  std::string why = ApplicationFolderProblem(named);
-  const std::string prefix = "cannot save applications in ";
-  if (why.compare(0, prefix.size(), prefix) != 0) return why;
-  return prefix + "the current folder, " + why.substr(prefix.size()) +
+  std::string why = ApplicationFolderProblem(folder);
+  const std::string named = "cannot save applications in " + folder.directory + ": ";
+  if (why.compare(0, named.size(), named) != 0) return why;
+  return "cannot save applications in the current folder, " + current + ": " +
+         why.substr(named.size()) +
          "; start vrxapp.exe from a folder you can write to, or name one with --dir";
 }
 

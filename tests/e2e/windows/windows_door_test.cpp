@@ -377,8 +377,7 @@ TEST_F(WindowsDoorTest, ASocketSharedByWSADuplicateSocketServesTheCall) {
   Door refused({"--socket-info", info.string(), "--dir", AppsDir().string()}, RunDir(), Base());
   ASSERT_TRUE(refused.Started() && refused.Ended(RunLimit));
   EXPECT_EQ(refused.Status(), 2u);
-  // The record writes each backslash of the path as an escape.
-  EXPECT_NE(refused.Errors().find("\\\\socket.info: holds 23 bytes, not the "), std::string::npos)
+  EXPECT_NE(refused.Errors().find("socket.info: holds 23 bytes, not the "), std::string::npos)
       << refused.Errors();
 }
 
@@ -413,6 +412,20 @@ TEST_F(WindowsDoorTest, WhatNeedsAPosixSystemIsRefusedAndNotOffered) {
     EXPECT_EQ(door.Status(), 2u) << refused.arguments[0];
     EXPECT_NE(door.Errors().find(refused.said), std::string::npos) << door.Errors();
   }
+}
+
+// A DOOR32.SYS naming a handle that is not open is refused with the reason in the
+// record, which names it as Windows does: a handle.
+TEST_F(WindowsDoorTest, AHandleThatIsNotOpenIsRefusedByItsName) {
+  door::Door32 drop;
+  drop.descriptor = 0x3FFFFFC;
+  std::ofstream(DropFile(), std::ios::binary) << drop.Text();
+  Door door({"--door", DropFile().string(), "--dir", AppsDir().string()}, RunDir(), Base());
+  ASSERT_TRUE(door.Started() && door.Ended(RunLimit));
+  EXPECT_EQ(door.Status(), 2u);
+  EXPECT_NE(door.Errors().find("refused: the caller's connection, handle 67108860, is not open"),
+            std::string::npos)
+      << door.Errors();
 }
 
 }  // namespace

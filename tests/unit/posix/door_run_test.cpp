@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -42,6 +43,7 @@ struct Call {
   testing::SocketPair& caller;
   DoorRequest& request;
   FakeProgram& program;
+  std::optional<std::string> log;  // --log
 };
 
 struct Case {
@@ -71,6 +73,9 @@ const Case Cases[] = {
    [](Call& s) { s.request.connection.stdio = true; s.request.system = SystemFamily::Windows;
                   s.request.directory = "/nonexistent"; },
    2, CallEnd::Refused, "on Windows the caller's connection must be a socket", "", false},
+  {"a --log that is no regular file, before the --dir",
+   [](Call& s) { s.request.line.socket = 1000; s.request.directory = "/nonexistent"; s.log = "."; },
+   2, CallEnd::Refused, "--log .: is a directory, not a regular file", "", false},
   {"a --dir that is no directory, before the connection is looked at",
    [](Call& s) { s.request.line.socket = 1000; s.request.directory = "/nonexistent"; },
    2, CallEnd::Refused, "--dir /nonexistent: No such file or directory", "", false},
@@ -98,9 +103,9 @@ TEST(DoorRun, EachCheckRefusesTheCallBeforeTheNext) {
     DoorRequest request;
     request.system = SystemFamily::Posix;
     FakeProgram program;
-    Call call{caller, request, program};
+    Call call{caller, request, program, std::nullopt};
     c.arrange(call);
-    SysopLog log(std::nullopt);
+    SysopLog log(call.log);
     std::variant<DoorEnd, RunLocally> run = RunDoor(request, log, program);
     ASSERT_TRUE(std::holds_alternative<DoorEnd>(run));
     const DoorEnd& end = std::get<DoorEnd>(run);

@@ -16,6 +16,7 @@
 
 #include "platform/console_window.h"
 #include "platform/crash_cleanup.h"
+#include "platform/held_folder.h"
 #include "platform/own_console.h"
 #include "platform/signal_numbers.h"
 #include "platform/windows/console_control.h"
@@ -43,7 +44,8 @@ TEST(ConsoleWindowControl, AClosedWindowEndsWithTheRunsStatusOr129) {
   testing::ScratchDirectory scratch;
   std::string temporary = (scratch.Path() / "half-saved.tmp").string();
   { std::ofstream(temporary) << "half"; }
-  ASSERT_TRUE(RemoveOnCrash(temporary.c_str()));
+  HeldFolder folder(scratch.Path().string());
+  ASSERT_TRUE(RemoveOnCrash(folder, "half-saved.tmp"));
 
   EXPECT_FALSE(TakeConsoleControl(CTRL_SHUTDOWN_EVENT + 1, 0, NoteEnd));
   EXPECT_TRUE(TakeConsoleControl(CTRL_BREAK_EVENT, 0, NoteEnd));
