@@ -86,6 +86,7 @@ void WaitingDevice::Redraw() {
 // device's gap for a lone ESC.
 std::optional<WaitingDevice::Clock::time_point> WaitingDevice::QuietEnd() const {
   std::optional<std::chrono::milliseconds> gap = decoder_.PendingDeadline();
+  if (!gap && typing_.Holding()) gap = EscapeQuietGap;  // the rest of a UTF-8 character
   if (!gap) return std::nullopt;
   return lastInput_.value_or(Clock::now()) + std::max(*gap, escapeGap_);
 }
@@ -95,20 +96,11 @@ void WaitingDevice::Decode(std::string_view bytes) {
   QueueDecoded();
 }
 
-// A code page 437 terminal sends its own bytes above 127; the decoder reads UTF-8, so
-// they go in as the glyphs they stand for. Below 128 the bytes are the keys' own.
+// A code page 437 terminal sends its own bytes above 127, or UTF-8 where the caller's
+// terminal is a UTF-8 one; the decoder reads UTF-8 (cp437_typing.h).
 void WaitingDevice::DecodeTyped(std::string_view bytes, CellEncoding encoding) {
   if (encoding == CellEncoding::Utf8) return Decode(bytes);
-  std::string utf8;
-  for (char c : bytes) {
-    auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
-      utf8 += c;
-    } else {
-      AppendUtf8(utf8, GlyphOf(byte));
-    }
-  }
-  Decode(utf8);
+  Decode(typing_.Feed(bytes));
 }
 
 void WaitingDevice::FlushQuietInput() {
@@ -118,6 +110,7 @@ void WaitingDevice::FlushQuietInput() {
 }
 
 void WaitingDevice::FlushInput() {
+  decoder_.Feed(typing_.Flush(), decoded_);
   decoder_.Flush(decoded_);
   QueueDecoded();
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/device.h"
+#include "terminal/cp437_typing.h"
 #include "terminal/frame_output.h"
 #include "terminal/key_decoder.h"
 #include "terminal/key_queue.h"
@@ -112,6 +113,7 @@ class WaitingDevice : public Device {
 
   std::chrono::milliseconds escapeGap_;
   std::vector<Key> decoded_;
+  Cp437Typing typing_;  // a CP437 terminal's bytes, or a UTF-8 one's, made UTF-8
   std::optional<Clock::time_point> lastInput_;
   bool pasteOpen_ = false;  // the program was handed the start of a paste, not its end
 };
