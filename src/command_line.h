@@ -22,10 +22,11 @@ inline constexpr SystemFamily ThisSystem = SystemFamily::Posix;
 struct Options {
   bool help = false;
   bool version = false;
-  bool telnet = false;               // standard input and output are a telnet connection
+  bool telnet = false;  // telnet on the caller's connection (alone: on standard input and output)
+  bool plain = false;   // no telnet on the board's connection
   std::optional<std::string> door;   // the drop file
   std::string directory = ".";       // where the application file is written
-  DoorOptions connection;            // --stdio, --charset, --baud, --idle, --time-limit
+  DoorOptions connection;            // --stdio, --local, --charset, --baud, --idle, --time-limit
   CallerLine line;                   // --socket, --connect, --node
   std::optional<unsigned> fileMode;  // the application file's permission bits, exactly
   std::optional<std::string> log;    // the file the sysop's record of each call is appended to
@@ -37,6 +38,11 @@ struct CommandLine {
 };
 
 CommandLine ReadCommandLine(int argc, char** argv);
+
+// Whether the words may ask for a caller's connection (--telnet, --stdio, --door,
+// --socket, --connect, or a shortening of one): told apart before the command line is
+// read, so that not even a wrong option's message reaches a caller.
+bool NamesACallersConnection(int argc, char** argv);
 
 // The help text, from the same table: the options of this system only.
 std::string HelpText();

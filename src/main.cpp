@@ -3,6 +3,7 @@
 // status of the ending. The same on every system; only the local device is each
 // family's own (local_run.h).
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -23,6 +24,7 @@
 #include "output/application_file.h"
 #include "platform/descriptors.h"
 #include "platform/network.h"
+#include "platform/sockets.h"
 
 namespace {
 
@@ -33,6 +35,15 @@ constexpr const char* NeedsAnsi =
 // What a caller is told when the applications folder cannot take a file.
 constexpr const char* CannotTakeApplications =
     "This door cannot take applications right now; please tell the sysop.";
+
+// What a caller on standard error is told when the door cannot start at all (a wrong
+// option, a drop file it cannot read): the reason is the sysop's.
+constexpr const char* CannotStart = "This door cannot start right now; please tell the sysop.";
+// Added where nothing would keep the sysop's record (no --log, no system log here).
+constexpr const char* NoRecordKept = " (The door keeps no record here: it needs --log FILE.)";
+
+// How long the end of a connection the door owns waits for the caller's side to close.
+constexpr std::chrono::milliseconds OrderlyEnd{1000};
 
 // Writes the help or version text; a standard output that cannot take it is an error.
 int Answer(const std::string& text) {
@@ -119,6 +130,8 @@ std::optional<std::string> ReadyConnection(vrx::ServeCaller& caller) {
 // connection every line that would go to standard error goes into the record.
 struct Call {
   vrx::CallRecord record;
+  bool told = false;         // the caller was sent a line of why the door ends
+  int endsWithTheDoor = -1;  // the connection to end in order once the record is out
   int Refused(int status, const std::string& why) {
     record.end = vrx::CallEnd::Refused;
     record.reason = why;
@@ -126,12 +139,26 @@ struct Call {
   }
 };
 
+// The record of a door that could not start, and on a standard error that is the
+// caller's one plain line: the reason is the sysop's alone.
+int RefusedAtStart(const vrx::SysopLog& log, Call& call, int status) {
+  log.Write(call.record);
+  if (!log.StandardErrorIsTheCallers() || call.told) return status;
+  std::string line = std::string(CannotStart) + (log.RecordKept() ? "" : NoRecordKept) + "\r\n";
+  bool socket = true;
+  [[maybe_unused]] long written =
+      vrx::WriteSome(vrx::StandardError, line.data(), line.size(), socket);
+  return status;
+}
+
 // Opens the caller's connection and runs the program on it; a caller whose terminal
 // cannot show these screens is told so in one line.
 int RunConnection(const vrx::Options& options, vrx::ServeCaller caller, Call& call) {
   if (std::optional<std::string> problem = ReadyConnection(caller); problem) {
     return call.Refused(2, *problem);
   }
+  if (!caller.connectTo) call.record.from = vrx::PeerAddress(caller.connection.input).value_or("");
+  if (caller.connection.endsWithTheDoor) call.endsWithTheDoor = caller.connection.output;
   vrx::ApplicationFolder folder = FolderFor(options);
   std::string folderProblem = vrx::ApplicationFolderProblem(folder);
   const vrx::ConnectionSettings& settings = caller.connection;
@@ -140,10 +167,12 @@ int RunConnection(const vrx::Options& options, vrx::ServeCaller caller, Call& ca
     vrx::ConnectionDevice connection(settings);
     if (!caller.ansi) {
       connection.Refuse(NeedsAnsi);
+      call.told = true;
       return call.Refused(2, "the caller's terminal is plain ASCII");
     }
     if (!folderProblem.empty()) {
       connection.Refuse(CannotTakeApplications);
+      call.told = true;
       return call.Refused(1, folderProblem);
     }
     result = vrx::RunOn(connection, folder);
@@ -185,7 +214,9 @@ std::variant<int, vrx::RunLocally> RunDoor(const vrx::Options& options, vrx::Sys
     call.record.node = drop->node;
     call.record.alias = drop->alias;
   }
-  vrx::DoorSettings settings = vrx::DecideDoorSettings(options.connection, drop, options.line);
+  vrx::HandleKind handle = vrx::KindOfHandle(drop ? drop->handle : std::nullopt);
+  vrx::DoorSettings settings =
+      vrx::DecideDoorSettings(options.connection, drop, options.line, handle);
   if (const auto* local = std::get_if<vrx::RunLocally>(&settings)) return *local;
   const auto* caller = std::get_if<vrx::ServeCaller>(&settings);
   call.record.node = caller->node;  // --node over the drop file's
@@ -201,39 +232,60 @@ std::variant<int, vrx::RunLocally> RunDoor(const vrx::Options& options, vrx::Sys
 }
 
 // A door's run: one record of the call at its end, however it ends. A drop file that
-// puts the caller at the local terminal is a local run, with its own lines.
-int ServeDoor(const vrx::Options& options) {
-  std::optional<vrx::SysopLog> log;
-  try {
-    log.emplace(options.log);
-  } catch (const std::system_error& failed) {
-    return CannotUse(failed.what());
-  }
+// puts the caller at the local terminal (--local) is a local run, with its own lines.
+int ServeDoor(const vrx::Options& options, bool stderrIsCaller) {
   Call call;
   call.record.time = std::time(nullptr);
+  std::optional<vrx::SysopLog> log;
+  try {
+    log.emplace(options.log, stderrIsCaller);
+  } catch (const std::system_error& failed) {
+    if (!stderrIsCaller) return CannotUse(failed.what());
+    return RefusedAtStart(vrx::SysopLog(std::nullopt, true), call, call.Refused(2, failed.what()));
+  }
   std::variant<int, vrx::RunLocally> run = RunDoor(options, *log, call);
   if (const auto* local = std::get_if<vrx::RunLocally>(&run)) {
     if (std::string why = DirectoryProblem(options); !why.empty()) return CannotUse(why);
     return RunLocal(options, local->cells);
   }
-  log->Write(call.record);
+  if (call.record.end == vrx::CallEnd::Refused) {
+    RefusedAtStart(*log, call, 0);
+  } else {
+    log->Write(call.record);
+  }
+  if (call.endsWithTheDoor >= 0) vrx::EndConnectionInOrder(call.endsWithTheDoor, OrderlyEnd);
   return *std::get_if<int>(&run);
+}
+
+// A command line the door cannot run with, where standard error is the caller's: the
+// reason goes to the record (in the --log named before it, if one was), the caller gets
+// one plain line.
+int WrongCommandLine(const vrx::CommandLine& line, bool stderrIsCaller) {
+  std::string why = line.error + "; " + vrx::UsageLine;
+  if (!stderrIsCaller) return CannotUse(why);
+  Call call;
+  call.record.time = std::time(nullptr);
+  call.Refused(2, why);
+  try {
+    return RefusedAtStart(vrx::SysopLog(line.options.log, true), call, 2);
+  } catch (const std::system_error&) {
+    return RefusedAtStart(vrx::SysopLog(std::nullopt, true), call, 2);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is read or written: whether standard error is the caller's.
+  bool stderrIsCaller = vrx::StandardErrorIsCallerAtStart(vrx::NamesACallersConnection(argc, argv));
   vrx::CommandLine line = vrx::ReadCommandLine(argc, argv);
-  if (!line.error.empty()) {
-    std::fprintf(stderr, "vrxapp: %s; %s\n", line.error.c_str(), vrx::UsageLine);
-    return 2;
-  }
+  if (!line.error.empty()) return WrongCommandLine(line, stderrIsCaller);
   const vrx::Options& options = line.options;
   if (options.help) return Answer(vrx::HelpText());
   if (options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");
   if (options.telnet || options.connection.stdio || options.door || options.line.socket ||
       options.line.connectTo) {
-    return ServeDoor(options);
+    return ServeDoor(options, stderrIsCaller);
   }
   if (std::string why = DirectoryProblem(options); !why.empty()) return CannotUse(why);
   return RunLocal(options, options.connection.charset.value_or(vrx::CellEncoding::Utf8));

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/descriptors.h"
+#include "platform/sockets.h"
 #include "platform/system_log.h"
 
 namespace vrx {
@@ -40,7 +41,17 @@ bool StandardErrorIsCaller(int input, int output) {
   return SameFile(*err, input) || SameFile(*err, output);
 }
 
-SysopLog::SysopLog(const std::optional<std::string>& path) {
+bool StandardErrorIsCallerAtStart(bool doorRun) {
+  std::optional<FileIdentity> err = IdentityOf(StandardError);
+  if (!err) return true;
+  bool sameAsCaller = SameFile(*err, StandardInput) || SameFile(*err, StandardOutput);
+  if (!sameAsCaller) return false;
+  return doorRun || KindOfDescriptor(StandardError) == DescriptorKind::Socket;
+}
+
+SysopLog::SysopLog(const std::optional<std::string>& path, bool stderrIsCaller)
+    : stderrIsCaller_(stderrIsCaller) {
+  if (stderrIsCaller_) OpenSystemLog("vrxapp");
   if (!path) return;
   // A closed standard descriptor never lends its number: the log must not pass for it.
   file_ = OpenAppendingFile(*path);
@@ -53,8 +64,13 @@ SysopLog::~SysopLog() {
 }
 
 void SysopLog::SetCaller(int input, int output) {
-  stderrIsCaller_ = StandardErrorIsCaller(input, output);
-  if (stderrIsCaller_) OpenSystemLog("vrxapp");
+  if (stderrIsCaller_ || !StandardErrorIsCaller(input, output)) return;
+  stderrIsCaller_ = true;
+  OpenSystemLog("vrxapp");
+}
+
+bool SysopLog::RecordKept() const {
+  return !stderrIsCaller_ || file_ >= 0 || SystemLogListening();
 }
 
 void SysopLog::Write(const CallRecord& record) const {

@@ -15,11 +15,18 @@ namespace vrx {
 // not open at all, so that nothing may be written there).
 bool StandardErrorIsCaller(int input, int output);
 
+// Whether standard error is the caller's, decided before anything is read or written:
+// not open; the same socket as standard input or output (inetd hands the caller's
+// connection over as all three); or, on a door's run, the same terminal as they are (a
+// board's pty, which ENiGMA½, Maximus and WWIV make standard error too).
+bool StandardErrorIsCallerAtStart(bool doorRun);
+
 class SysopLog {
  public:
   // Opens the log file for appending, creating it readable by its owner only (an older
-  // file keeps its mode). Throws std::system_error naming the path.
-  explicit SysopLog(const std::optional<std::string>& path);
+  // file keeps its mode). `stderrIsCaller`: standard error is the caller's from the
+  // start. Throws std::system_error naming the path.
+  explicit SysopLog(const std::optional<std::string>& path, bool stderrIsCaller = false);
   ~SysopLog();
   SysopLog(const SysopLog&) = delete;
   SysopLog& operator=(const SysopLog&) = delete;
@@ -30,6 +37,11 @@ class SysopLog {
 
   // The record, one line each to standard error or syslog, and to the file.
   void Write(const CallRecord& record) const;
+
+  // Standard error is the caller's: nothing of the sysop's may go there.
+  bool StandardErrorIsTheCallers() const { return stderrIsCaller_; }
+  // Something takes the record: standard error, the file, or a system log with a reader.
+  bool RecordKept() const;
 
  private:
   int file_ = -1;

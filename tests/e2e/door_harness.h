@@ -174,14 +174,23 @@ class ListeningChild {
   std::optional<int> status_;
 };
 
-// The sysop's record of the call on standard error, without "vrxapp: " and its time
-// ("node - alias -: saved; /tmp/.../DA-VRX.APP"); what standard error holds, marked,
-// unless it is exactly one such line.
+// The sysop's record of the call on standard error, without "vrxapp: ", its time and the
+// caller's address ("node - alias -: saved; /tmp/.../DA-VRX.APP"); what standard error
+// holds, marked, unless it is exactly one such line.
 inline std::string RecordOn(const std::string& err) {
-  static const std::regex line("vrxapp: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ ([^\n]*)\n");
+  static const std::regex line(
+      "vrxapp: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ (node [^:]*?)(?: from "
+      "(?:\\[[^\\]]*\\]|[^ :]+):\\d+)?(: [^\n]*)\n");
   std::smatch match;
   if (!std::regex_match(err, match, line)) return "not one record: " + err;
-  return match[1];
+  return std::string(match[1]) + std::string(match[2]);
+}
+
+// The caller's address in the record on standard error ("127.0.0.1:40512"), or "".
+inline std::string AddressOn(const std::string& err) {
+  static const std::regex from(" from ((?:\\[[^\\]]*\\]|[^ :]+):\\d+): ");
+  std::smatch match;
+  return std::regex_search(err, match, from) ? std::string(match[1]) : "";
 }
 
 // The banner window: all that moves on the information screen.

@@ -113,6 +113,7 @@ TEST(InetdTest, ACallerThroughInetdSeesOnlyTheScreensAndTheLogTellsTheSysop) {
   EXPECT_EQ(FilesIn(place.AppsDir()), saved.files);
   std::string record = "node - alias -: saved; " + (place.AppsDir() / "DA-VRX.APP").string();
   EXPECT_EQ(RecordOn("vrxapp: " + ReadAll(log)), record);
+  EXPECT_EQ(AddressOn(ReadAll(log)).rfind("127.0.0.1:", 0), 0u) << "no caller's address";
 
   {
     DoorCall call(start);
