@@ -77,6 +77,18 @@ std::optional<long long> PortNumber(std::string_view value) {
   return WholeNumber(value);
 }
 
+// The caller's time from a count of `unit`s left. None is no limit the board gives:
+// ViSiON/3 writes 0 for a caller it does not limit, and Synchronet when less than a minute
+// is left (the door's own limits hold all the same). A negative count is none left:
+// Maximus writes -1 once the caller's time is past.
+std::optional<std::chrono::seconds> Left(long long count, std::chrono::seconds unit) {
+  if (count == 0) return std::nullopt;
+  return std::max(0LL, count) * unit;
+}
+
+constexpr std::chrono::seconds Minute{60};
+constexpr std::chrono::seconds Second{1};
+
 // An emulation a board names with a word, and whether a terminal that has it reads ANSI.
 // Avatar, RIP and the rest are read by terminals that also read ANSI.
 struct EmulationWord {
@@ -132,10 +144,9 @@ class Reader {
     return InRange(number, *port, 0, MaxPort);
   }
 
-  // The time left, in minutes (or in seconds, sixty times as many): a negative count is
-  // none left (Maximus writes -1 once the caller's time is past).
+  // The count of minutes (or of seconds, sixty times as many) left, which may be negative.
   long long TimeLeft(int number, long long per = 1) const {
-    return std::max(0LL, Number(number, -MaxMinutes * per, MaxMinutes * per));
+    return Number(number, -MaxMinutes * per, MaxMinutes * per);
   }
 
   // A rate that may have the line's settings after it: "2400 BAUD,N,8,1".
@@ -251,15 +262,14 @@ void SetSerialPort(DropFile& drop, long long port) {
 // not a multiple of 60 can only be minutes, and one that is counts as minutes too
 // unless as minutes it would be more than a day (WWIV writes at least an hour's seconds
 // at the sysop's console), so that a doubt gives the caller more time, never less.
-std::chrono::seconds Door32TimeLeft(const Reader& reader, std::string_view board) {
+std::optional<std::chrono::seconds> Door32TimeLeft(const Reader& reader, std::string_view board) {
   constexpr long long Day = 24 * 60;
   bool wwiv = board.starts_with("WWIV ");
   bool versioned = wwiv && board.size() > 5 && board[5] >= '0' && board[5] <= '9';
-  if (versioned) return std::chrono::seconds(reader.TimeLeft(Door32Minutes, 60));
   long long count = reader.TimeLeft(Door32Minutes, 60);
-  bool seconds = wwiv && count % 60 == 0 && count >= Day;
-  if (seconds) return std::chrono::seconds(count);
-  return std::chrono::minutes(reader.TimeLeft(Door32Minutes));
+  bool seconds = versioned || (wwiv && count % 60 == 0 && count >= Day);
+  if (seconds) return Left(count, Second);
+  return Left(reader.TimeLeft(Door32Minutes), Minute);
 }
 
 DropFile ReadDoor32(std::string_view text) {
@@ -301,7 +311,7 @@ DropFile ReadDoorSys(std::string_view text) {
   drop.baud = reader.Number(DoorSysBaud, 0, MaxBaud);
   drop.node = static_cast<int>(reader.Number(DoorSysNode, 0, MaxNode));
   drop.realName = reader.Text(DoorSysName);
-  drop.timeLeft = std::chrono::minutes(reader.TimeLeft(DoorSysMinutes));
+  drop.timeLeft = Left(reader.TimeLeft(DoorSysMinutes), Minute);
   std::string_view graphics = reader.Line(DoorSysGraphics);
   if (graphics != "GR" && graphics != "NG" && graphics != "7E") {
     reader.Fail(DoorSysGraphics, "is not GR, NG or 7E");
@@ -312,11 +322,13 @@ DropFile ReadDoorSys(std::string_view text) {
   return drop;
 }
 
-// The node a DORINFOx.DEF's name gives: x from 1 to 9. What 0 and the letters stand for
-// differs from board to board (node 10, or the local console), so they give none.
+// The node a DORINFOx.DEF's name gives: x from 2 to 9. Most boards (Maximus, Magicka,
+// Mystic, WWIV, Envy, ViSiON/3) write DORINFO1.DEF on every node, and what 0 and the
+// letters stand for differs from board to board (Synchronet's A is node 10, ENiGMA½'s
+// node 11): those give none.
 std::optional<int> DorInfoNode(std::string_view upperName) {
   char node = upperName.size() > 7 ? upperName[7] : '0';
-  if (node < '1' || node > '9') return std::nullopt;
+  if (node < '2' || node > '9') return std::nullopt;
   return node - '0';
 }
 
@@ -333,7 +345,7 @@ DropFile ReadDorInfo(std::string_view text, std::string name) {
   if (!last.empty() && last != drop.alias) drop.alias += " " + std::string(last);
   drop.realName = drop.alias;
   drop.ansi = reader.Number(DorInfoGraphics, 0, 255) != 0;
-  drop.timeLeft = std::chrono::minutes(reader.TimeLeft(DorInfoMinutes));
+  drop.timeLeft = Left(reader.TimeLeft(DorInfoMinutes), Minute);
   return drop;
 }
 
@@ -345,7 +357,7 @@ DropFile ReadChainTxt(std::string_view text) {
   drop.realName = reader.Text(ChainRealName);
   drop.ansi = reader.Number(ChainAnsi, 0, 1) != 0;
   bool remote = reader.Number(ChainRemote, 0, 1) != 0;
-  drop.timeLeft = std::chrono::seconds(reader.Seconds(ChainSeconds, MaxMinutes * 60));
+  drop.timeLeft = Left(reader.Seconds(ChainSeconds, MaxMinutes * 60), Second);
   std::string_view baud = reader.Line(ChainBaud);
   drop.baud = Uppered(baud) == "KB" ? 0 : reader.Number(ChainBaud, 0, MaxBaud);
   long long port = reader.Number(ChainPort, 0, MaxPort);

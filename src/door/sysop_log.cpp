@@ -41,12 +41,19 @@ bool StandardErrorIsCaller(int input, int output) {
   return SameFile(*err, input) || SameFile(*err, output);
 }
 
+// Synchronet's standard-I/O doors have the caller on a pty and standard error on a pipe
+// that the board logs and sends to the caller as well.
+bool PipeBesideTheCallersTerminal(int input) {
+  return KindOfDescriptor(StandardError) == DescriptorKind::Pipe &&
+         KindOfDescriptor(input) == DescriptorKind::Terminal;
+}
+
 bool StandardErrorIsCallerAtStart(bool doorRun) {
   std::optional<FileIdentity> err = IdentityOf(StandardError);
   if (!err) return true;
   bool sameAsCaller = SameFile(*err, StandardInput) || SameFile(*err, StandardOutput);
-  if (!sameAsCaller) return false;
-  return doorRun || KindOfDescriptor(StandardError) == DescriptorKind::Socket;
+  if (!doorRun) return sameAsCaller && KindOfDescriptor(StandardError) == DescriptorKind::Socket;
+  return sameAsCaller || PipeBesideTheCallersTerminal(StandardInput);
 }
 
 SysopLog::SysopLog(const std::optional<std::string>& path, bool stderrIsCaller)
@@ -64,7 +71,8 @@ SysopLog::~SysopLog() {
 }
 
 void SysopLog::SetCaller(int input, int output) {
-  if (stderrIsCaller_ || !StandardErrorIsCaller(input, output)) return;
+  bool caller = StandardErrorIsCaller(input, output) || PipeBesideTheCallersTerminal(input);
+  if (stderrIsCaller_ || !caller) return;
   stderrIsCaller_ = true;
   OpenSystemLog("vrxapp");
 }

@@ -17,8 +17,10 @@ bool StandardErrorIsCaller(int input, int output);
 
 // Whether standard error is the caller's, decided before anything is read or written:
 // not open; the same socket as standard input or output (inetd hands the caller's
-// connection over as all three); or, on a door's run, the same terminal as they are (a
-// board's pty, which ENiGMA½, Maximus and WWIV make standard error too).
+// connection over as all three); or, on a door's run, the same terminal or pipe as they
+// are (a board's pty, which ENiGMA½, Maximus, Mystic and WWIV make standard error too;
+// ViSiON/3's one pipe for both), or a pipe beside a terminal on standard input (Synchronet
+// sends what its standard-I/O doors write there to the caller as well).
 bool StandardErrorIsCallerAtStart(bool doorRun);
 
 class SysopLog {

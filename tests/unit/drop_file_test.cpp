@@ -18,6 +18,7 @@
 #endif
 
 #include "door/drop_file.h"
+#include "support/board_drop_files.h"
 #include "support/scratch_directory.h"
 
 namespace vrx {
@@ -256,8 +257,8 @@ const Good Goods[] = {
   {"door32.sys", Door32("1", "-7", "0", "60", "1"),  // any negative handle: standard I/O
    {.commType = CommType::Serial, .timeLeft = minutes(60), .alias = "ann",
     .realName = "Ann Caller", .node = 1}},
-  {"door32.sys", Door32(" 2 ", "\t7", "0", " 0", "4"),  // blanks around values; Max Graphics
-   {.commType = CommType::Telnet, .handle = 7, .timeLeft = minutes(0), .alias = "ann",
+  {"door32.sys", Door32(" 2 ", "\t7", "0", " 0", "4"),  // blanks around values; Max Graphics;
+   {.commType = CommType::Telnet, .handle = 7, .alias = "ann",  // 0: no limit the board gives
     .realName = "Ann Caller", .node = 1}},
   {"door32.sys", Door32("2", "5", "0", "45", "0"),  // ASCII emulation
    {.commType = CommType::Telnet, .handle = 5, .timeLeft = minutes(45), .ansi = false,
@@ -301,13 +302,13 @@ const Good Goods[] = {
     .alias = "ann", .realName = "Ann Caller", .node = 1}},
   {"DORINFO1.DEF", EnigmaDorInfo,  // the one name on lines 7 and 8 is the name once
    {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 57600,
-    .timeLeft = minutes(546), .alias = "ann", .realName = "ann", .node = 1}},
+    .timeLeft = minutes(546), .alias = "ann", .realName = "ann"}},
   {"DORINFO3.DEF", SynchronetDorInfo,  // the node from the name
    {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 38400,
     .timeLeft = minutes(45), .alias = "ANN CALLER", .realName = "ANN CALLER", .node = 3}},
-  {"dorinfo1.def", WwivLocalDorInfo,
+  {"dorinfo1.def", WwivLocalDorInfo,  // 1: most boards' name on every node, so no node
    {.format = DropFileFormat::DorInfo, .baud = 0, .timeLeft = minutes(60), .alias = "ann",
-    .realName = "ann", .node = 1}},
+    .realName = "ann"}},
   {"DORINFOA.DEF", SynchronetDorInfo,  // a letter: node 10 on some boards, 36 on others
    {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 38400,
     .timeLeft = minutes(45), .alias = "ANN CALLER", .realName = "ANN CALLER"}},
@@ -340,6 +341,85 @@ TEST(DropFile, EachFileTellsTheCallerAndTheConnection) {
   for (const Good& good : Goods) {
     SCOPED_TRACE(std::string(good.name) + ":\n" + good.text);
     ExpectRead(ReadDropFile(good.name, good.text), good.want);
+  }
+}
+
+// clang-format off
+// Each board's own file, under the name that board gives it.
+const Good BoardFiles[] = {
+  {"DOOR32.SYS",   testing::SynchronetSocketDoor32,  // its passthru socket: plain bytes
+   {.commType = CommType::Serial, .handle = 12, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"DOOR32.SYS",   testing::SynchronetStdioDoor32,
+   {.baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"DOOR32.SYS",   testing::SynchronetWindowsDoor32,
+   {.commType = CommType::Serial, .handle = 784, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"DORINFO3.DEF", testing::SynchronetDorInfo3,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(45), .alias = "TARN", .realName = "TARN", .node = 3}},
+  {"DOOR.SYS",     testing::SynchronetDoorSys,
+   {.format = DropFileFormat::DoorSys, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn", .node = 3}},
+  {"CHAIN.TXT",    testing::SynchronetChainTxt,
+   {.format = DropFileFormat::ChainTxt, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = seconds(2700), .alias = "TARN", .realName = "TARN REDFIELD"}},
+  {"door32.sys",   testing::EnigmaDoor32,
+   {.commType = CommType::Serial, .baud = 115200, .timeLeft = minutes(546), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"DORINFO3.DEF", testing::EnigmaDorInfo3,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 57600, .timeLeft = minutes(546), .alias = "Tarn", .realName = "Tarn", .node = 3}},
+  {"DOOR.SYS",     testing::EnigmaDoorSys,
+   {.format = DropFileFormat::DoorSys, .commType = CommType::Serial, .comPort = 1, .baud = 57600, .timeLeft = minutes(256), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"door32.sys",   testing::MaximusDoor32,
+   {.commType = CommType::Telnet, .handle = 5, .baud = 57600, .timeLeft = minutes(45), .alias = "Jane Doe", .realName = "Jane Doe", .node = 1}},
+  {"Dorinfo1.Def", testing::MaximusDorinfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 5, .baud = 57600, .timeLeft = minutes(45), .alias = "JANE DOE", .realName = "JANE DOE"}},
+  {"door32.sys",   testing::MagickaDoor32,
+   {.commType = CommType::Telnet, .handle = 7, .baud = 38400, .timeLeft = minutes(45), .alias = "tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"dorinfo1.def", testing::MagickaDorInfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn Redfield", .realName = "Tarn Redfield"}},
+  {"door.sys",     testing::MagickaDoorSys,
+   {.format = DropFileFormat::DoorSys, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(45), .alias = "tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"door32.sys",   testing::MysticDoor32,  // handle 0: the pty (the door's run tells)
+   {.commType = CommType::Telnet, .handle = 0, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"door32.sys",   testing::MysticWindowsDoor32,
+   {.commType = CommType::Telnet, .handle = 1234, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"DORINFO1.DEF", testing::MysticDorInfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn"}},
+  {"DOOR.SYS",     testing::MysticDoorSys,
+   {.format = DropFileFormat::DoorSys, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"CHAIN.TXT",    testing::MysticChainTxt,
+   {.format = DropFileFormat::ChainTxt, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = seconds(2700), .alias = "Tarn", .realName = "Tarn Redfield"}},
+  {"door32.sys",   testing::WwivLinuxDoor32,  // seconds
+   {.baud = 38400, .timeLeft = seconds(2640), .alias = "JANE", .realName = "Jane Doe", .node = 1}},
+  {"door32.sys",   testing::WwivWindowsDoor32,
+   {.commType = CommType::Telnet, .handle = 452, .baud = 38400, .timeLeft = seconds(2640), .alias = "JANE", .realName = "Jane Doe", .node = 1}},
+  {"door32.sys",   testing::Wwiv2014Door32,  // minutes
+   {.baud = 38400, .timeLeft = minutes(45), .alias = "JANE", .realName = "Jane Doe", .node = 1}},
+  {"dorinfo1.def", testing::WwivDorInfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(44), .alias = "JANE", .realName = "JANE"}},
+  {"door32.sys",   testing::EnvyDoor32,
+   {.baud = 38400, .timeLeft = minutes(45), .alias = "jane", .realName = "Jane Doe", .node = 1}},
+  {"dorinfo1.def", testing::EnvyDorInfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 115200, .timeLeft = minutes(45), .alias = "Jane Doe", .realName = "Jane Doe"}},
+  {"DOOR32.SYS",   testing::Vision3Door32,
+   {.baud = 38400, .timeLeft = minutes(45), .alias = "Jane", .realName = "Jane Doe", .node = 1}},
+  {"DORINFO1.DEF", testing::Vision3DorInfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 115200, .timeLeft = minutes(45), .alias = "Jane Doe", .realName = "Jane Doe"}},
+  {"DOOR32.SYS",   testing::Vision3UnlimitedDoor32,  // 0 minutes: no limit
+   {.baud = 38400, .alias = "Sysop", .realName = "The Sysop", .node = 1}},
+  {"door32.sys",   testing::EleBbsWindowsDoor32,
+   {.commType = CommType::Telnet, .handle = 356, .baud = 65529, .timeLeft = minutes(45), .alias = "Jane", .realName = "Jane Doe", .node = 1}},
+  {"door32.sys",   testing::EleBbsLinuxDoor32,
+   {.commType = CommType::Serial, .baud = 38400, .timeLeft = minutes(45), .alias = "Jane", .realName = "Jane Doe", .node = 1}},
+  {"dorinfo1.def", testing::EleBbsWindowsDorInfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 65529, .timeLeft = minutes(45), .alias = "JANE DOE", .realName = "JANE DOE"}},
+};
+// clang-format on
+
+TEST(DropFile, EachBoardsOwnFileTellsTheCallerAndTheConnection) {
+  for (const Good& good : BoardFiles) {
+    SCOPED_TRACE(std::string(good.name) + ":\n" + good.text);
+    DropFile want = good.want;
+    if (want.format == DropFileFormat::Door32Sys && want.commType == CommType::Local) {
+      want.handle.reset();  // line 2 is the board's, not the door's
+    }
+    ExpectRead(ReadDropFile(good.name, good.text), want);
   }
 }
 
@@ -503,7 +583,7 @@ TEST(LoadDropFile, FindsTheNameInAnotherCaseWhereOnlyThatIsThere) {
   }
   DropFile drop = LoadDropFile((scratch.Path() / "DORINFO1.DEF").string());
   EXPECT_EQ(drop.format, DropFileFormat::DorInfo);
-  EXPECT_EQ(drop.node, 1);
+  EXPECT_EQ(drop.alias, "ann");
   std::string bad = (scratch.Path() / "Door32.Sys").string();
   std::ofstream(bad, std::ios::binary) << "x\n";
   EXPECT_EQ(LoadError((scratch.Path() / "DOOR32.SYS").string()),
