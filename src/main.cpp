@@ -23,6 +23,7 @@
 #include "local_run.h"
 #include "output/application_file.h"
 #include "platform/descriptors.h"
+#include "platform/held_signals.h"
 #include "platform/network.h"
 #include "platform/sockets.h"
 
@@ -253,7 +254,14 @@ int ServeDoor(const vrx::Options& options, bool stderrIsCaller) {
   } else {
     log->Write(call.record);
   }
-  if (call.endsWithTheDoor >= 0) vrx::EndConnectionInOrder(call.endsWithTheDoor, OrderlyEnd);
+  if (call.endsWithTheDoor >= 0) {
+    // The record is out, and with it how the call ended: a board that hangs up on the door
+    // once the connection ends (ENiGMA½ signals it) changes that no more. Held until the
+    // process ends.
+    static const vrx::HeldSignals* const told = new vrx::HeldSignals;
+    (void)told;
+    vrx::EndConnectionInOrder(call.endsWithTheDoor, OrderlyEnd);
+  }
   return *std::get_if<int>(&run);
 }
 

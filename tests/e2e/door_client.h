@@ -102,6 +102,15 @@ struct DoorStart {
   // A port on 127.0.0.1 where a super-server starts the program for each caller: the
   // caller connects there instead, and the program is not the test's child (0: it is).
   int serverPort = 0;
+  // On a socket: whether the caller's side speaks telnet (false: the board has taken it
+  // out, as Synchronet's passthru does), and whether the socket is a local one (a pair,
+  // as Maximus hands its doors) in place of a loopback TCP connection.
+  bool callerTelnet = true;
+  bool localSocket = false;
+  // The pty made raw by the board before the program starts (Envy's).
+  bool rawPty = false;
+  // Standard error a pipe the board reads (Synchronet's log), in place of stderrPath.
+  bool stderrToPipe = false;
 };
 
 struct DoorExit {
@@ -128,6 +137,7 @@ class DoorCall {
   }
 
   ~DoorCall() {
+    if (errPipe_ >= 0) close(errPipe_);
     if (fd_ >= 0) close(fd_);
     if (writeFd_ >= 0 && writeFd_ != fd_) close(writeFd_);
     if (slave_ >= 0) close(slave_);
@@ -140,7 +150,15 @@ class DoorCall {
   DoorCall(const DoorCall&) = delete;
   DoorCall& operator=(const DoorCall&) = delete;
 
+  // What the program wrote to its standard error: the file, or what came on the pipe.
   std::string Stderr() const {
+    if (errPipe_ >= 0) {
+      char bytes[4096];
+      for (ssize_t got; (got = read(errPipe_, bytes, sizeof bytes)) > 0;) {
+        errPiped_.append(bytes, static_cast<std::size_t>(got));
+      }
+      return errPiped_;
+    }
     std::ifstream in(start_.stderrPath, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -190,6 +208,8 @@ class DoorCall {
     if (start_.link == Link::Socket) writeFd_ = -1;
   }
 
+  // The program is on a pty the test made.
+  bool IsPty() const { return start_.link == Link::Pty; }
   // The board's own copy of the caller's socket (boardKeepsSocket), or -1.
   int BoardSocket() const { return board_; }
   // One byte as TCP urgent data, as telnet's Synch sends its Data Mark.
@@ -215,7 +235,11 @@ class DoorCall {
     std::string bytes(most, '\0');
     ssize_t got = read(fd_, bytes.data(), bytes.size());
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-    if (got <= 0) return !(closed_ = true);
+    if (got <= 0) {
+      // As a terminal program does at the end of the connection: it sends no more.
+      if (start_.link == Link::Socket) shutdown(fd_, SHUT_WR);
+      return !(closed_ = true);
+    }
     bytes.resize(static_cast<std::size_t>(got));
     Take(bytes);
     return true;
@@ -309,8 +333,9 @@ class DoorCall {
   int Columns() const { return columns_; }
 
  private:
-  // The caller's side speaks telnet only on a socket.
-  bool Telnet() const { return start_.link == Link::Socket; }
+  // The caller's side speaks telnet only on a socket, and not where the board has taken
+  // it out.
+  bool Telnet() const { return start_.link == Link::Socket && start_.callerTelnet; }
 
   // Everything the child needs is made before the fork: it only moves descriptors.
   struct ChildPlan {
@@ -341,10 +366,12 @@ class DoorCall {
   // In the child: standard error, the working directory and the environment, then the
   // program. Never returns.
   [[noreturn]] void Exec(ChildPlan& plan) {
-    int err = open(plan.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    int err = errPipeEnd_ >= 0
+                  ? errPipeEnd_
+                  : open(plan.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
     if (err < 0 || chdir(plan.directory.c_str()) != 0) _exit(126);
     dup2(err, 2);
-    if (start_.stderrIsConnection) dup2(STDIN_FILENO, 2);
+    if (start_.stderrIsConnection) dup2(STDOUT_FILENO, 2);
     for (std::string& entry : start_.environment) {
       if (entry.find('=') == std::string::npos) {
         unsetenv(entry.c_str());
@@ -370,18 +397,33 @@ class DoorCall {
     writeFd_ = fd_;
   }
 
-  void Spawn() {
-    if (start_.link == Link::Pty) return SpawnOnPty();
-    if (start_.link == Link::Pipes) return SpawnOnPipes();
-    sockaddr_in address{};
-    int listener = ListenOnLoopback(address);
-    if (start_.connectBack) return SpawnConnectingBack(listener, address);
-    socklen_t length = sizeof address;
+  // The pipe standard error goes to, where the board reads it.
+  void MakeErrorPipe() {
+    if (!start_.stderrToPipe) return;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    errPipe_ = ends[0];
+    errPipeEnd_ = ends[1];
+    fcntl(errPipe_, F_SETFL, O_NONBLOCK);
+  }
+
+  // The board's end of a local socket pair, the caller's end in fd_.
+  int LocalSocketPair() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+      throw std::runtime_error("cannot make a socket pair");
+    }
+    fd_ = ends[0];
+    return ends[1];
+  }
+
+  // The board's end of a loopback TCP connection, the caller's end in fd_.
+  int LoopbackConnection(int listener, const sockaddr_in& address) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (start_.receiveBuffer > 0) {
       setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &start_.receiveBuffer, sizeof start_.receiveBuffer);
     }
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
       throw std::runtime_error("cannot connect on the loopback");
     }
     int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -389,6 +431,22 @@ class DoorCall {
     if (accepted < 0) throw std::runtime_error("cannot accept on the loopback");
     int one = 1;
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return accepted;
+  }
+
+  void Spawn() {
+    MakeErrorPipe();
+    if (start_.link == Link::Pty) return SpawnOnPty();
+    if (start_.link == Link::Pipes) return SpawnOnPipes();
+    int accepted = -1;
+    if (start_.localSocket) {
+      accepted = LocalSocketPair();
+    } else {
+      sockaddr_in address{};
+      int listener = ListenOnLoopback(address);
+      if (start_.connectBack) return SpawnConnectingBack(listener, address);
+      accepted = LoopbackConnection(listener, address);
+    }
 
     ChildPlan plan = Plan();
     int inherited = start_.inheritedDescriptor;
@@ -416,6 +474,12 @@ class DoorCall {
       close(accepted);
     }
     writeFd_ = fd_;
+    CloseErrorPipeEnd();
+  }
+
+  void CloseErrorPipeEnd() {
+    if (errPipeEnd_ >= 0) close(errPipeEnd_);
+    errPipeEnd_ = -1;
   }
 
   // The program started with the server's port in its arguments; the caller is the
@@ -430,6 +494,7 @@ class DoorCall {
       dup2(null, 0), dup2(null, 1);
       Exec(plan);
     }
+    CloseErrorPipeEnd();
     pollfd waiting{listener, POLLIN, 0};
     if (poll(&waiting, 1, 30000) == 1) fd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     close(listener);
@@ -460,8 +525,15 @@ class DoorCall {
       Exec(plan);
     }
     close(go[0]);
+    CloseErrorPipeEnd();
     fcntl(fd_, F_SETFD, FD_CLOEXEC);
     slave_ = open(ptsname(fd_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ >= 0 && start_.rawPty) {
+      termios raw{};
+      tcgetattr(slave_, &raw);
+      cfmakeraw(&raw);
+      tcsetattr(slave_, TCSANOW, &raw);
+    }
     if (slave_ < 0 || tcgetattr(slave_, &ptyAtStart_) != 0) {
       throw std::runtime_error("cannot open the pty's slave");
     }
@@ -486,6 +558,7 @@ class DoorCall {
       Exec(plan);
     }
     close(toProgram[0]), close(fromProgram[1]);
+    CloseErrorPipeEnd();
     fd_ = fromProgram[0];
     writeFd_ = toProgram[1];
   }
@@ -541,7 +614,10 @@ class DoorCall {
   int writeFd_ = -1;  // what the caller writes: the same, or the other pipe
   int slave_ = -1;    // the pty's slave, kept open to read its settings
   termios ptyAtStart_{};
-  int board_ = -1;  // the board's copy of the caller's socket (boardKeepsSocket)
+  int board_ = -1;       // the board's copy of the caller's socket (boardKeepsSocket)
+  int errPipe_ = -1;     // the board's end of the standard error pipe (stderrToPipe)
+  int errPipeEnd_ = -1;  // the program's end, until it has it
+  mutable std::string errPiped_;
   pid_t pid_ = -1;
   bool reaped_ = false;
   bool closed_ = false;
