@@ -40,8 +40,8 @@ constexpr const char* CannotTakeApplications =
 // What a caller on standard error is told when the door cannot start at all (a wrong
 // option, a drop file it cannot read): the reason is the sysop's.
 constexpr const char* CannotStart = "This door cannot start right now; please tell the sysop.";
-// Added where nothing would keep the sysop's record (no --log, no system log here).
-constexpr const char* NoRecordKept = " (The door keeps no record here: it needs --log FILE.)";
+// Added where nothing keeps the sysop's record (no --log it can write, no system log).
+constexpr const char* NoRecordKept = " (It cannot keep its record here either.)";
 
 // How long the end of a connection the door owns waits for the caller's side to close.
 constexpr std::chrono::milliseconds OrderlyEnd{1000};

@@ -235,6 +235,7 @@ class DoorCall {
     std::string bytes(most, '\0');
     ssize_t got = read(fd_, bytes.data(), bytes.size());
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (got < 0 && errno == ECONNRESET) reset_ = true;
     if (got <= 0) {
       // As a terminal program does at the end of the connection: it sends no more.
       if (start_.link == Link::Socket) shutdown(fd_, SHUT_WR);
@@ -266,6 +267,8 @@ class DoorCall {
   }
 
   bool Closed() const { return closed_; }
+  // The connection ended with a reset, not in order.
+  bool WasReset() const { return reset_; }
   // Sends the program a signal, as a board or the system would.
   void Signal(int signal) const { kill(pid_, signal); }
 
@@ -621,6 +624,7 @@ class DoorCall {
   pid_t pid_ = -1;
   bool reaped_ = false;
   bool closed_ = false;
+  bool reset_ = false;
   int status_ = -1;
   rusage usage_{};
   std::size_t received_ = 0;
