@@ -260,6 +260,9 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   if (line.error.empty()) line.error = Unusable(line.options);
   Options& options = line.options;
   if (options.telnet || options.plain) options.connection.telnet = options.telnet;
+  // A Windows board hands a door no caller on standard input and output: a drop file
+  // that says the caller is at the console (WWIV's local logon) means the console.
+  if (OnWindows && options.door) options.connection.local = true;
   return line;
 }
 
