@@ -327,6 +327,34 @@ TEST_P(BoardTableTest, TheCallersTimeEndsTheCallWithFour) {
   ExpectBoardAsFound(call);
 }
 
+// ENiGMA½ converts the door's output for a caller on a UTF-8 terminal, and hands that
+// caller's keys on as UTF-8; a BBS terminal program sends CP437. Through the one
+// setting of the row both callers' applications are the same file.
+TEST(BoardKeysTest, ACallerOnAUtf8TerminalSavesWhatACp437CallerSaves) {
+  // clang-format off
+  const std::vector<Key> utf8Answers = Keys({
+      Typed("dark AVENGER of doom!\r"), Typed("da\r"),
+      Cp437Typed("j\xC3\xBCrgen b\xC3\xA4" "cker\r"),                        // ü, ä
+      Typed("5559"), {CharKey(Backspace)}, Typed("1234567\r"), Typed("2a3\r"), Typed("male\t"),
+      Cp437Typed("USR\xC2\xA0" "Courier HST 14.4\r"),                         // no-break space
+      Typed("4 hrs/day\r"), Typed("20 megs\r"), Typed("yes\r"), Typed("none, ever\r"),
+      Typed("The Pit\r2125550001\r"), Typed("Elite Lair\r310555000\t"), Typed("\r\r"),
+      Cp437Typed("F\xC3\xBCsion Bbs\r7185550004\r"), Typed("\r\r"),
+      Typed("Last Stop\r12345678901\r"),
+  });
+  // clang-format on
+  ScriptedRun saved = RunScripted(Keys({{EnterKey, EnterKey}, PersonalAnswers, Typed("y")}));
+  ASSERT_EQ(saved.files.size(), 1u);
+  for (const std::vector<Key>* answers : {&PersonalAnswers, &utf8Answers}) {
+    DoorSession session([](const DoorPlace& place) { return EnigmaStdio(place, nullptr); });
+    ExpectGolden(*session, "menu.txt");
+    session->SendKeys(Keys({{EnterKey, EnterKey}, *answers, Typed("y")}), EnterBytes::Cr);
+    ASSERT_TRUE(session.WaitForExit().exited) << "still running";
+    EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files)
+        << (answers == &utf8Answers ? "UTF-8" : "CP437") << " caller";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Boards, BoardTableTest, ::testing::ValuesIn(Boards),
                          [](const ::testing::TestParamInfo<Board>& info) {
                            return std::string(info.param.name);
