@@ -37,12 +37,6 @@ constexpr const char* NeedsAnsi =
 constexpr const char* CannotTakeApplications =
     "This door cannot take applications right now; please tell the sysop.";
 
-// What a caller on standard error is told when the door cannot start at all (a wrong
-// option, a drop file it cannot read): the reason is the sysop's.
-constexpr const char* CannotStart = "This door cannot start right now; please tell the sysop.";
-// Added where nothing keeps the sysop's record (no --log it can write, no system log).
-constexpr const char* NoRecordKept = " (It cannot keep its record here either.)";
-
 // How long the end of a connection the door owns waits for the caller's side to close.
 constexpr std::chrono::milliseconds OrderlyEnd{1000};
 
@@ -140,15 +134,9 @@ struct Call {
   }
 };
 
-// The record of a door that could not start, and on a standard error that is the
-// caller's one plain line: the reason is the sysop's alone.
-int RefusedAtStart(const vrx::SysopLog& log, Call& call, int status) {
-  log.Write(call.record);
-  if (!log.StandardErrorIsTheCallers() || call.told) return status;
-  std::string line = std::string(CannotStart) + (log.RecordKept() ? "" : NoRecordKept) + "\r\n";
-  bool socket = true;
-  [[maybe_unused]] long written =
-      vrx::WriteSome(vrx::StandardError, line.data(), line.size(), socket);
+// The record of a door that could not start (and the caller's one line).
+int RefusedAtStart(const vrx::SysopLog& log, const Call& call, int status) {
+  log.WriteRefusal(call.record, call.told);
   return status;
 }
 
@@ -256,10 +244,8 @@ int ServeDoor(const vrx::Options& options, bool stderrIsCaller) {
   }
   if (call.endsWithTheDoor >= 0) {
     // The record is out, and with it how the call ended: a board that hangs up on the door
-    // once the connection ends (ENiGMA½ signals it) changes that no more. Held until the
-    // process ends.
-    static const vrx::HeldSignals* const told = new vrx::HeldSignals;
-    (void)told;
+    // once the connection ends (ENiGMA½ signals it) changes that no more.
+    vrx::HoldSignalsToTheEnd();
     vrx::EndConnectionInOrder(call.endsWithTheDoor, OrderlyEnd);
   }
   return *std::get_if<int>(&run);

@@ -14,9 +14,16 @@ namespace vrx {
 
 namespace {
 
-void WriteAll(int fd, std::string_view bytes) {
+// What a caller on standard error is told when the door cannot start at all (a wrong
+// option, a drop file it cannot read): the reason is the sysop's.
+constexpr const char* CannotStart = "This door cannot start right now; please tell the sysop.";
+// Added where nothing keeps the sysop's record (no --log it can write, no system log).
+constexpr const char* NoRecordKept = " (It cannot keep its record here either.)";
+
+// `socket`: fd may be a caller's socket, which a write must not die of when the caller
+// has gone; else a plain write, as to a file.
+void WriteAll(int fd, std::string_view bytes, bool socket = false) {
   while (!bytes.empty()) {
-    bool socket = false;  // a plain write, as to a file
     long written = WriteSome(fd, bytes.data(), bytes.size(), socket);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;  // the record has nowhere else to go
@@ -88,6 +95,13 @@ void SysopLog::Write(const CallRecord& record) const {
     WriteAll(StandardError, "vrxapp: " + CallRecordLine(record) + "\n");
   }
   if (file_ >= 0) WriteAll(file_, CallRecordLine(record) + "\n");
+}
+
+void SysopLog::WriteRefusal(const CallRecord& record, bool callerTold) const {
+  Write(record);
+  if (!stderrIsCaller_ || callerTold) return;
+  WriteAll(StandardError, std::string(CannotStart) + (RecordKept() ? "" : NoRecordKept) + "\r\n",
+           true);
 }
 
 }  // namespace vrx

@@ -39,6 +39,10 @@ class SysopLog {
 
   // The record, one line each to standard error or syslog, and to the file.
   void Write(const CallRecord& record) const;
+  // The record of a door that could not start; where standard error is the caller's
+  // and the caller was told nothing yet, one plain line to it, with no word of the
+  // sysop's.
+  void WriteRefusal(const CallRecord& record, bool callerTold) const;
 
   // Standard error is the caller's: nothing of the sysop's may go there.
   bool StandardErrorIsTheCallers() const { return stderrIsCaller_; }
