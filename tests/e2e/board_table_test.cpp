@@ -56,8 +56,9 @@ std::string Log(const DoorPlace& place) {
   return (place.Base() / "vrxapp.log").string();
 }
 
-// Where the row's record goes: standard error where it is the board's, else the --log
-// file (standard error being the caller's).
+// Where the row's record goes besides the --log file every row names: standard error
+// where that is the board's, else nowhere (standard error being the caller's, or the
+// caller's side's).
 enum class RecordIn { Stderr, Log };
 
 struct Board {
@@ -81,7 +82,8 @@ void PrintTo(const Board& board, std::ostream* out) {
 DoorStart SynchronetSocket(const DoorPlace& place, const char* time) {
   fs::path file =
       WriteDropFile(place, "node3/DOOR32.SYS", testing::SynchronetSocketDoor32, 9, time);
-  DoorStart start = place.Start({"--door", file.string(), "--dir", place.AppsDir().string()});
+  DoorStart start = place.Start(
+      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)});
   start.inheritedDescriptor = 12;
   start.boardKeepsSocket = true;
   start.callerTelnet = false;  // the passthru: the board has taken telnet out
@@ -132,7 +134,9 @@ DoorStart EnigmaSocket(const DoorPlace& place, const char* time) {
 DoorStart MaximusDoor32(const DoorPlace& place, const char* time) {
   fs::path file =
       WriteDropFile(place, "run/tmp/node01/door32.sys", testing::MaximusDoor32, 9, time);
-  DoorStart start = place.Start({"--door", file.string(), "--dir", place.AppsDir().string()});
+  DoorStart start = place.Start(
+      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)});
+  start.stderrIsConnection = true;  // all three Maximus' console
   start.inheritedDescriptor = 5;
   start.localSocket = true;
   start.boardKeepsSocket = true;
@@ -156,9 +160,10 @@ DoorStart MaximusPty(const DoorPlace& place, const char* time) {
 // descriptor inherited, the caller's telnet socket among them): the README's script.
 DoorStart Magicka(const DoorPlace& place, const char* time) {
   WriteDropFile(place, "magicka/node3/door32.sys", testing::MagickaDoor32, 9, time);
-  fs::path script = WriteScript(
-      place, "exec " + ProgramWords(place) + " --door " + (place.Base() / "magicka").string() +
-                 "/node\"$1\"/door32.sys --dir " + place.AppsDir().string());
+  fs::path script =
+      WriteScript(place, "exec " + ProgramWords(place) + " --door " +
+                             (place.Base() / "magicka").string() + "/node\"$1\"/door32.sys --dir " +
+                             place.AppsDir().string() + " --log " + Log(place));
   DoorStart start = place.Start({"3", "7"});
   start.program = script;
   start.wrapper.clear();
@@ -197,7 +202,7 @@ DoorStart Envy(const DoorPlace& place, const char* time) {
   WriteDropFile(place, "envy/tmp/1/door32.sys", testing::EnvyDoor32, 9, time);
   fs::path script = WriteScript(
       place, "exec " + ProgramWords(place) + " --door \"" + (place.Base() / "envy").string() +
-                 "/tmp/$1/door32.sys\" --dir " + place.AppsDir().string());
+                 "/tmp/$1/door32.sys\" --dir " + place.AppsDir().string() + " --log " + Log(place));
   DoorStart start = place.Start({"1"});
   start.program = script;
   start.wrapper.clear();
@@ -225,7 +230,7 @@ const Board Boards[] = {
   {"SynchronetStdio",  "node 3 alias \"Tarn\"",     RecordIn::Log,    false, 9,  "-1", SynchronetStdio},
   {"EnigmaStdio",      "node 3 alias \"Tarn\"",     RecordIn::Log,    false, 0,  "3s", EnigmaStdio},
   {"EnigmaSocket",     "node 3 alias \"Tarn\"",     RecordIn::Log,    false, 0,  "3s", EnigmaSocket},
-  {"MaximusDoor32",    "node 1 alias \"Jane Doe\"", RecordIn::Stderr, true,  9,  "-1", MaximusDoor32},
+  {"MaximusDoor32",    "node 1 alias \"Jane Doe\"", RecordIn::Log,    true,  9,  "-1", MaximusDoor32},
   {"MaximusPty",       "node 1 alias \"JANE DOE\"", RecordIn::Log,    false, 12, "-1", MaximusPty},
   {"Magicka",          "node 3 alias \"tarn\"",     RecordIn::Stderr, true,  9,  "-1", Magicka},
   {"MysticLinux",      "node 3 alias \"Tarn\"",     RecordIn::Log,    false, 9,  "-1", MysticLinux},
@@ -235,10 +240,14 @@ const Board Boards[] = {
 };
 // clang-format on
 
-// The record's line, without its time and the caller's address.
+// The record's line in the --log file, without its time and the caller's address; the
+// same line on standard error where that is the board's.
 std::string RecordOf(const Board& board, DoorSession& session) {
-  if (board.record == RecordIn::Stderr) return RecordOn(session->Stderr());
-  return RecordOn("vrxapp: " + vrx::testing::ReadWholeFile(Log(session.place)));
+  std::string logged = RecordOn("vrxapp: " + vrx::testing::ReadWholeFile(Log(session.place)));
+  if (board.record == RecordIn::Stderr) {
+    EXPECT_EQ(RecordOn(session->Stderr()), logged);
+  }
+  return logged;
 }
 
 // What the caller's side carries: the screens in CP437, nothing of the sysop's, and
