@@ -256,7 +256,8 @@ void SetSerialPort(DropFile& drop, long long port) {
 }
 
 // DOOR32.SYS line 9: minutes, but seconds (sixty times its minutes) from WWIV since
-// 2014, which names itself "WWIV 5.9.0" on line 4 since 2015: read as minutes, its
+// 2014, which names itself "WWIV 5.0.0" and on (5.9.0 today) on line 4 since the end of
+// 2015: read as minutes, its
 // callers would get sixty times their time. Before that it wrote "WWIV v5.00", with
 // minutes until September 2014 and seconds for the year after: there a count that is
 // not a multiple of 60 can only be minutes, and one that is counts as minutes too
@@ -425,14 +426,10 @@ DropFile ReadDropFile(std::string_view name, std::string_view text) {
       return ReadDoor32(text);
     case DropFileFormat::DoorSys:
       return ReadDoorSys(text);
-    case DropFileFormat::DorInfo: {
+    case DropFileFormat::DorInfo:
       // Errors name the file as the board named it: DORINFO3.DEF for node 3. A file of
-      // another name says nothing of the node.
-      if (named) return ReadDorInfo(text, Uppered(BaseName(name)));
-      DropFile drop = ReadDorInfo(text, "DORINFO1.DEF");
-      drop.node.reset();
-      return drop;
-    }
+      // another name says nothing of the node, as DORINFO1.DEF does not.
+      return ReadDorInfo(text, named ? Uppered(BaseName(name)) : "DORINFO1.DEF");
     case DropFileFormat::ChainTxt:
       return ReadChainTxt(text);
   }
