@@ -56,6 +56,25 @@ std::string Log(const DoorPlace& place) {
   return (place.Base() / "vrxapp.log").string();
 }
 
+// What a run changes of the row: the drop file's time line (or the row's own limit),
+// and words after the row's.
+struct RowRun {
+  const char* time = nullptr;
+  std::vector<std::string> more;
+};
+
+// The row's words, and the run's after them.
+std::vector<std::string> Words(std::vector<std::string> row, const RowRun& run) {
+  row.insert(row.end(), run.more.begin(), run.more.end());
+  return row;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) line += " " + word;
+  return line;
+}
+
 // Where the row's record goes besides the --log file every row names: standard error
 // where that is the board's, else nowhere (standard error being the caller's, or the
 // caller's side's).
@@ -69,7 +88,7 @@ struct Board {
   int timeLine;          // the drop file's time line, and what a timed run writes there
   const char* timeValue;
   // The door started as the board starts it, the drop file's time line as given.
-  DoorStart (*start)(const DoorPlace& place, const char* timeValue);
+  DoorStart (*start)(const DoorPlace& place, const RowRun& run);
 };
 
 void PrintTo(const Board& board, std::ostream* out) {
@@ -79,11 +98,11 @@ void PrintTo(const Board& board, std::ostream* out) {
 // Synchronet, a native program with I/O by socket (src/sbbs3/xtrn.cpp, external(), Unix:
 // fork, standard input and output /dev/null, standard error a pipe it logs, the passthru
 // socket by its number): the row's command line, `--door %f --dir DIR`.
-DoorStart SynchronetSocket(const DoorPlace& place, const char* time) {
+DoorStart SynchronetSocket(const DoorPlace& place, const RowRun& run) {
   fs::path file =
-      WriteDropFile(place, "node3/DOOR32.SYS", testing::SynchronetSocketDoor32, 9, time);
-  DoorStart start = place.Start(
-      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)});
+      WriteDropFile(place, "node3/DOOR32.SYS", testing::SynchronetSocketDoor32, 9, run.time);
+  DoorStart start = place.Start(Words(
+      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)}, run));
   start.inheritedDescriptor = 12;
   start.boardKeepsSocket = true;
   start.callerTelnet = false;  // the passthru: the board has taken telnet out
@@ -93,10 +112,11 @@ DoorStart SynchronetSocket(const DoorPlace& place, const char* time) {
 
 // Synchronet with I/O by standard input and output: forkpty, cooked, the caller's size,
 // standard error the logging pipe, which also reaches the caller.
-DoorStart SynchronetStdio(const DoorPlace& place, const char* time) {
-  fs::path file = WriteDropFile(place, "node3/DOOR32.SYS", testing::SynchronetStdioDoor32, 9, time);
-  DoorStart start = place.Start(
-      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)});
+DoorStart SynchronetStdio(const DoorPlace& place, const RowRun& run) {
+  fs::path file =
+      WriteDropFile(place, "node3/DOOR32.SYS", testing::SynchronetStdioDoor32, 9, run.time);
+  DoorStart start = place.Start(Words(
+      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)}, run));
   start.link = Link::Pty;
   start.stderrToPipe = true;
   return start;
@@ -104,10 +124,12 @@ DoorStart SynchronetStdio(const DoorPlace& place, const char* time) {
 
 // ENiGMA½'s io: stdio (core/door.js: node-pty's forkpty, cooked, the caller's size, all
 // three standard descriptors the pty; the working directory the program's own folder).
-DoorStart EnigmaStdio(const DoorPlace& place, const char* time) {
+DoorStart EnigmaStdio(const DoorPlace& place, const RowRun& run) {
   fs::path file = WriteDropFile(place, "drop/node3/door32.sys", testing::EnigmaDoor32);
-  DoorStart start = place.Start({"--door", file.string(), "--dir", place.AppsDir().string(),
-                                 "--time-limit", time ? time : "30", "--log", Log(place)});
+  DoorStart start =
+      place.Start(Words({"--door", file.string(), "--dir", place.AppsDir().string(), "--time-limit",
+                         run.time ? run.time : "30", "--log", Log(place)},
+                        run));
   start.link = Link::Pty;
   start.stderrIsConnection = true;
   start.directory = fs::path(VRXAPP_BINARY).parent_path();
@@ -117,11 +139,12 @@ DoorStart EnigmaStdio(const DoorPlace& place, const char* time) {
 // ENiGMA½'s io: socket: a one-off server whose port is {srvPort}; the door connects to
 // it. Its three standard descriptors are still one pty, which nobody reads (/dev/null
 // here).
-DoorStart EnigmaSocket(const DoorPlace& place, const char* time) {
+DoorStart EnigmaSocket(const DoorPlace& place, const RowRun& run) {
   fs::path file = WriteDropFile(place, "drop/node3/door32.sys", testing::EnigmaDoor32);
-  DoorStart start = place.Start({"--connect", "127.0.0.1:{srvPort}", "--door", file.string(),
-                                 "--dir", place.AppsDir().string(), "--time-limit",
-                                 time ? time : "30", "--log", Log(place)});
+  DoorStart start = place.Start(Words(
+      {"--connect", "127.0.0.1:{srvPort}", "--door", file.string(), "--dir",
+       place.AppsDir().string(), "--time-limit", run.time ? run.time : "30", "--log", Log(place)},
+      run));
   start.connectBack = true;
   start.callerTelnet = false;
   start.stderrIsConnection = true;
@@ -131,11 +154,11 @@ DoorStart EnigmaSocket(const DoorPlace& place, const char* time) {
 // Maximus NG's xtern_door32 (src/max/core/xspawn.c: fork, the session's local socket
 // kept at its number, which carries the caller's telnet as maxtel relays it; the
 // standard descriptors Maximus' own console, /dev/null here): `--door %#/door32.sys`.
-DoorStart MaximusDoor32(const DoorPlace& place, const char* time) {
+DoorStart MaximusDoor32(const DoorPlace& place, const RowRun& run) {
   fs::path file =
-      WriteDropFile(place, "run/tmp/node01/door32.sys", testing::MaximusDoor32, 9, time);
-  DoorStart start = place.Start(
-      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)});
+      WriteDropFile(place, "run/tmp/node01/door32.sys", testing::MaximusDoor32, 9, run.time);
+  DoorStart start = place.Start(Words(
+      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)}, run));
   start.stderrIsConnection = true;  // all three Maximus' console
   start.inheritedDescriptor = 5;
   start.localSocket = true;
@@ -145,11 +168,12 @@ DoorStart MaximusDoor32(const DoorPlace& place, const char* time) {
 
 // Maximus NG's xtern_run: openpty with no size and the kernel's cooked settings, all
 // three standard descriptors the pty: `--door %#/Dorinfo1.Def --node %k`.
-DoorStart MaximusPty(const DoorPlace& place, const char* time) {
+DoorStart MaximusPty(const DoorPlace& place, const RowRun& run) {
   fs::path file =
-      WriteDropFile(place, "run/tmp/node01/Dorinfo1.Def", testing::MaximusDorinfo1, 12, time);
-  DoorStart start = place.Start({"--door", file.string(), "--dir", place.AppsDir().string(),
-                                 "--node", "1", "--log", Log(place)});
+      WriteDropFile(place, "run/tmp/node01/Dorinfo1.Def", testing::MaximusDorinfo1, 12, run.time);
+  DoorStart start = place.Start(Words({"--door", file.string(), "--dir", place.AppsDir().string(),
+                                       "--node", "1", "--log", Log(place)},
+                                      run));
   start.link = Link::Pty;
   start.window.reset();
   start.stderrIsConnection = true;
@@ -158,12 +182,12 @@ DoorStart MaximusPty(const DoorPlace& place, const char* time) {
 
 // Magicka with stdio = false (src/doors.c: execvp of "COMMAND NODE SOCKET", every
 // descriptor inherited, the caller's telnet socket among them): the README's script.
-DoorStart Magicka(const DoorPlace& place, const char* time) {
-  WriteDropFile(place, "magicka/node3/door32.sys", testing::MagickaDoor32, 9, time);
+DoorStart Magicka(const DoorPlace& place, const RowRun& run) {
+  WriteDropFile(place, "magicka/node3/door32.sys", testing::MagickaDoor32, 9, run.time);
   fs::path script =
       WriteScript(place, "exec " + ProgramWords(place) + " --door " +
                              (place.Base() / "magicka").string() + "/node\"$1\"/door32.sys --dir " +
-                             place.AppsDir().string() + " --log " + Log(place));
+                             place.AppsDir().string() + " --log " + Log(place) + Joined(run.more));
   DoorStart start = place.Start({"3", "7"});
   start.program = script;
   start.wrapper.clear();
@@ -175,10 +199,10 @@ DoorStart Magicka(const DoorPlace& place, const char* time) {
 // Mystic on Linux (mystic/bbs_common.pas ShellDOS: /bin/sh -c with the node's pty, made
 // by forkpty with no size, cooked for the door, as all three standard descriptors):
 // menu command D3, `--door %Pdoor32.sys`.
-DoorStart MysticLinux(const DoorPlace& place, const char* time) {
-  fs::path file = WriteDropFile(place, "temp3/door32.sys", testing::MysticDoor32, 9, time);
-  DoorStart start = place.Start(
-      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)});
+DoorStart MysticLinux(const DoorPlace& place, const RowRun& run) {
+  fs::path file = WriteDropFile(place, "temp3/door32.sys", testing::MysticDoor32, 9, run.time);
+  DoorStart start = place.Start(Words(
+      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)}, run));
   start.link = Link::Pty;
   start.window.reset();
   start.stderrIsConnection = true;
@@ -187,10 +211,11 @@ DoorStart MysticLinux(const DoorPlace& place, const char* time) {
 
 // WWIV 5 on Linux, Exec Mode STDIO (bbs/exec_unix.cpp: forkpty with the TTYDEF cooked
 // settings and 80×25, /bin/bash -c, all three standard descriptors the pty): `--door %E`.
-DoorStart WwivStdio(const DoorPlace& place, const char* time) {
-  fs::path file = WriteDropFile(place, "e/1/temp/door32.sys", testing::WwivLinuxDoor32, 9, time);
-  DoorStart start = place.Start(
-      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)});
+DoorStart WwivStdio(const DoorPlace& place, const RowRun& run) {
+  fs::path file =
+      WriteDropFile(place, "e/1/temp/door32.sys", testing::WwivLinuxDoor32, 9, run.time);
+  DoorStart start = place.Start(Words(
+      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)}, run));
   start.link = Link::Pty;
   start.stderrIsConnection = true;
   return start;
@@ -198,11 +223,12 @@ DoorStart WwivStdio(const DoorPlace& place, const char* time) {
 
 // Envy (Envy/Door.cpp runExternal: openpty 80×24 made raw, the script execvp'd with the
 // node as its one argument, standard error Envy's own): the README's script.
-DoorStart Envy(const DoorPlace& place, const char* time) {
-  WriteDropFile(place, "envy/tmp/1/door32.sys", testing::EnvyDoor32, 9, time);
-  fs::path script = WriteScript(
-      place, "exec " + ProgramWords(place) + " --door \"" + (place.Base() / "envy").string() +
-                 "/tmp/$1/door32.sys\" --dir " + place.AppsDir().string() + " --log " + Log(place));
+DoorStart Envy(const DoorPlace& place, const RowRun& run) {
+  WriteDropFile(place, "envy/tmp/1/door32.sys", testing::EnvyDoor32, 9, run.time);
+  fs::path script =
+      WriteScript(place, "exec " + ProgramWords(place) + " --door \"" +
+                             (place.Base() / "envy").string() + "/tmp/$1/door32.sys\" --dir " +
+                             place.AppsDir().string() + " --log " + Log(place) + Joined(run.more));
   DoorStart start = place.Start({"1"});
   start.program = script;
   start.wrapper.clear();
@@ -215,10 +241,11 @@ DoorStart Envy(const DoorPlace& place, const char* time) {
 // ViSiON/3 (internal/menu/door_handler_native.go: exec.Command with the session as
 // standard input, output and error, which Go makes a pipe in and one pipe out for both):
 // `"commands": [PROGRAM, "--door", "{DROPFILE}", ...]`.
-DoorStart Vision3(const DoorPlace& place, const char* time) {
-  fs::path file = WriteDropFile(place, "vision3_node1/DOOR32.SYS", testing::Vision3Door32, 9, time);
-  DoorStart start = place.Start(
-      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)});
+DoorStart Vision3(const DoorPlace& place, const RowRun& run) {
+  fs::path file =
+      WriteDropFile(place, "vision3_node1/DOOR32.SYS", testing::Vision3Door32, 9, run.time);
+  DoorStart start = place.Start(Words(
+      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)}, run));
   start.link = Link::Pipes;
   start.stderrIsConnection = true;
   return start;
@@ -303,7 +330,7 @@ TEST_P(BoardTableTest, AWholeApplicationIsSavedAsTheModelSavesIt) {
   std::vector<Key> keys = Keys({{EnterKey, EnterKey}, PersonalAnswers, Typed("y")});
   ScriptedRun saved = RunScripted(keys);
   ASSERT_EQ(saved.files.size(), 1u);
-  DoorSession session([&](const DoorPlace& place) { return board.start(place, nullptr); });
+  DoorSession session([&](const DoorPlace& place) { return board.start(place, {}); });
   DoorCall& call = *session;
   ExpectGolden(call, "menu.txt");
   call.SendKeys(keys, board.telnetOnTheWire ? EnterBytes::CrNul : EnterBytes::Cr);
@@ -324,7 +351,9 @@ TEST_P(BoardTableTest, AWholeApplicationIsSavedAsTheModelSavesIt) {
 
 TEST_P(BoardTableTest, TheCallersTimeEndsTheCallWithFour) {
   const Board& board = GetParam();
-  DoorSession session([&](const DoorPlace& place) { return board.start(place, board.timeValue); });
+  DoorSession session([&](const DoorPlace& place) {
+    return board.start(place, {board.timeValue, {}});
+  });
   DoorCall& call = *session;
   door::DoorExit exit = session.WaitForExit();
   ASSERT_TRUE(exit.exited) << "still running";
@@ -334,6 +363,38 @@ TEST_P(BoardTableTest, TheCallersTimeEndsTheCallWithFour) {
             std::string(board.who) + ": time; no file (the caller's time ran out before a save)");
   ExpectOnlyTheScreens(board, call);
   ExpectBoardAsFound(call);
+}
+
+// The endings a caller brings about, each with its status and the record's ending: Esc
+// at the menu, a hang-up at the menu, and the idle limit (made short for the run).
+TEST_P(BoardTableTest, EachEndingEndsWithItsStatus) {
+  const Board& board = GetParam();
+  struct Ending {
+    const char* name;
+    int status;
+    const char* recorded;
+  };
+  const Ending endings[] = {
+      {"Esc at the menu", 0, ": declined: Esc at the menu; no file (not saved)"},
+      {"a hang-up", 129, ": hung up; no file (the caller hung up before a save)"},
+      {"the idle limit", 3, ": idle; no file (the idle limit ended the call before a save)"},
+  };
+  for (const Ending& ending : endings) {
+    bool idle = ending.status == 3;
+    RowRun run{nullptr,
+               idle ? std::vector<std::string>{"--idle", "1s"} : std::vector<std::string>{}};
+    DoorSession session([&](const DoorPlace& place) { return board.start(place, run); });
+    DoorCall& call = *session;
+    ExpectGolden(call, "menu.txt");
+    if (ending.status == 0) call.SendKeys({CharKey(Escape)});
+    if (ending.status == 129) call.HangUp();
+    door::DoorExit exit = session.WaitForExit();
+    ASSERT_TRUE(exit.exited) << ending.name << ": still running";
+    EXPECT_EQ(exit.status, ending.status) << ending.name;
+    EXPECT_EQ(RecordOf(board, session), std::string(board.who) + ending.recorded) << ending.name;
+    if (ending.status != 129) ExpectOnlyTheScreens(board, call);
+    if (ending.status != 129) ExpectBoardAsFound(call);
+  }
 }
 
 // ENiGMA½ converts the door's output for a caller on a UTF-8 terminal, and hands that
@@ -355,7 +416,7 @@ TEST(BoardKeysTest, ACallerOnAUtf8TerminalSavesWhatACp437CallerSaves) {
   ScriptedRun saved = RunScripted(Keys({{EnterKey, EnterKey}, PersonalAnswers, Typed("y")}));
   ASSERT_EQ(saved.files.size(), 1u);
   for (const std::vector<Key>* answers : {&PersonalAnswers, &utf8Answers}) {
-    DoorSession session([](const DoorPlace& place) { return EnigmaStdio(place, nullptr); });
+    DoorSession session([](const DoorPlace& place) { return EnigmaStdio(place, {}); });
     ExpectGolden(*session, "menu.txt");
     session->SendKeys(Keys({{EnterKey, EnterKey}, *answers, Typed("y")}), EnterBytes::Cr);
     ASSERT_TRUE(session.WaitForExit().exited) << "still running";
