@@ -366,7 +366,8 @@ TEST_P(BoardTableTest, TheCallersTimeEndsTheCallWithFour) {
 }
 
 // The endings a caller brings about, each with its status and the record's ending: Esc
-// at the menu, a hang-up at the menu, and the idle limit (made short for the run).
+// at the menu, a hang-up at the menu, and the idle limit (made short for the run, so that
+// it may come before the menu is on the screen).
 TEST_P(BoardTableTest, EachEndingEndsWithItsStatus) {
   const Board& board = GetParam();
   struct Ending {
@@ -382,10 +383,10 @@ TEST_P(BoardTableTest, EachEndingEndsWithItsStatus) {
   for (const Ending& ending : endings) {
     bool idle = ending.status == 3;
     RowRun run{nullptr,
-               idle ? std::vector<std::string>{"--idle", "1s"} : std::vector<std::string>{}};
+               idle ? std::vector<std::string>{"--idle", "2s"} : std::vector<std::string>{}};
     DoorSession session([&](const DoorPlace& place) { return board.start(place, run); });
     DoorCall& call = *session;
-    ExpectGolden(call, "menu.txt");
+    if (!idle) ExpectGolden(call, "menu.txt");  // the idle limit may come before it
     if (ending.status == 0) call.SendKeys({CharKey(Escape)});
     if (ending.status == 129) call.HangUp();
     door::DoorExit exit = session.WaitForExit();
