@@ -148,7 +148,7 @@ void EndConnectionInOrder(int fd, std::chrono::milliseconds limit) {
     int ready = poll(&in, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
-    ssize_t count = recv(fd, dropped, sizeof dropped, MSG_DONTWAIT);
+    ssize_t count = recv(fd, dropped, sizeof dropped, 0);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (count <= 0) break;  // the other end has closed (or reset)
   }
