@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "terminal/terminal_caps.h"
+#include "device/terminal_caps.h"
 
 namespace vrx::bench {
 

@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "benchmarks.h"
+#include "device/presenter.h"
 #include "figures.h"
 #include "pty_session.h"
 #include "recording.h"
 #include "session_script.h"
 #include "session_steps.h"
-#include "terminal/presenter.h"
 
 namespace vrx::bench {
 

@@ -91,7 +91,7 @@ std::optional<std::chrono::steady_clock::time_point> Earliest(
 }  // namespace
 
 ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
-    : WaitingDevice(CallerEscapeGap),
+    : StreamDevice(CallerEscapeGap),
       settings_(settings),
       output_(settings.output, AnsiBbsCaps(settings.cells)),
       bucket_(settings.baud / 10, Clock::now()),
@@ -100,6 +100,7 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
     throw std::system_error(errno, std::generic_category(), "cannot make the signal pipe");
   }
   signalsInstalled_ = true;
+  decoder_ = KeyDecoder(0x7F, settings_.cells);
   try {
     terminal_ = TakeCallerTerminal(settings_.input, settings_.output, UndoBytes(settings_.cells));
     if (terminal_) window_ = TerminalWindow(*terminal_).value_or(AssumedCallerWindow);
@@ -194,6 +195,7 @@ std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
 }
 
 void ConnectionDevice::Pump(std::optional<Clock::time_point> until) {
+  if (output_.WantsWrite() && !output_.FrameHeld()) LookAtHeld();
   bool writable = output_.WantsWrite() && !output_.FrameHeld() && Budget() > 0;
   until = NextWake(until);
   // A side that has ended is watched no more: its hang-up would wake every wait.
@@ -289,7 +291,7 @@ void ConnectionDevice::TakeData(std::string_view data) {
   if (data.empty()) return;
   // Only keys keep the call alive, and a NUL is none (the telnet layer drops its own).
   if (data.find_first_not_of('\0') != std::string_view::npos) lastTyped_ = Clock::now();
-  DecodeTyped(data, settings_.cells);
+  Decode(data);
 }
 
 void ConnectionDevice::CheckLimits() {
@@ -348,11 +350,16 @@ void ConnectionDevice::HangUp() {
   throw ProgramInterrupted{HangUpSignal};
 }
 
-// What may go now: as much as the pace allows, and nothing while the caller has not
-// taken what was sent before (the kernel would hold frames older than the newest). No
-// new frame is made while the caller's client has not said it read the last one.
-std::size_t ConnectionDevice::Budget() {
+// Whether the caller has taken what was sent before: bytes it has not would reach it
+// long after newer frames were made (the kernel would hold frames older than the newest).
+void ConnectionDevice::LookAtHeld() {
   held_ = NotYetTaken(settings_.output) > 0;
+}
+
+// What may go now: as much as the pace allows, and nothing while the caller had not
+// taken what was sent before when last looked at. No new frame is made while the
+// caller's client has not said it read the last one.
+std::size_t ConnectionDevice::Budget() {
   return held_ ? 0 : PaceBudget();
 }
 
@@ -361,10 +368,15 @@ std::string ConnectionDevice::MarkBehind(std::size_t frameBytes) {
   if (lastFrame_ || !marks_.MarkEachFrame()) return {};
   Clock::duration frameTime{};
   if (bucket_.Limited()) {
-    frameTime = std::chrono::microseconds(frameBytes * 10'000'000 / settings_.baud);
+    frameTime = std::chrono::microseconds(frameBytes * 10'000'000 / Baud());
   }
   marks_.MarkSent(Clock::now(), frameBytes, frameTime);
   return telnet_.RequestMark();
+}
+
+// The line's rate in bits a second, asked only where the line is paced (so positive).
+std::size_t ConnectionDevice::Baud() const {
+  return static_cast<std::size_t>(settings_.baud);
 }
 
 // What the line's pace allows now.
@@ -376,6 +388,7 @@ std::size_t ConnectionDevice::PaceBudget() {
 // gone is noted, not thrown: the keys that came before its end still count.
 void ConnectionDevice::Send() {
   if (hungUp_ || OutputGone() || !output_.WantsWrite()) return;
+  LookAtHeld();
   std::size_t budget = Budget();
   if (budget > 0) bucket_.Spend(output_.Send(budget));
 }
@@ -387,7 +400,7 @@ void ConnectionDevice::Send() {
 void ConnectionDevice::Drain(std::chrono::seconds grace) {
   Clock::time_point until = Clock::now() + grace;
   if (bucket_.Limited() && grace > 0s) {
-    until += std::chrono::seconds(output_.PendingBytes() * 10 / settings_.baud + 1);
+    until += std::chrono::seconds(output_.PendingBytes() * 10 / Baud() + 1);
   }
   if (std::size_t budget = PaceBudget(); budget > 0) bucket_.Spend(output_.Send(budget));
   while (output_.WantsWrite() && !output_.Lost() && Clock::now() < until) {

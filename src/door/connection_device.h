@@ -15,14 +15,14 @@
 
 #include "console/device.h"
 #include "console/program_end.h"
+#include "device/frame_marks.h"
+#include "device/frame_output.h"
+#include "device/stream_device.h"
+#include "device/terminal_caps.h"
 #include "door/telnet.h"
 #include "door/token_bucket.h"
 #include "door/urgent_inline.h"
 #include "platform/held_signals.h"
-#include "terminal/frame_marks.h"
-#include "terminal/frame_output.h"
-#include "terminal/terminal_caps.h"
-#include "terminal/waiting_device.h"
 
 namespace vrx {
 
@@ -47,7 +47,7 @@ struct ConnectionSettings {
 // A window of this size is assumed until the caller reports its own.
 inline constexpr CallerWindowSize AssumedCallerWindow{80, 25};
 
-class ConnectionDevice : public WaitingDevice {
+class ConnectionDevice : public StreamDevice {
  public:
   // Takes over the descriptors (non-blocking while in use) and sends the telnet greeting.
   explicit ConnectionDevice(const ConnectionSettings& settings);
@@ -86,8 +86,10 @@ class ConnectionDevice : public WaitingDevice {
   FrameOutput& Frames() override { return output_; }
   int WindowColumns() const override { return window_.columns; }
   void SendNow() override { Send(); }
+  void LookAtHeld();
   std::size_t Budget();
   std::size_t PaceBudget();
+  std::size_t Baud() const;
   void Send();
   void Drain(std::chrono::seconds grace);
   void LetTheLineBeRead();

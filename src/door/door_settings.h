@@ -7,11 +7,11 @@
 #include <optional>
 #include <variant>
 
+#include "device/terminal_caps.h"
 #include "door/connect_out.h"
 #include "door/connection_device.h"
 #include "door/descriptor_check.h"
 #include "door/drop_file.h"
-#include "terminal/terminal_caps.h"
 
 namespace vrx {
 

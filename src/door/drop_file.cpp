@@ -7,6 +7,7 @@
 #include "door/drop_file.h"
 
 #include "platform/safe_open.h"
+#include "platform/system_family.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -123,7 +124,7 @@ class Reader {
 
   std::string_view Line(int number) const {
     if (!Has(number)) Fail(number, "is missing");
-    return Trimmed(lines_[number - 1]);
+    return Trimmed(lines_[static_cast<std::size_t>(number - 1)]);  // lines count from 1
   }
 
   long long Number(int number, long long low, long long high) const {
@@ -149,13 +150,16 @@ class Reader {
     return Number(number, -MaxMinutes * per, MaxMinutes * per);
   }
 
+  // A line's rate in bits a second, 0 … MaxBaud, which a long holds on every system.
+  long Baud(int number) const { return static_cast<long>(Number(number, 0, MaxBaud)); }
+
   // A rate that may have the line's settings after it: "2400 BAUD,N,8,1".
-  long long Rate(int number) const {
+  long Rate(int number) const {
     std::string_view value = Line(number);
     std::size_t end = value.find_first_of(" ,");
     std::optional<long long> rate = WholeNumber(value.substr(0, end));
     if (!rate) Fail(number, "is not a rate");
-    return InRange(number, *rate, 0, MaxBaud);
+    return static_cast<long>(InRange(number, *rate, 0, MaxBaud));
   }
 
   // A count of seconds that may have a fraction, which is dropped: "3600.00".
@@ -287,7 +291,7 @@ DropFile ReadDoor32(std::string_view text) {
       drop.commType = CommType::Serial;  // the board has done the telnet part
     }
   }
-  drop.baud = reader.Number(Door32Baud, 0, MaxBaud);
+  drop.baud = reader.Baud(Door32Baud);
   drop.realName = reader.Text(Door32RealName);
   drop.alias = reader.Text(Door32Alias);
   std::string board = reader.Text(Door32Board);
@@ -309,7 +313,7 @@ DropFile ReadDoorSys(std::string_view text) {
   DropFile drop;
   drop.format = DropFileFormat::DoorSys;
   SetSerialPort(drop, reader.Port(DoorSysPort));
-  drop.baud = reader.Number(DoorSysBaud, 0, MaxBaud);
+  drop.baud = reader.Baud(DoorSysBaud);
   drop.node = static_cast<int>(reader.Number(DoorSysNode, 0, MaxNode));
   drop.realName = reader.Text(DoorSysName);
   drop.timeLeft = Left(reader.TimeLeft(DoorSysMinutes), Minute);
@@ -360,7 +364,7 @@ DropFile ReadChainTxt(std::string_view text) {
   bool remote = reader.Number(ChainRemote, 0, 1) != 0;
   drop.timeLeft = Left(reader.Seconds(ChainSeconds, MaxMinutes * 60), Second);
   std::string_view baud = reader.Line(ChainBaud);
-  drop.baud = Uppered(baud) == "KB" ? 0 : reader.Number(ChainBaud, 0, MaxBaud);
+  drop.baud = Uppered(baud) == "KB" ? 0 : reader.Baud(ChainBaud);
   long long port = reader.Number(ChainPort, 0, MaxPort);
   // The port is written for a local caller too: line 15 says whether there is a line.
   if (remote) {
@@ -372,11 +376,8 @@ DropFile ReadChainTxt(std::string_view text) {
 
 // Windows' paths part folders by a backslash too, and may start with a drive.
 std::string_view BaseName(std::string_view name) {
-#if defined(_WIN32)
-  std::size_t slash = name.find_last_of("/\\:");
-#else
-  std::size_t slash = name.rfind('/');
-#endif
+  constexpr const char* Separators = ThisSystem == SystemFamily::Windows ? "/\\:" : "/";
+  std::size_t slash = name.find_last_of(Separators);
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace vrx {
@@ -27,6 +28,14 @@ void CloseDescriptor(int fd);
 
 // Whether fd is an open descriptor.
 bool IsOpenDescriptor(int fd);
+
+// Makes fd non-blocking (or blocking again); returns whether it was non-blocking
+// before, none on an error.
+std::optional<bool> SetNonBlocking(int fd, bool nonBlocking);
+
+// Waits up to `milliseconds` for fd to take bytes; async-signal-safe (the restore on a
+// dying signal uses it). False when the time ran out or the wait failed.
+bool WaitWritableWithin(int fd, int milliseconds);
 
 // 0 when `path` names a directory; else errno of looking at it, ENOTDIR for
 // something that is no directory.

@@ -73,11 +73,7 @@ void ExpectWholeApplication(DoorSession& session, const std::vector<Key>& keys) 
   DoorCall& call = *session;
   ExpectGolden(call, "menu.txt");
   call.SendKeys(Keys({keys, Typed("y")}), EnterBytes::Cr);
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited) << "still running";
-  EXPECT_EQ(exit.status, 0) << call.Stderr();
-  EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
-  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+  ASSERT_TRUE(ExpectEndedAsModel(session, saved));
   EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
   EXPECT_EQ(call.TerminalFault(), "");
   ExpectLeftUsable(call.Data());

@@ -21,10 +21,7 @@ class TerminalTest : public ::testing::TestWithParam<PaneTerminal> {
     TmuxSession session(GetParam());
     ASSERT_TRUE(session.Start()) << session.Stderr();
     session.SendKeys(keys);
-    std::optional<int> status = session.WaitForExit();
-    ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
-    EXPECT_EQ(*status, expected.exitStatus) << session.Stderr();
-    EXPECT_EQ(DifferencesFromModel(session.Capture(), expected.screen), "");
+    ASSERT_TRUE(ExpectEndedAsModel(session, expected));
     EXPECT_EQ(session.Cursor(), std::make_pair(RowBelowText(expected.screen), 1));
     EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
   }

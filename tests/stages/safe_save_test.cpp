@@ -8,6 +8,7 @@
 
 #include "output/application_file.h"
 #include "output/safe_save.h"
+#include "platform/system_family.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
 
@@ -78,9 +79,9 @@ TEST(SystemSafeSave, AnAbbreviationNeverNamesADevice) {
   }
 }
 
-#ifdef _WIN32
 // What Windows allows in no name fails the save, and the temporary file goes with it.
 TEST(SystemSafeSave, ANameWindowsRefusesLeavesNothing) {
+  if (ThisSystem != SystemFamily::Windows) GTEST_SKIP() << "POSIX names take these characters";
   testing::ScratchDirectory scratch;
   for (std::string abbreviation : {"?", "*", "<", ">", "|", "\""}) {
     SCOPED_TRACE(abbreviation);
@@ -92,7 +93,6 @@ TEST(SystemSafeSave, ANameWindowsRefusesLeavesNothing) {
     EXPECT_TRUE(NamesIn(scratch.Path()).empty());
   }
 }
-#endif
 
 }  // namespace
 }  // namespace vrx

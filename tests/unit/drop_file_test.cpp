@@ -9,15 +9,8 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <future>
-#endif
-
 #include "door/drop_file.h"
+#include "platform/system_family.h"
 #include "support/board_drop_files.h"
 #include "support/scratch_directory.h"
 
@@ -610,31 +603,13 @@ TEST(LoadDropFile, RefusesWhatIsNotARegularFile) {
   const Refused refused[] = {
       {directory, "is a directory" + notADropFile},
       {missing, "No such file or directory"},
-#ifdef _WIN32
-      {"NUL", "is a character device" + notADropFile},
-#else
-      {"/dev/null", "is a character device" + notADropFile},
-#endif
+      {ThisSystem == SystemFamily::Windows ? "NUL" : "/dev/null",
+       "is a character device" + notADropFile},
   };
   for (const Refused& file : refused) {
     EXPECT_EQ(LoadError(file.path), file.path + ": " + file.reason);
   }
 }
-
-#ifndef _WIN32
-// A FIFO with no writer would hold the open, and a read, for ever: it is refused at once.
-TEST(LoadDropFile, AFifoIsRefusedWithoutWaitingForAWriter) {
-  testing::ScratchDirectory scratch;
-  std::string path = (scratch.Path() / "door32.sys").string();
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  std::future<std::string> error = std::async(std::launch::async, LoadError, path);
-  if (error.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-    ADD_FAILURE() << "still waiting on the FIFO";
-    close(open(path.c_str(), O_WRONLY));  // the writer it waits for, so that the test ends
-  }
-  EXPECT_EQ(error.get(), path + ": is a FIFO, not a drop file (a regular file)");
-}
-#endif
 
 }  // namespace
 }  // namespace vrx

@@ -1,7 +1,7 @@
 // The holding rule of frames paced by marks, on a clock of the test's own.
 #include <gtest/gtest.h>
 
-#include "terminal/frame_marks.h"
+#include "device/frame_marks.h"
 
 namespace vrx {
 namespace {

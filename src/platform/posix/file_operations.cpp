@@ -2,6 +2,7 @@
 // named through its /proc link (which needs no privilege) by linkat; where either is
 // missing the two fail with EOPNOTSUPP and the save takes a named temporary file,
 // which needs only POSIX.1-2008: open with O_EXCL and O_NOFOLLOW, fsync, rename or link.
+// Where fsync leaves the data in the drive's cache (macOS), F_FULLFSYNC puts it on the disk.
 #include "platform/file_operations.h"
 
 #include "vrxapp_features.h"
@@ -45,6 +46,15 @@ int LinkUnnamed([[maybe_unused]] int fd, [[maybe_unused]] const std::string& pat
 #endif
 }
 
+// On the disk itself where the system can ask the drive for that; else (or where the
+// file system refuses, as a network one may) as far as fsync takes it.
+int FlushToDisk(int fd) {
+#if VRXAPP_HAVE_F_FULLFSYNC
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+  return ::fsync(fd);
+}
+
 }  // namespace
 
 FileOperations SystemFileOperations() {
@@ -64,7 +74,7 @@ FileOperations SystemFileOperations() {
   operations.write = [](int fd, const char* data, std::size_t size) {
     return static_cast<long>(::write(fd, data, size));
   };
-  operations.flush = [](int fd) { return ::fsync(fd); };
+  operations.flush = FlushToDisk;
   operations.close = [](int fd) { return ::close(fd); };
   operations.rename = [](const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str());
@@ -93,7 +103,7 @@ bool IsAppendOnlyDirectory([[maybe_unused]] const std::string& directory) {
 void SyncDirectory(const std::string& directory) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);
+  FlushToDisk(fd);
   ::close(fd);
 }
 

@@ -1,7 +1,10 @@
 // The socket's kind by fstat, getsockopt and getpeername; the connection out by
 // getaddrinfo, a non-blocking connect to each address in turn and one poll until the
-// common deadline.
+// common deadline; the socket made close-on-exec and non-blocking in the call that makes
+// it where the system can (SOCK_CLOEXEC), else by fcntl at once.
 #include "platform/sockets.h"
+
+#include "vrxapp_features.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -42,7 +45,7 @@ int FinishConnect(int fd, Clock::time_point deadline) {
 
 // 0 once connected, else errno; the socket in `fd` (closed again on failure).
 int TryAddress(const addrinfo& address, Clock::time_point deadline, int& fd) {
-#if defined(SOCK_CLOEXEC) && defined(SOCK_NONBLOCK)
+#if VRXAPP_HAVE_SOCK_CLOEXEC
   fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
               address.ai_protocol);
   if (fd < 0) return errno;

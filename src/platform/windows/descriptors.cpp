@@ -3,7 +3,8 @@
 // the board may be one Winsock of this process does not know (wine's, for one: recv
 // and select work on it, send does not): a call that answers WSAENOTSOCK goes on by
 // ReadFile and WriteFile on the same handle, as do a file's and the standard handles'
-// (0, 1, 2). Winsock's errors come back as errno.
+// (0, 1, 2). Winsock's errors come back as errno. The wait for writing is select's, the
+// blocking mode ioctlsocket's.
 #include "platform/descriptors.h"
 
 #ifndef NOMINMAX
@@ -92,6 +93,28 @@ int DirectoryError(const std::string& path) {
     return error == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
   }
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
+}
+
+// Winsock cannot tell a socket's mode: it makes every socket blocking, and boards pass
+// their doors blocking sockets, so the socket is taken to have been blocking (and is
+// made so again when the door gives it back). A socket inherited from a board that this
+// process's Winsock does not otherwise know (under wine) takes FIONBIO all the same.
+std::optional<bool> SetNonBlocking(int fd, bool nonBlocking) {
+  u_long mode = nonBlocking ? 1 : 0;
+  if (ioctlsocket(SocketOf(fd), NonBlockingRequest, &mode) != 0) {
+    errno = ErrnoOfWinsock(WSAGetLastError());
+    return std::nullopt;
+  }
+  return false;
+}
+
+bool WaitWritableWithin(int fd, int milliseconds) {
+  if (fd < 0) return false;
+  fd_set writable;
+  FD_ZERO(&writable);
+  FD_SET(SocketOf(fd), &writable);
+  timeval timeout{milliseconds / 1000, (milliseconds % 1000) * 1000};
+  return select(0, nullptr, &writable, nullptr, &timeout) > 0;
 }
 
 }  // namespace vrx

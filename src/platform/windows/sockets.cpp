@@ -92,7 +92,7 @@ int TryAddress(const addrinfo& address, Clock::time_point deadline, SOCKET& conn
   SetHandleInformation(reinterpret_cast<HANDLE>(connected), HANDLE_FLAG_INHERIT, 0);
   u_long nonBlocking = 1;
   int error = 0;
-  if (ioctlsocket(connected, FIONBIO, &nonBlocking) != 0) {
+  if (ioctlsocket(connected, NonBlockingRequest, &nonBlocking) != 0) {
     error = WSAGetLastError();
   } else if (connect(connected, address.ai_addr, static_cast<int>(address.ai_addrlen)) != 0) {
     error = WSAGetLastError();

@@ -43,7 +43,7 @@ std::optional<FileIdentity> IdentityOf(int fd) {
   }
   DWORD fileType = GetFileType(handle);
   if (fileType == FILE_TYPE_UNKNOWN) return std::nullopt;
-  return FileIdentity{HandleIdentity | fileType, FdOf(handle) & 0xFFFFFFFFull};
+  return FileIdentity{HandleIdentity | fileType, static_cast<unsigned int>(FdOf(handle))};
 }
 
 int OpenAppendingFile(const std::string& path) {

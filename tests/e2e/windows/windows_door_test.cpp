@@ -28,9 +28,9 @@
 #include "e2e/door_answers.h"
 #include "e2e/scripted_run.h"
 #include "e2e/windows/door_process.h"
-#include "support/loopback_sockets.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
+#include "support/windows/loopback_sockets.h"
 
 namespace vrx::e2e {
 namespace {

@@ -33,6 +33,7 @@
 #include "platform/wait.h"
 #include "platform/windows/console_control.h"
 #include "support/socket_pair.h"
+#include "support/windows/loopback_sockets.h"
 
 namespace vrx {
 namespace {

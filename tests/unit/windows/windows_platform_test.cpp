@@ -24,9 +24,9 @@
 #include "platform/output_queue.h"
 #include "platform/safe_open.h"
 #include "platform/wait.h"
-#include "support/loopback_sockets.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
+#include "support/windows/loopback_sockets.h"
 
 namespace vrx {
 namespace {
