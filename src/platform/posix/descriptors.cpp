@@ -3,6 +3,8 @@
 // by pselect where poll cannot wait on a terminal (macOS); both are async-signal-safe.
 #include "platform/descriptors.h"
 
+#include "platform/clock.h"
+
 #include "vrxapp_features.h"
 
 #include <fcntl.h>
