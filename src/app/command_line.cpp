@@ -8,7 +8,9 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,6 +96,30 @@ bool SetTimeLimit(Options& o, const char* value) {
   return o.connection.timeLimit.has_value();
 }
 
+bool SetMaxApps(Options& o, const char* value) {
+  std::optional<long> most = WholeNumber(value, 1, 1'000'000);
+  if (most) o.maxApplications = static_cast<std::size_t>(*most);
+  return most.has_value();
+}
+
+// Bytes, or with K, M or G after the number, kibibytes to gibibytes.
+bool SetKeepFree(Options& o, const char* value) {
+  std::string_view text = value;
+  constexpr std::string_view Units = "KMG";
+  std::uint64_t unit = 1;
+  if (std::size_t power = text.empty() ? Units.npos : Units.find(text.back());
+      power != Units.npos) {
+    unit = 1ull << (10 * (power + 1));
+    text.remove_suffix(1);
+  }
+  std::uint64_t number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return false;
+  if (number > std::numeric_limits<std::uint64_t>::max() / unit) return false;
+  o.keepFree = number * unit;
+  return true;
+}
+
 // Permission bits in octal, as chmod takes them; never a set-id or sticky bit, and never
 // writable by everyone.
 bool SetFileMode(Options& o, const char* value) {
@@ -121,6 +147,8 @@ constexpr std::array OptionTable = {
   OptionRow{"dir",        0,   true,              "DIR",         "write the application file in DIR",                 [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
   OptionRow{"file-mode",  0,   true,              "MODE",        "the file's permissions, octal (door: 600)",         SetFileMode},
   OptionRow{"log",        0,   true,              "FILE",        "append the record of each call to FILE",            [](Options& o, const char* v) { o.log = v; return *v != '\0'; }},
+  OptionRow{"max-apps",   0,   true,              "N",           "refuse callers once DIR holds N .APP files (1000)", SetMaxApps},
+  OptionRow{"keep-free",  0,   true,              "SIZE",        "refuse callers once DIR has less than SIZE free",  SetKeepFree},
   OptionRow{"telnet",     0,   false,             nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
   OptionRow{"stdio",      0,   false,             nullptr,       "serve the caller on stdin and stdout, no telnet",   [](Options& o, const char*) { return o.connection.stdio = true; }},
   OptionRow{"door",       0,   true,              "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
@@ -185,6 +213,8 @@ std::string Conflict(const Options& options) {
   if (options.connection.timeLimit) return std::string("--time-limit") + caller;
   if (line.node) return std::string("--node") + caller;
   if (options.log) return std::string("--log") + caller;
+  if (options.maxApplications) return std::string("--max-apps") + caller;
+  if (options.keepFree) return std::string("--keep-free") + caller;
   return {};
 }
 
@@ -274,10 +304,11 @@ constexpr const char* EscHelp = OnWindows ?
     "Alt with any key is ignored like every key not named above; Esc counts once\n"
     "nothing follows it for 40 ms (0.4 s on a caller's connection).\n";
 constexpr const char* CallerFileHelp = OnWindows ?
-    "the next free name, XX-VRX02.APP to XX-VRX99.APP, with the permissions DIR\n"
-    "gives the files made in it.\n" :
-    "the next free name, XX-VRX02.APP to XX-VRX99.APP, and is readable by its\n"
-    "owner only (0600) unless --file-mode says otherwise.\n";
+    "the next free name, XX-VRX02.APP to XX-VRXZZ.APP (counting 0-9, A-Z), then\n"
+    "XX-VR000.APP and on, with the permissions DIR gives the files made in it.\n" :
+    "the next free name, XX-VRX02.APP to XX-VRXZZ.APP (counting 0-9, A-Z), then\n"
+    "XX-VR000.APP and on, and is readable by its owner only (0600) unless\n"
+    "--file-mode says otherwise.\n";
 constexpr const char* BoardLineHelp = OnWindows ?
     "A board that puts the socket's handle\n"
     "on the command line passes it to --socket (and the node to --node). --connect\n"
@@ -292,6 +323,13 @@ constexpr const char* SignalStatus = OnWindows ?
     "limit or time ends the call; 128+N after signal N (130 for Ctrl+C, 129 also\n"
     "when a caller hangs up).\n";
 // clang-format on
+
+FolderBound BoundOf(const Options& options) {
+  FolderBound bound;
+  bound.maxApplications = options.maxApplications.value_or(bound.maxApplications);
+  bound.keepFree = options.keepFree.value_or(bound.keepFree);
+  return bound;
+}
 
 std::string HelpText() {
   std::string text = UsageLine;
@@ -340,7 +378,8 @@ std::string HelpText() {
   text +=
       "\n"
       "MINUTES may be given in seconds instead, with an s after them (30s). N for\n"
-      "--baud is 300 or more, or 0 for no pace. ";
+      "--baud is 300 or more, or 0 for no pace. SIZE is bytes, or K, M or G\n"
+      "after the number (100M). ";
   text += BoardLineHelp;
   text +=
       "\n"

@@ -4,10 +4,13 @@
 // options that need a POSIX system.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "door/door_settings.h"
+#include "output/application_file.h"
 #include "platform/system_family.h"
 
 namespace vrx {
@@ -23,6 +26,9 @@ struct Options {
   CallerLine line;                   // --socket, --connect, --node
   std::optional<unsigned> fileMode;  // the application file's permission bits, exactly
   std::optional<std::string> log;    // the file the sysop's record of each call is appended to
+  // --max-apps, --keep-free: how much a door may fill DIR
+  std::optional<std::size_t> maxApplications;
+  std::optional<std::uint64_t> keepFree;
 };
 
 struct CommandLine {
@@ -40,6 +46,9 @@ bool ServesACaller(const Options& options);
 // --socket, --connect, or a shortening of one): told apart before the command line is
 // read, so that not even a wrong option's message reaches a caller.
 bool NamesACallersConnection(int argc, char** argv);
+
+// How much a door may fill DIR: the options given, the defaults for the rest.
+FolderBound BoundOf(const Options& options);
 
 // The help text, from the same table: the options of this system only.
 std::string HelpText();

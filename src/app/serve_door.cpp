@@ -36,7 +36,7 @@ CallEnd CallEndOf(RunEnd end) {
 class ProgramAtTheDoor : public DoorProgram {
  public:
   explicit ProgramAtTheDoor(const Options& options)
-      : folder_(CallerFolder(options.directory, options.fileMode)) {}
+      : folder_(CallerFolder(options.directory, options.fileMode, BoundOf(options))) {}
 
   std::string FolderProblem() override { return ApplicationFolderProblem(folder_); }
 
@@ -75,9 +75,7 @@ int ServeDoor(const CommandLine& line, bool stderrIsCaller) {
   if (const auto* local = std::get_if<RunLocally>(&run)) {
     return RunLocal(options, program.Folder(), local->cells);
   }
-  const DoorEnd& end = std::get<DoorEnd>(run);
-  if (!end.recorded) return Complain(end.status, end.record.reason);
-  return end.status;
+  return std::get<DoorEnd>(run).status;
 }
 
 }  // namespace vrx

@@ -1,7 +1,6 @@
 // The door's run as the program serves it (door/door_run.h): the command line and
-// whether standard error is the caller's in; what the door's run cannot record said on
-// standard error, and a drop file that puts the caller at the local terminal run there,
-// with its own lines.
+// whether standard error is the caller's in, the exit status out; a drop file that puts
+// the caller at the local terminal is run there, with the local run's own lines.
 #pragma once
 
 #include "app/command_line.h"

@@ -10,7 +10,7 @@
 #include "door/connect_out.h"
 #include "door/descriptor_check.h"
 #include "door/drop_file.h"
-#include "platform/descriptors.h"
+#include "platform/held_folder.h"
 #include "platform/held_signals.h"
 #include "platform/network.h"
 #include "platform/signal_numbers.h"
@@ -60,12 +60,7 @@ std::optional<std::string> ReadyConnection(ServeCaller& caller) {
       return failed.what();
     }
   }
-  for (int fd : {settings.input, settings.output}) {
-    std::optional<std::string> problem = DescriptorProblem(fd, caller.need);
-    if (problem)
-      return "the caller's connection, descriptor " + std::to_string(fd) + ", " + *problem;
-  }
-  return std::nullopt;
+  return ConnectionProblem(settings.input, settings.output, caller.need);
 }
 
 // A signal's ending (on Windows, the console event or hang-up that stands for one): a
@@ -141,21 +136,10 @@ std::variant<DoorEnd, RunLocally> CheckAndRun(const DoorRequest& request, SysopL
   return RunConnection(caller, program, call);
 }
 
-// The sysop's log, or where the --log file will not open, the log without it and why.
-std::optional<std::string> OpenLog(const DoorRequest& request, std::optional<SysopLog>& log) {
-  try {
-    log.emplace(request.log, request.stderrIsCaller);
-    return std::nullopt;
-  } catch (const std::system_error& failed) {
-    log.emplace(std::nullopt, request.stderrIsCaller);
-    return failed.what();
-  }
-}
-
 }  // namespace
 
 std::string DirectoryProblem(const std::string& directory) {
-  if (int error = DirectoryError(directory); error != 0) {
+  if (int error = HeldFolder(directory).Error(); error != 0) {
     return "--dir " + directory + ": " + std::strerror(error);
   }
   return {};
@@ -164,25 +148,21 @@ std::string DirectoryProblem(const std::string& directory) {
 std::variant<DoorEnd, RunLocally> RunDoor(const DoorRequest& request, DoorProgram& program) {
   Call call;
   call.end.record.time = std::time(nullptr);
-  std::optional<SysopLog> log;
-  std::optional<std::string> logProblem = OpenLog(request, log);
+  SysopLog log(request.log, request.stderrIsCaller);
   std::variant<DoorEnd, RunLocally> run;
   if (!request.commandLineError.empty()) {
     run = call.Refused(2, request.commandLineError);
-  } else if (logProblem && !request.stderrIsCaller) {
-    call.end.recorded = false;  // standard error is the board's: the program above says why
-    return call.Refused(2, *logProblem);
-  } else if (logProblem) {
-    run = call.Refused(2, *logProblem);
+  } else if (log.Problem()) {
+    run = call.Refused(2, *log.Problem());  // recorded where the record goes without it
   } else {
-    run = CheckAndRun(request, *log, program, call);
+    run = CheckAndRun(request, log, program, call);
   }
   if (std::holds_alternative<RunLocally>(run)) return run;
   const DoorEnd& end = std::get<DoorEnd>(run);
   if (end.record.end == CallEnd::Refused) {
-    log->WriteRefusal(end.record, call.told);
+    log.WriteRefusal(end.record, call.told);
   } else {
-    log->Write(end.record);
+    log.Write(end.record);
   }
   if (call.endsWithTheDoor >= 0) {
     // The record is out, and with it how the call ended: a board that hangs up on the door

@@ -1,13 +1,15 @@
 // The door's run: what the command line asks and the drop file it names in; the exit
 // status and the sysop's record of the call out, written once however the call ends.
 // The checks come in a fixed order, each refusing the call before the next is looked
-// at: a command line that could not be read, the --log file, the drop file, whether this
-// system serves the caller's connection at all, the network layer, the folder named by
-// --dir, the connection itself (connected out to, or its descriptors), then, with the
-// connection open, a caller whose terminal is plain ASCII and a folder that cannot take
-// the application, each told so in one line. Only then does the program run. Where
-// standard error is the caller's, nothing of the sysop's goes there: a door that cannot
-// start tells the caller so in one plain line, and the reason goes to the record.
+// at: a command line that could not be read, the --log file (a regular file, never
+// through a link), the drop file, whether this system serves the caller's connection at
+// all, the network layer, the folder named by --dir, the connection itself (connected
+// out to, or its descriptors, their kinds and their ends), then, with the connection
+// open, a caller whose terminal is plain ASCII and a folder that cannot take the
+// application (or is at its bound), each told so in one line. Only then does the
+// program run. Where standard error is the caller's, nothing of the sysop's goes there:
+// a door that cannot start tells the caller so in one plain line, and the reason goes
+// to the record.
 #pragma once
 
 #include <optional>
@@ -53,9 +55,6 @@ class DoorProgram {
 struct DoorEnd {
   int status = 0;
   CallRecord record;
-  // False where nothing took the record: the --log file would not open and standard
-  // error is the board's, which the program above tells why (the record's reason).
-  bool recorded = true;
 };
 
 // The call, its record written, and a connection the door owns (a super-server's, or

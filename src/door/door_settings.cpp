@@ -63,8 +63,8 @@ void FromTheDropFile(const DropFile& drop, HandleKind handle, ServeCaller& calle
 // Where the command line puts the caller, over the drop file: --stdio's standard input
 // and output, a socket the board names (telnet, as a board's telnet socket in a
 // DOOR32.SYS), a port to connect to (plain bytes); with none of them and no drop file,
-// --telnet's standard input and output, which must only be open. False where the
-// command line names no connection.
+// --telnet's standard input and output, a socket or a terminal. False where the command
+// line names no connection.
 bool FromTheCommandLine(const DoorOptions& options, const CallerLine& line, bool dropFile,
                         ServeCaller& caller) {
   ConnectionSettings& settings = caller.connection;
@@ -81,6 +81,16 @@ bool FromTheCommandLine(const DoorOptions& options, const CallerLine& line, bool
     return false;
   }
   return true;
+}
+
+// --telnet or --plain over the board's way. Telnet forced onto a plain byte stream
+// (standard input and output, a serial handle) needs what --telnet's own standard input
+// and output need: a socket or a terminal, never a pipe or a file.
+void ForcedTelnet(bool telnet, ServeCaller& caller) {
+  caller.connection.telnet = telnet;
+  if (telnet && caller.need == DescriptorNeed::ByteStream) {
+    caller.need = DescriptorNeed::SocketOrTerminal;
+  }
 }
 
 // A board started the door and takes the caller back after it: there is a drop file, a
@@ -109,7 +119,7 @@ DoorSettings DecideDoorSettings(const DoorOptions& options, const std::optional<
   if (!FromTheCommandLine(options, line, drop.has_value(), caller)) {
     FromTheDropFile(*drop, handle, caller);
   }
-  if (options.telnet) settings.telnet = *options.telnet;
+  if (options.telnet) ForcedTelnet(*options.telnet, caller);
   caller.node = Node(line, drop);
   settings.backToBoard = BackToBoard(options, drop, line);
   settings.endsWithTheDoor = !settings.backToBoard || line.connectTo.has_value();

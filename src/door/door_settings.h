@@ -62,9 +62,10 @@ struct ServeCaller {
   bool ansi = true;  // false: the caller's terminal cannot show these screens
   // The connection is made by connecting here; its descriptors are then its socket.
   std::optional<Endpoint> connectTo;
-  // What the descriptors must be: only open where no board named them (--telnet's
-  // standard input and output, the socket --connect makes).
-  DescriptorNeed need = DescriptorNeed::Open;
+  // What the descriptors must be: for --telnet's standard input and output (or telnet
+  // forced onto a board's plain stream) a socket or a terminal; the socket --connect
+  // makes only open, being the program's own.
+  DescriptorNeed need = DescriptorNeed::SocketOrTerminal;
   std::optional<int> node;  // the board's node the caller is on, where known
 };
 

@@ -439,25 +439,6 @@ DropFile ReadDropFile(std::string_view name, std::string_view text) {
 
 namespace {
 
-const char* KindName(FileKind kind) {
-  switch (kind) {
-    case FileKind::Fifo:
-      return "a FIFO";
-    case FileKind::CharacterDevice:
-      return "a character device";
-    case FileKind::BlockDevice:
-      return "a block device";
-    case FileKind::Directory:
-      return "a directory";
-    case FileKind::Socket:
-      return "a socket";
-    case FileKind::Regular:
-    case FileKind::Other:
-      break;
-  }
-  return "not a file";
-}
-
 // Where the name is not there: the one file of the folder whose name is the same in
 // another case (a board that writes Dorinfo1.Def or door32.sys where the sysop typed the
 // name in capitals, on a file system that tells cases apart); none when no file is, and
@@ -498,7 +479,7 @@ DropFile LoadDropFile(const std::string& path) {
     }
   }
   if (read.kind != FileKind::Regular) {
-    throw DropFileError(file + ": is " + KindName(read.kind) +
+    throw DropFileError(file + ": is " + FileKindName(read.kind) +
                         ", not a drop file (a regular file)");
   }
   if (read.error != 0) throw DropFileError(file + ": " + std::strerror(read.error));

@@ -23,6 +23,11 @@ enum class DescriptorKind {
 };
 DescriptorKind KindOfDescriptor(int fd);
 
+// The ways a descriptor is open: a pipe's read end for reading only, its write end for
+// writing only. Unknown where the system will not say (Windows, but for a socket).
+enum class DescriptorAccess { Read, Write, ReadWrite, Unknown };
+DescriptorAccess AccessOfDescriptor(int fd);
+
 // What a socket is, for carrying a call.
 enum class SocketKind {
   Unknown,  // its type cannot be read

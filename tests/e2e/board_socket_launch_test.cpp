@@ -285,13 +285,13 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, RefusedDescriptorTest, ::testing::Values(
     RefusedCase{"RegularFile",           Handed::RegularFile,     NamedBy::Door32Telnet, "is a regular file"},
     RefusedCase{"ListeningSocket",       Handed::ListeningSocket, NamedBy::Door32Telnet, "is a listening socket"},
     RefusedCase{"UdpSocket",             Handed::UdpSocket,       NamedBy::Door32Telnet, "is a datagram socket"},
-    RefusedCase{"DevNull",               Handed::DevNull,         NamedBy::Door32Telnet, "is a device that is not a terminal"},
-    RefusedCase{"DevZero",               Handed::DevZero,         NamedBy::Door32Telnet, "is a device that is not a terminal"},
+    RefusedCase{"DevNull",               Handed::DevNull,         NamedBy::Door32Telnet, "is a character device"},
+    RefusedCase{"DevZero",               Handed::DevZero,         NamedBy::Door32Telnet, "is a character device"},
     RefusedCase{"SerialRegularFile",     Handed::RegularFile,     NamedBy::Door32Serial, "is a regular file"},
     RefusedCase{"SerialListeningSocket", Handed::ListeningSocket, NamedBy::Door32Serial, "is a listening socket"},
-    RefusedCase{"SerialDevZero",         Handed::DevZero,         NamedBy::Door32Serial, "is a device that is not a terminal"},
+    RefusedCase{"SerialDevZero",         Handed::DevZero,         NamedBy::Door32Serial, "is a character device"},
     RefusedCase{"SocketOptionFile",      Handed::RegularFile,     NamedBy::SocketOption, "is a regular file"},
-    RefusedCase{"SocketOptionDevNull",   Handed::DevNull,         NamedBy::SocketOption, "is a device that is not a terminal"},
+    RefusedCase{"SocketOptionDevNull",   Handed::DevNull,         NamedBy::SocketOption, "is a character device"},
     RefusedCase{"SocketOptionUdp",       Handed::UdpSocket,       NamedBy::SocketOption, "is a datagram socket"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 // clang-format on

@@ -69,6 +69,14 @@ TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
         Case{{VRXAPP_BINARY, "--connect", "::1:23"}, "--connect: '::1:23'"},
         Case{{VRXAPP_BINARY, "--connect", "localhost"}, "--connect: 'localhost'"},
         Case{{VRXAPP_BINARY, "--telnet", "--node", "x"}, "--node: 'x'"},
+        Case{{VRXAPP_BINARY, "--telnet", "--max-apps", "0"}, "--max-apps: '0'"},
+        Case{{VRXAPP_BINARY, "--telnet", "--max-apps", "1000001"}, "'1000001'"},
+        Case{{VRXAPP_BINARY, "--telnet", "--keep-free", "10T"}, "--keep-free: '10T'"},
+        Case{{VRXAPP_BINARY, "--telnet", "--keep-free", "M"}, "--keep-free: 'M'"},
+        Case{{VRXAPP_BINARY, "--telnet", "--keep-free", "-1"}, "--keep-free: '-1'"},
+        Case{{VRXAPP_BINARY, "--telnet", "--keep-free", "99999999999G"}, "'99999999999G'"},
+        Case{{VRXAPP_BINARY, "--max-apps", "5"}, "--max-apps is for a caller"},
+        Case{{VRXAPP_BINARY, "--keep-free", "1M"}, "--keep-free is for a caller"},
         Case{{VRXAPP_BINARY, "--"}, "terminal"},
         Case{{VRXAPP_BINARY}, "terminal"}}) {
     CommandResult result = RunCommand(c.argv);  // stdin is /dev/null: no terminal

@@ -94,7 +94,7 @@ TEST(TerminalRefusal, NoRoomForTheSignalPipeLeavesThePaneUntouched) {
     GTEST_SKIP() << "valgrind and the sanitizers need more open files than the limit";
   }
   TmuxSession session;
-  session.LimitOpenFiles(4);
+  session.LimitOpenFiles(5);  // the standard three and the applications folder, held
   ExpectRefusal(session, "cannot make the signal pipe: ");
 }
 

@@ -45,10 +45,18 @@ const RecordCase RecordCases[] = {
    "node 1 alias \"J\xC3\xBCrgen \\x01\xE2\x96\xA0\": declined; no file (not saved)"},
   {{0, 1, "a\r\nnode 9 alias \"b\": saved\x1b[2J\x7F\xFF\\", CallEnd::Declined, "", ""},
    "node 1 alias \"a\\x0D\\x0Anode 9 alias \\\"b\\\": saved\\x1B[2J\\x7F\\xFF\\\\\": declined; no file (not saved)"},
-  // A reason and a path get only their control bytes escaped: they are this system's own
-  // text, in its own encoding.
+  // A reason and a path get only their control bytes and quotes escaped: they are this
+  // system's own text, in its own encoding.
   {{0, 1, "x", CallEnd::Error, "caf\xC3\xA9\n/\x1b", "/apps\t/A\"B-VRX.APP"},
    "node 1 alias \"x\": error: caf\xC3\xA9\\x0A/\\x1B; /apps\\x09/A\\\"B-VRX.APP"},
+  // A Windows path reads as it is; backslashes are doubled only where they stand before
+  // an escape or an x (or the alias's closing quote), so none passes for an escape.
+  {{0, 1, "x", CallEnd::Saved, "", "C:\\BBS\\VRX apps\\AB-VRX.APP"},
+   "node 1 alias \"x\": saved; C:\\BBS\\VRX apps\\AB-VRX.APP"},
+  {{0, 1, "x", CallEnd::Saved, "", "\\\\server\\x\\AB-VRX.APP"},
+   "node 1 alias \"x\": saved; \\\\server\\\\x\\AB-VRX.APP"},
+  {{0, 1, "a\\\x01" "b\\\\\"c\\", CallEnd::Error, "D:\\\n\\\\x", ""},
+   "node 1 alias \"a\\\\\\x01b\\\\\\\\\\\"c\\\\\": error: D:\\\\\\x0A\\\\\\\\x; no file (the program failed)"},
 };
 // clang-format on
 

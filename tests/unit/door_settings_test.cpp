@@ -111,9 +111,10 @@ const Case Cases[] = {
 std::string DescribeLine(const DoorSettings& decided) {
   if (std::holds_alternative<RunLocally>(decided)) return "local terminal";
   const ServeCaller& caller = std::get<ServeCaller>(decided);
-  const char* need = caller.need == DescriptorNeed::Open              ? "open"
-                     : caller.need == DescriptorNeed::ConnectedSocket ? "socket"
-                                                                      : "stream";
+  const char* need = caller.need == DescriptorNeed::Open               ? "open"
+                     : caller.need == DescriptorNeed::ConnectedSocket  ? "socket"
+                     : caller.need == DescriptorNeed::SocketOrTerminal ? "socket or terminal"
+                                                                       : "stream";
   std::string line = Describe(decided) + " need " + need;
   if (caller.connectTo) line += " connect " + caller.connectTo->host + " " + caller.connectTo->port;
   if (caller.node) line += " node " + std::to_string(*caller.node);
@@ -134,7 +135,7 @@ DropFile WithNode(DropFile drop, int node) {
 
 // clang-format off
 const LineCase LineCases[] = {
-  {"--telnet: only open",         {},                                        nullopt, "in 0 out 1 telnet cp437 baud 0 idle 300s time none ansi, the call ends need open"},
+  {"--telnet: socket or terminal", {},                                        nullopt, "in 0 out 1 telnet cp437 baud 0 idle 300s time none ansi, the call ends need socket or terminal"},
   {"--socket: telnet on it",      {5, nullopt, 3},                           nullopt, "in 5 out 5 telnet cp437 baud 0 idle 300s time none ansi, back to the board need socket node 3"},
   {"--connect: plain bytes",      {nullopt, Endpoint{"::1", "2323"}, {}},    nullopt, "in 0 out 1 raw cp437 baud 0 idle 300s time none ansi, back to the board need open connect ::1 2323"},
   {"drop file's telnet socket",   {},                                        WithNode(Telnet7, 2), "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board need socket node 2"},
@@ -165,6 +166,37 @@ const BesideCase BesideCases[] = {
 TEST(DoorSettings, TheDropFilesHandleAndTheCommandLinesConnection) {
   for (const BesideCase& c : BesideCases) {
     EXPECT_EQ(DescribeLine(DecideDoorSettings({}, Telnet7, c.line, c.handle)), c.expected)
+        << c.name;
+  }
+}
+
+// --telnet and --plain over a drop file's connection, and what its descriptors must then
+// be: telnet forced onto a plain byte stream needs a socket or a terminal, as --telnet's
+// own standard input and output do.
+TEST(DoorSettings, TelnetForcedOntoAStreamNeedsASocketOrATerminal) {
+  struct Forced {
+    const char* name;
+    bool telnet;
+    DropFile drop;
+    HandleKind handle;
+    const char* expected;
+  };
+  const DropFile local = Drop(CommType::Local, nullopt, 0, minutes(30));
+  const DropFile serial = Drop(CommType::Serial, 9, 0, minutes(30));
+  // clang-format off
+  const Forced cases[] = {
+    {"--telnet, comm type 0",         true,  local,   HandleKind::Socket,         "in 0 out 1 telnet cp437 baud 0 idle 300s time 1800s ansi, back to the board need socket or terminal"},
+    {"--telnet, a serial handle",     true,  serial,  HandleKind::Socket,         "in 9 out 9 telnet cp437 baud 0 idle 300s time 1800s ansi, back to the board need socket or terminal"},
+    {"--telnet, Mystic's handle 1",   true,  Telnet7, HandleKind::TerminalOrPipe, "in 0 out 1 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board need socket or terminal"},
+    {"--telnet, a telnet socket",     true,  Telnet7, HandleKind::Socket,         "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board need socket"},
+    {"--plain, comm type 0",          false, local,   HandleKind::Socket,         "in 0 out 1 raw cp437 baud 0 idle 300s time 1800s ansi, back to the board need stream"},
+    {"--plain, a telnet socket",      false, Telnet7, HandleKind::Socket,         "in 7 out 7 raw cp437 baud 38400 idle 300s time 1800s ansi, back to the board need socket"},
+  };
+  // clang-format on
+  for (const Forced& c : cases) {
+    DoorOptions options;
+    options.telnet = c.telnet;
+    EXPECT_EQ(DescribeLine(DecideDoorSettings(options, c.drop, {}, c.handle)), c.expected)
         << c.name;
   }
 }

@@ -1,5 +1,5 @@
 // Reads and writes by read, write and send (with MSG_NOSIGNAL where there is one);
-// the checks and the blocking mode by fcntl and stat; the wait for writing by poll, or
+// the checks and the blocking mode by fcntl; the wait for writing by poll, or
 // by pselect where poll cannot wait on a terminal (macOS); both are async-signal-safe.
 #include "platform/descriptors.h"
 
@@ -11,7 +11,6 @@
 #include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,18 +36,16 @@ long WriteSome(int fd, const char* bytes, std::size_t size, bool& socket) {
   return static_cast<long>(write(fd, bytes, size));
 }
 
+const char* DescriptorWord() {
+  return "descriptor";
+}
+
 bool IsOpenDescriptor(int fd) {
   return fcntl(fd, F_GETFL) >= 0;
 }
 
 void CloseDescriptor(int fd) {
   close(fd);
-}
-
-int DirectoryError(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return errno;
-  return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
 std::optional<bool> SetNonBlocking(int fd, bool nonBlocking) {

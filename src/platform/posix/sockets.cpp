@@ -89,6 +89,21 @@ DescriptorKind KindOfDescriptor(int fd) {
   return DescriptorKind::Other;
 }
 
+DescriptorAccess AccessOfDescriptor(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return DescriptorAccess::Unknown;
+  switch (flags & O_ACCMODE) {
+    case O_RDONLY:
+      return DescriptorAccess::Read;
+    case O_WRONLY:
+      return DescriptorAccess::Write;
+    case O_RDWR:
+      return DescriptorAccess::ReadWrite;
+    default:
+      return DescriptorAccess::Unknown;
+  }
+}
+
 SocketKind KindOfSocket(int fd) {
   int type = 0;
   socklen_t length = sizeof type;

@@ -18,7 +18,6 @@
 #include <climits>
 
 #include "platform/windows/handles.h"
-#include "platform/windows/wide_path.h"
 #include "platform/windows/winsock_errors.h"
 
 namespace vrx {
@@ -73,6 +72,10 @@ long WriteSome(int fd, const char* bytes, std::size_t size, bool& socket) {
   return ByHandle(done, count);
 }
 
+const char* DescriptorWord() {
+  return "handle";
+}
+
 bool IsOpenDescriptor(int fd) {
   int type = 0;
   int length = sizeof type;
@@ -84,15 +87,6 @@ bool IsOpenDescriptor(int fd) {
 
 void CloseDescriptor(int fd) {
   if (closesocket(SocketOf(fd)) != 0) CloseHandle(HandleOf(fd));
-}
-
-int DirectoryError(const std::string& path) {
-  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
-    return error == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
-  }
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
 }
 
 // Winsock cannot tell a socket's mode: it makes every socket blocking, and boards pass

@@ -127,6 +127,13 @@ DescriptorKind KindOfDescriptor(int fd) {
   }
 }
 
+// A handle's access is the object manager's to tell (NtQueryObject), which the
+// documented calls do not reach; a socket reads and writes.
+DescriptorAccess AccessOfDescriptor(int fd) {
+  int type = 0;
+  return ReadOption(fd, SO_TYPE, type) ? DescriptorAccess::ReadWrite : DescriptorAccess::Unknown;
+}
+
 SocketKind KindOfSocket(int fd) {
   int type = 0;
   if (!ReadOption(fd, SO_TYPE, type)) {

@@ -338,5 +338,19 @@ TEST_F(WindowsDoorTest, WhatNeedsAPosixSystemIsRefusedAndNotOffered) {
   }
 }
 
+// A DOOR32.SYS naming a handle that is not open is refused with the reason in the
+// record, which names it as Windows does: a handle.
+TEST_F(WindowsDoorTest, AHandleThatIsNotOpenIsRefusedByItsName) {
+  door::Door32 drop;
+  drop.descriptor = 0x3FFFFFC;
+  std::ofstream(DropFile(), std::ios::binary) << drop.Text();
+  Door door({"--door", DropFile().string(), "--dir", AppsDir().string()}, RunDir(), Base());
+  ASSERT_TRUE(door.Started() && door.Ended(RunLimit));
+  EXPECT_EQ(door.Status(), 2u);
+  EXPECT_NE(door.Errors().find("refused: the caller's connection, handle 67108860, is not open"),
+            std::string::npos)
+      << door.Errors();
+}
+
 }  // namespace
 }  // namespace vrx::e2e

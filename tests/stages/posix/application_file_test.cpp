@@ -323,35 +323,66 @@ TEST_F(ApplicationFileTest, TheNewFileHasTheModeAPlainCreateGives) {
   }
 }
 
-// A caller's names, in the order they are tried: each still says whose application it
-// is and what for, an abbreviation of two fits 8.3, and a listing sorts them as taken.
-TEST_F(ApplicationFileTest, ACallersNamesKeepTheAbbreviationFit83AndSortAsTaken) {
+// A caller's names, in the order they are tried: the plain name, the counter of two in
+// base 36 after XX-VRX, then the counter growing into "VRX" from its end, each run
+// passing over what an earlier one gave; the last name is XX-ZZZZZ.APP.
+TEST_F(ApplicationFileTest, ACallersNamesRunFromTheCounterAfterVrxToFiveCharacters) {
   struct Case {
-    std::string abbreviation;
-    std::string first, second, last;
+    std::size_t index;
+    const char* name;
   };
+  // clang-format off
   const Case cases[] = {
-      {"AB", "AB-VRX.APP", "AB-VRX02.APP", "AB-VRX99.APP"},
-      {"A", "A-VRX.APP", "A-VRX02.APP", "A-VRX99.APP"},
-      {"", "-VRX.APP", "-VRX02.APP", "-VRX99.APP"},
+    {0,        "AB-VRX.APP"},
+    {1,        "AB-VRX02.APP"},
+    {8,        "AB-VRX09.APP"},
+    {9,        "AB-VRX0A.APP"},   // base 36: 09, then 0A
+    {1294,     "AB-VRXZZ.APP"},   // the last of two characters
+    {1295,     "AB-VR000.APP"},
+    {44062,    "AB-VRWZZ.APP"},
+    {44063,    "AB-VRY00.APP"},   // VRX00 to VRXZZ were the run before
+    {46654,    "AB-VRZZZ.APP"},
+    {46655,    "AB-V0000.APP"},
+    {1306366,  "AB-VQZZZ.APP"},
+    {1306367,  "AB-VS000.APP"},   // VR000 to VRZZZ passed over
+    {1679614,  "AB-VZZZZ.APP"},
+    {1679615,  "AB-00000.APP"},
+    {53747710, "AB-UZZZZ.APP"},
+    {53747711, "AB-W0000.APP"},   // V0000 to VZZZZ passed over
+    {60466174, "AB-ZZZZZ.APP"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.first);
-    std::vector<std::string> names = ApplicationFileNames(c.abbreviation);
-    ASSERT_EQ(names.size(), 99u);
-    EXPECT_EQ(names[0], c.first);
-    EXPECT_EQ(names[1], c.second);
-    EXPECT_EQ(names[9], c.first.substr(0, c.first.size() - 4) + "10.APP");
-    EXPECT_EQ(names.back(), c.last);
-    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
-    for (const std::string& name : names) {
-      std::size_t dot = name.find('.');
-      EXPECT_LE(dot, 8u) << name;
-      EXPECT_EQ(name.substr(dot), ".APP") << name;
-    }
-  }
+  // clang-format on
+  NameSpace names = ApplicationFileNames("AB");
+  EXPECT_EQ(names.size, 60466175u);
+  for (const Case& c : cases) EXPECT_EQ(names.name(c.index), c.name) << c.index;
+  EXPECT_EQ(ApplicationFileNames("A").name(1295), "A-VR000.APP");
+  EXPECT_EQ(ApplicationFileNames("").name(1679615), "-00000.APP");
   EXPECT_THROW(ApplicationFileNames("A/"), SaveError);
+}
+
+// Every name says whose application it is, an abbreviation of two fits 8.3, the names
+// of each run sort as they are taken, and no name is given twice (checked over the runs
+// up to four characters; the run of five is built as they are).
+TEST_F(ApplicationFileTest, ACallersNamesKeepTheAbbreviationFit83AndNeverRepeat) {
+  NameSpace names = ApplicationFileNames("AB");
+  std::set<std::string> earlier;
+  std::string previous;
+  for (std::size_t index = 0; index < 1679615; ++index) {
+    std::string name = names.name(index);
+    ASSERT_EQ(name.size(), index == 0 ? 10u : 12u) << name;
+    ASSERT_EQ(name.substr(0, 3), "AB-") << name;
+    ASSERT_EQ(name.substr(8), index == 0 ? "PP" : ".APP") << name;
+    bool newRun = index <= 1 || index == 1295 || index == 46655;
+    if (!newRun) {
+      ASSERT_LT(previous, name) << "not in order";
+    }
+    if (index < 46655) {
+      ASSERT_TRUE(earlier.insert(name).second) << name;
+    } else {
+      ASSERT_EQ(earlier.count(name), 0u) << name;
+    }
+    previous = name;
+  }
 }
 
 // Locally the applicant's own file is replaced, with the umask's mode; a caller's file

@@ -76,7 +76,7 @@ int Fail(int error) {
 
 // Whether the file system of the directory can make unnamed files.
 bool HasUnnamedFiles(const fs::path& directory) {
-  int fd = SystemFileOperations().createUnnamed(directory.string(), 0666);
+  int fd = SystemFileOperations().createUnnamed(HeldFolder(directory.string()), 0666);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -92,14 +92,15 @@ struct FaultyOperations {
 
   explicit FaultyOperations(Route route) {
     FileOperations real = SystemFileOperations();
-    operations.createUnnamed = [this, real, route](const std::string& directory, unsigned mode) {
+    operations.createUnnamed = [this, real, route](const HeldFolder& folder, unsigned mode) {
       if (route == Route::Named) return Fail(EOPNOTSUPP);
-      int fd = real.createUnnamed(directory, mode);
+      int fd = real.createUnnamed(folder, mode);
       if (fd >= 0) ++opened;
       return fd;
     };
-    operations.createExclusive = [this, real](const std::string& path, unsigned mode) {
-      int fd = real.createExclusive(path, mode);
+    operations.createExclusive = [this, real](const HeldFolder& folder, const std::string& path,
+                                              unsigned mode) {
+      int fd = real.createExclusive(folder, path, mode);
       if (fd >= 0) ++opened;
       return fd;
     };
@@ -128,15 +129,15 @@ const std::vector<Route> Both = {Route::Unnamed, Route::Named};
 const Fault Faults[] = {
     {"create unnamed", EACCES, {Route::Unnamed},
      [](FaultyOperations& f) {
-       f.operations.createUnnamed = [](const std::string&, unsigned) { return Fail(EACCES); };
+       f.operations.createUnnamed = [](const HeldFolder&, unsigned) { return Fail(EACCES); };
      }},
     {"create", EACCES, {Route::Named},
      [](FaultyOperations& f) {
-       f.operations.createExclusive = [](const std::string&, unsigned) { return Fail(EACCES); };
+       f.operations.createExclusive = [](const HeldFolder&, const std::string&, unsigned) { return Fail(EACCES); };
      }},
     {"create, name space exhausted", EEXIST, {Route::Named},
      [](FaultyOperations& f) {
-       f.operations.createExclusive = [](const std::string&, unsigned) { return Fail(EEXIST); };
+       f.operations.createExclusive = [](const HeldFolder&, const std::string&, unsigned) { return Fail(EEXIST); };
      }, Local},
     {"set permissions", EPERM, Both,
      [](FaultyOperations& f) {
@@ -171,19 +172,19 @@ const Fault Faults[] = {
      }},
     {"link", EPERM, {Route::Unnamed},
      [](FaultyOperations& f) {
-       f.operations.link = [](int, const std::string&) { return Fail(EPERM); };
+       f.operations.link = [](int, const HeldFolder&, const std::string&) { return Fail(EPERM); };
      }},
     {"link, name space exhausted", EEXIST, {Route::Unnamed},
      [](FaultyOperations& f) {
-       f.operations.link = [](int, const std::string&) { return Fail(EEXIST); };
+       f.operations.link = [](int, const HeldFolder&, const std::string&) { return Fail(EEXIST); };
      }, Local},  // for a caller a taken name is the next one's turn
     {"rename", EXDEV, Both,
      [](FaultyOperations& f) {
-       f.operations.rename = [](const std::string&, const std::string&) { return Fail(EXDEV); };
+       f.operations.rename = [](const HeldFolder&, const std::string&, const std::string&) { return Fail(EXDEV); };
      }, Local},  // a caller's file never replaces one
     {"second name", EPERM, {Route::Named},
      [](FaultyOperations& f) {
-       f.operations.linkName = [](const std::string&, const std::string&) { return Fail(EPERM); };
+       f.operations.linkName = [](const HeldFolder&, const std::string&, const std::string&) { return Fail(EPERM); };
      }, Caller},
 };
 // clang-format on
@@ -212,9 +213,10 @@ TEST_P(SafeSaveTest, AFailureAtAnyStepLeavesTheFolderAsItWas) {
       fault.inject(faulty);
       try {
         if (save == Local) {
-          SaveFileSafely(".", "AB-VRX.APP", std::string(1000, 'n'), faulty.operations);
+          SaveFileSafely(HeldFolder("."), "AB-VRX.APP", std::string(1000, 'n'), faulty.operations);
         } else {
-          SaveFileUnderFreeName(".", ApplicationFileNames("AB"), "new", faulty.operations, 0600);
+          SaveFileUnderFreeName(HeldFolder("."), ApplicationFileNames("AB"), "new",
+                                faulty.operations, 0600);
         }
         ADD_FAILURE() << "the save succeeded";
       } catch (const SaveError& error) {
@@ -236,11 +238,13 @@ TEST_P(SafeSaveTest, InterruptedAndPartialCallsStillSaveTheWholeFile) {
          auto create = f.operations.createExclusive;
          auto link = f.operations.link;
          auto calls = std::make_shared<int>(0);
-         f.operations.createExclusive = [create, calls](const std::string& path, unsigned mode) {
-           return (*calls)++ < 3 ? Fail(EEXIST) : create(path, mode);
+         f.operations.createExclusive = [create, calls](const HeldFolder& folder,
+                                                        const std::string& path, unsigned mode) {
+           return (*calls)++ < 3 ? Fail(EEXIST) : create(folder, path, mode);
          };
-         f.operations.link = [link, calls](int fd, const std::string& path) {
-           return (*calls)++ < 3 ? Fail(EEXIST) : link(fd, path);
+         f.operations.link = [link, calls](int fd, const HeldFolder& folder,
+                                           const std::string& path) {
+           return (*calls)++ < 3 ? Fail(EEXIST) : link(fd, folder, path);
          };
        }},
       {"a byte at a time", 0, Both,
@@ -271,7 +275,7 @@ TEST_P(SafeSaveTest, InterruptedAndPartialCallsStillSaveTheWholeFile) {
     Write("AB-VRX.APP", "older");
     FaultyOperations faulty(GetParam());
     hiccup.inject(faulty);
-    SaveFileSafely(".", "AB-VRX.APP", content, faulty.operations);
+    SaveFileSafely(HeldFolder("."), "AB-VRX.APP", content, faulty.operations);
     EXPECT_EQ(Read("AB-VRX.APP"), content);
     EXPECT_EQ(Entries(), std::vector<std::string>{"AB-VRX.APP"});
     EXPECT_EQ(faulty.closed, faulty.opened);
@@ -279,26 +283,30 @@ TEST_P(SafeSaveTest, InterruptedAndPartialCallsStillSaveTheWholeFile) {
 }
 
 // A free name is taken by the file itself; a taken one is replaced by way of a
-// temporary name in the target's directory.
+// temporary name in the target's folder.
 TEST_P(SafeSaveTest, ATemporaryNameIsMadeInTheTargetsDirectoryUnderItsPrefix) {
   fs::create_directory("sub");
+  const HeldFolder sub("sub");
   for (bool older : {false, true}) {
     SCOPED_TRACE(older ? "an older file" : "a free name");
     if (older) Write("sub/AB-VRX.APP", "older");
     std::string renamedFrom;
+    const HeldFolder* renamedIn = nullptr;
     FaultyOperations faulty(GetParam());
     FileOperations real = faulty.operations;
-    faulty.operations.rename = [&](const std::string& from, const std::string& to) {
+    faulty.operations.rename = [&](const HeldFolder& folder, const std::string& from,
+                                   const std::string& to) {
       renamedFrom = from;
-      EXPECT_TRUE(fs::is_regular_file(from));
-      return real.rename(from, to);
+      renamedIn = &folder;
+      EXPECT_TRUE(fs::is_regular_file("sub/" + from));
+      return real.rename(folder, from, to);
     };
-    SaveFileSafely("sub", "AB-VRX.APP", "content", faulty.operations);
+    SaveFileSafely(sub, "AB-VRX.APP", "content", faulty.operations);
     bool renamed = older || GetParam() == Route::Named;
     EXPECT_EQ(!renamedFrom.empty(), renamed);
     if (renamed) {
-      EXPECT_EQ(fs::path(renamedFrom).parent_path(), "sub");
-      EXPECT_EQ(fs::path(renamedFrom).filename().string().rfind(TemporaryPrefix, 0), 0u);
+      EXPECT_EQ(renamedIn, &sub);
+      EXPECT_EQ(renamedFrom.rfind(TemporaryPrefix, 0), 0u);
     }
     EXPECT_EQ(Read("sub/AB-VRX.APP"), "content");
     EXPECT_EQ(Entries(), std::vector<std::string>{"sub"});
@@ -322,13 +330,13 @@ TEST_P(SafeSaveTest, AnAppendOnlyDirectoryTakesANewFileButNoTemporaryName) {
   } unflag{"chattr -a '" + (directory_ / "kept").string() + "'"};
   FaultyOperations faulty(GetParam());
   if (GetParam() == Route::Unnamed) {
-    SaveFileSafely("kept", "AB-VRX.APP", "new", faulty.operations);
+    SaveFileSafely(HeldFolder("kept"), "AB-VRX.APP", "new", faulty.operations);
     EXPECT_EQ(Read("kept/AB-VRX.APP"), "new");
   } else {
     std::ofstream("kept/AB-VRX.APP") << "older";
   }
   try {
-    SaveFileSafely("kept", "AB-VRX.APP", "newer", faulty.operations);
+    SaveFileSafely(HeldFolder("kept"), "AB-VRX.APP", "newer", faulty.operations);
     ADD_FAILURE() << "an older file was replaced in an append-only directory";
   } catch (const SaveError& error) {
     EXPECT_EQ(error.code(), std::errc::operation_not_permitted);
@@ -376,6 +384,7 @@ TEST_P(SafeSaveTest, ACallersSaveTakesTheFirstFreeNameAndLeavesTheRestAsTheyWere
     const char* situation;
     std::vector<std::string> occupants;
     const char* taken;
+    bool unlisted = false;  // the folder cannot be listed: each name is tried in turn
   };
   // clang-format off
   const Case cases[] = {
@@ -387,9 +396,11 @@ TEST_P(SafeSaveTest, ACallersSaveTakesTheFirstFreeNameAndLeavesTheRestAsTheyWere
     {"another abbreviation's",      {"AC-VRX.APP", "AB-VRX.APP.tmp"},   "AB-VRX.APP"},
     {"ten taken",                   {"AB-VRX.APP", "AB-VRX02.APP", "AB-VRX03.APP", "AB-VRX04.APP",
                                      "AB-VRX05.APP", "AB-VRX06.APP", "AB-VRX07.APP", "AB-VRX08.APP",
-                                     "AB-VRX09.APP"},                   "AB-VRX10.APP"},
+                                     "AB-VRX09.APP"},                   "AB-VRX0A.APP"},
+    {"taken in small letters",      {"ab-vrx.app", "Ab-Vrx02.App"},     "AB-VRX03.APP"},
     {"a dangling link at the name", {"AB-VRX.APP@"},                    "AB-VRX02.APP"},
     {"a directory at the name",     {"AB-VRX.APP/"},                    "AB-VRX02.APP"},
+    {"not listed, two taken",       {"AB-VRX.APP", "AB-VRX02.APP@"},    "AB-VRX03.APP", true},
   };
   // clang-format on
   const std::string content = "the caller's application\r\n";
@@ -398,7 +409,13 @@ TEST_P(SafeSaveTest, ACallersSaveTakesTheFirstFreeNameAndLeavesTheRestAsTheyWere
     fs::create_directory("elsewhere");
     for (const std::string& occupant : c.occupants) PlaceOccupant(occupant);
     FaultyOperations faulty(GetParam());
-    EXPECT_EQ(SaveFileUnderFreeName(".", ApplicationFileNames("AB"), content, faulty.operations),
+    if (c.unlisted) {
+      faulty.operations.listNames = [](const HeldFolder&, std::vector<std::string>&) {
+        return Fail(EIO);
+      };
+    }
+    EXPECT_EQ(SaveFileUnderFreeName(HeldFolder("."), ApplicationFileNames("AB"), content,
+                                    faulty.operations),
               c.taken);
     EXPECT_EQ(Read(c.taken), content);
     std::vector<std::string> expected = {c.taken, "elsewhere"};
@@ -414,17 +431,38 @@ TEST_P(SafeSaveTest, ACallersSaveTakesTheFirstFreeNameAndLeavesTheRestAsTheyWere
   }
 }
 
-// With every name taken the save fails as any failed save does, naming the first.
+// A flood that has used up every name with a counter of two characters: the next
+// caller's file takes the first name of three, and the one after it the second.
+TEST_P(SafeSaveTest, ACallersSaveGoesOnToTheNextRunOnceOneIsUsedUp) {
+  NameSpace names = ApplicationFileNames("AB");
+  for (std::size_t index = 0; index < 1295; ++index) Write(names.name(index), "older");
+  FaultyOperations faulty(GetParam());
+  EXPECT_EQ(SaveFileUnderFreeName(HeldFolder("."), names, "new", faulty.operations),
+            "AB-VR000.APP");
+  EXPECT_EQ(SaveFileUnderFreeName(HeldFolder("."), names, "newer", faulty.operations),
+            "AB-VR001.APP");
+  EXPECT_EQ(Read("AB-VR000.APP"), "new");
+  EXPECT_EQ(Read("AB-VR001.APP"), "newer");
+  EXPECT_EQ(Read("AB-VRXZZ.APP"), "older");
+  EXPECT_EQ(Entries().size(), 1295u + 2);
+  EXPECT_EQ(faulty.closed, faulty.opened);
+}
+
+// With every name taken (here a space of three) the save fails as any failed save
+// does, naming the first and the last.
 TEST_P(SafeSaveTest, ACallersSaveWithEveryNameTakenFailsAndTouchesNothing) {
-  const std::vector<std::string> names = ApplicationFileNames("AB");
+  const NameSpace all = ApplicationFileNames("AB");
+  const NameSpace three{3, all.name};
+  std::vector<std::string> names;
+  for (std::size_t index = 0; index < three.size; ++index) names.push_back(three.name(index));
   for (const std::string& name : names) PlaceOccupant(name);
   FaultyOperations faulty(GetParam());
   try {
-    SaveFileUnderFreeName(".", names, "new", faulty.operations);
+    SaveFileUnderFreeName(HeldFolder("."), three, "new", faulty.operations);
     ADD_FAILURE() << "the save succeeded";
   } catch (const SaveError& error) {
     EXPECT_EQ(error.code(), std::errc::file_exists);
-    EXPECT_EQ(std::string(error.what()), "AB-VRX.APP: all 99 names up to AB-VRX99.APP are taken");
+    EXPECT_EQ(std::string(error.what()), "AB-VRX.APP: all 3 names up to AB-VRX03.APP are taken");
   }
   std::vector<std::string> sorted = names;
   std::sort(sorted.begin(), sorted.end());
@@ -460,14 +498,15 @@ TEST_P(SafeSaveTest, GivenPermissionsAreExactAndInPlaceBeforeTheAnswersGoIn) {
       FileOperations real = faulty.operations;
       std::vector<unsigned> created;
       std::vector<unsigned> whileWriting;
-      faulty.operations.createUnnamed = [&](const std::string& directory, unsigned mode) {
-        int fd = real.createUnnamed(directory, mode);
+      faulty.operations.createUnnamed = [&](const HeldFolder& folder, unsigned mode) {
+        int fd = real.createUnnamed(folder, mode);
         if (fd >= 0) created.push_back(mode);
         return fd;
       };
-      faulty.operations.createExclusive = [&](const std::string& path, unsigned mode) {
+      faulty.operations.createExclusive = [&](const HeldFolder& folder, const std::string& path,
+                                              unsigned mode) {
         created.push_back(mode);
-        return real.createExclusive(path, mode);
+        return real.createExclusive(folder, path, mode);
       };
       faulty.operations.write = [&](int fd, const char* data, std::size_t size) {
         struct stat info {};
@@ -479,10 +518,10 @@ TEST_P(SafeSaveTest, GivenPermissionsAreExactAndInPlaceBeforeTheAnswersGoIn) {
       mode_t before = umask(c.umask);
       std::string name = "AB-VRX.APP";
       if (olderFile == OlderFile::Kept) {
-        name = SaveFileUnderFreeName(".", ApplicationFileNames("AB"), "answers", faulty.operations,
-                                     c.permissions);
+        name = SaveFileUnderFreeName(HeldFolder("."), ApplicationFileNames("AB"), "answers",
+                                     faulty.operations, c.permissions);
       } else {
-        SaveFileSafely(".", name, "answers", faulty.operations, c.permissions);
+        SaveFileSafely(HeldFolder("."), name, "answers", faulty.operations, c.permissions);
       }
       umask(before);
       struct stat info {};
@@ -531,18 +570,19 @@ TEST_P(SafeSaveTest, TwoCallersSavingOneAbbreviationAtOnceLeaveTwoWholeFiles) {
         if (!met) pthread_barrier_wait(&shared->barrier);
         met = true;
       };
-      faulty.operations.link = [&](int fd, const std::string& path) {
+      faulty.operations.link = [&](int fd, const HeldFolder& folder, const std::string& path) {
         meet();
-        return real.link(fd, path);
+        return real.link(fd, folder, path);
       };
-      faulty.operations.linkName = [&](const std::string& from, const std::string& to) {
+      faulty.operations.linkName = [&](const HeldFolder& folder, const std::string& from,
+                                       const std::string& to) {
         meet();
-        return real.linkName(from, to);
+        return real.linkName(folder, from, to);
       };
       int status = 0;
       try {
-        std::string name = SaveFileUnderFreeName(".", ApplicationFileNames("AB"), contents[caller],
-                                                 faulty.operations, 0600);
+        std::string name = SaveFileUnderFreeName(HeldFolder("."), ApplicationFileNames("AB"),
+                                                 contents[caller], faulty.operations, 0600);
         std::snprintf(shared->taken[caller], sizeof shared->taken[caller], "%s", name.c_str());
       } catch (const SaveError&) {
         status = 1;
@@ -576,6 +616,62 @@ TEST_P(SafeSaveTest, TwoCallersSavingOneAbbreviationAtOnceLeaveTwoWholeFiles) {
   EXPECT_EQ(wholeRounds, Rounds);
 }
 
+// Savers of one abbreviation at once, where all but five names of two characters are
+// taken: every one gets a name of its own, the first five of them the last names of two
+// characters and the rest the first of three; none fails, and no file is mixed.
+TEST_P(SafeSaveTest, SaversAtOnceUseUpARunAndGoOnIntoTheNext) {
+  constexpr int Savers = 20;
+  NameSpace names = ApplicationFileNames("AB");
+  for (std::size_t index = 0; index < 1290; ++index) Write(names.name(index), "older");
+  pthread_barrier_t* barrier = static_cast<pthread_barrier_t*>(
+      mmap(nullptr, sizeof(pthread_barrier_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+           -1, 0));
+  ASSERT_NE(barrier, MAP_FAILED);
+  pthread_barrierattr_t attributes;
+  pthread_barrierattr_init(&attributes);
+  pthread_barrierattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+  ASSERT_EQ(pthread_barrier_init(barrier, &attributes, Savers), 0);
+  std::vector<pid_t> savers;
+  for (int saver = 0; saver < Savers; ++saver) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid != 0) {
+      savers.push_back(pid);
+      continue;
+    }
+    FaultyOperations faulty(GetParam());
+    pthread_barrier_wait(barrier);
+    int status = 0;
+    try {
+      SaveFileUnderFreeName(HeldFolder("."), names,
+                            std::string(4096, static_cast<char>('a' + saver)), faulty.operations,
+                            0600);
+    } catch (const SaveError&) {
+      status = 1;
+    }
+    _exit(status);
+  }
+  for (pid_t pid : savers) {
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  pthread_barrier_destroy(barrier);
+  pthread_barrierattr_destroy(&attributes);
+  munmap(barrier, sizeof(pthread_barrier_t));
+  std::set<std::string> letters;
+  for (std::size_t index = 1290; index < 1290 + Savers; ++index) {
+    std::string bytes = Read(names.name(index));
+    ASSERT_EQ(bytes.size(), 4096u) << names.name(index);
+    EXPECT_EQ(bytes.find_first_not_of(bytes[0]), std::string::npos) << names.name(index);
+    letters.insert(bytes.substr(0, 1));
+  }
+  EXPECT_EQ(letters.size(), static_cast<std::size_t>(Savers));
+  EXPECT_EQ(Entries().size(), 1290u + Savers);
+  EXPECT_TRUE(fs::exists("AB-VRXZZ.APP"));
+  EXPECT_TRUE(fs::exists("AB-VR00E.APP"));
+}
+
 // The trial at start-up meets each failure a save could meet there and says which,
 // naming the folder; it leaves nothing behind, found or not.
 TEST_P(SafeSaveTest, TheTrialFindsAFolderThatCannotTakeTheFileAndLeavesNothing) {
@@ -589,7 +685,7 @@ TEST_P(SafeSaveTest, TheTrialFindsAFolderThatCannotTakeTheFileAndLeavesNothing) 
         EACCES,
         {Route::Unnamed},
         [](FaultyOperations& f) {
-          f.operations.createUnnamed = [](const std::string&, unsigned) { return Fail(EACCES); };
+          f.operations.createUnnamed = [](const HeldFolder&, unsigned) { return Fail(EACCES); };
         }},
        false,
        nullptr},
@@ -597,7 +693,9 @@ TEST_P(SafeSaveTest, TheTrialFindsAFolderThatCannotTakeTheFileAndLeavesNothing) 
         EROFS,
         {Route::Named},
         [](FaultyOperations& f) {
-          f.operations.createExclusive = [](const std::string&, unsigned) { return Fail(EROFS); };
+          f.operations.createExclusive = [](const HeldFolder&, const std::string&, unsigned) {
+            return Fail(EROFS);
+          };
         }},
        false,
        nullptr},
@@ -640,7 +738,7 @@ TEST_P(SafeSaveTest, TheTrialFindsAFolderThatCannotTakeTheFileAndLeavesNothing) 
         EPERM,
         {Route::Named},
         [](FaultyOperations& f) {
-          f.operations.linkName = [](const std::string&, const std::string&) {
+          f.operations.linkName = [](const HeldFolder&, const std::string&, const std::string&) {
             return Fail(EPERM);
           };
         }},
@@ -650,7 +748,7 @@ TEST_P(SafeSaveTest, TheTrialFindsAFolderThatCannotTakeTheFileAndLeavesNothing) 
   for (OlderFile olderFile : {OlderFile::Replaced, OlderFile::Kept}) {
     for (Permissions permissions : {Permissions{}, Permissions{0600}}) {
       FaultyOperations sound(GetParam());
-      EXPECT_EQ(DirectoryRefusal(".", olderFile, permissions, sound.operations), "");
+      EXPECT_EQ(DirectoryRefusal(HeldFolder("."), olderFile, permissions, sound.operations), "");
       EXPECT_TRUE(Entries().empty());
       EXPECT_EQ(sound.closed, sound.opened);
     }
@@ -665,7 +763,7 @@ TEST_P(SafeSaveTest, TheTrialFindsAFolderThatCannotTakeTheFileAndLeavesNothing) 
       std::string reason =
           trial.reason ? trial.reason : std::generic_category().message(fault.error);
       bool found = olderFile == OlderFile::Kept || !trial.keptOnly;
-      EXPECT_EQ(DirectoryRefusal(".", olderFile, 0600, faulty.operations),
+      EXPECT_EQ(DirectoryRefusal(HeldFolder("."), olderFile, 0600, faulty.operations),
                 found ? ".: " + reason : "");
       EXPECT_TRUE(Entries().empty());
       EXPECT_EQ(faulty.closed, faulty.opened);
@@ -703,14 +801,14 @@ FileOperations DyingAt(Moment moment, int signal, Route route) {
   auto die = [signal, moment](Moment now) {
     if (now == moment) raise(signal);
   };
-  dying.createUnnamed = [=](const std::string& directory, unsigned mode) {
+  dying.createUnnamed = [=](const HeldFolder& folder, unsigned mode) {
     if (route == Route::Named) return Fail(EOPNOTSUPP);
-    int fd = real.createUnnamed(directory, mode);
+    int fd = real.createUnnamed(folder, mode);
     die(Moment::Created);
     return fd;
   };
-  dying.createExclusive = [=](const std::string& path, unsigned mode) {
-    int fd = real.createExclusive(path, mode);
+  dying.createExclusive = [=](const HeldFolder& folder, const std::string& path, unsigned mode) {
+    int fd = real.createExclusive(folder, path, mode);
     die(Moment::Created);
     return fd;
   };
@@ -724,13 +822,13 @@ FileOperations DyingAt(Moment moment, int signal, Route route) {
     die(Moment::Flushed);
     return flushed;
   };
-  dying.link = [=](int fd, const std::string& path) {
-    int linked = real.link(fd, path);
+  dying.link = [=](int fd, const HeldFolder& folder, const std::string& path) {
+    int linked = real.link(fd, folder, path);
     if (linked == 0) die(Moment::Linked);
     return linked;
   };
-  dying.rename = [=](const std::string& from, const std::string& to) {
-    int renamed = real.rename(from, to);
+  dying.rename = [=](const HeldFolder& folder, const std::string& from, const std::string& to) {
+    int renamed = real.rename(folder, from, to);
     die(Moment::Renamed);
     return renamed;
   };
@@ -750,7 +848,7 @@ int SaveAndDie(Moment moment, int signal, Route route, const std::string& conten
     setrlimit(RLIMIT_CORE, &noCore);
 #endif
     if (!InstallSignalHandlers()) _exit(125);
-    SaveFileSafely(".", "AB-VRX.APP", content, DyingAt(moment, signal, route));
+    SaveFileSafely(HeldFolder("."), "AB-VRX.APP", content, DyingAt(moment, signal, route));
     _exit(0);
   }
   int status = 0;
@@ -819,7 +917,7 @@ TEST_F(SafeSaveFixture, ASignalDuringTheSaveIsHandledOnlyOnceTheSaveIsOver) {
     };
     int handledBefore = terminationsHandled;
     try {
-      SaveFileSafely(".", "AB-VRX.APP", "content", operations);
+      SaveFileSafely(HeldFolder("."), "AB-VRX.APP", "content", operations);
       EXPECT_FALSE(failing);
     } catch (const SaveError&) {
       EXPECT_TRUE(failing);

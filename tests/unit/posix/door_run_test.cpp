@@ -58,7 +58,6 @@ struct Case {
   std::string reason;  // its start
   std::string told;    // what the caller's screen gets, its end ("" for none)
   bool ran;
-  bool recorded;  // false: nothing took the record, and the program above says why
 };
 
 const std::string DoorFile = "door32.sys";
@@ -93,44 +92,48 @@ const Case Cases[] = {
   {"a command line that could not be read, before the log and the drop file",
    [](Call& s) { s.request.stderrIsCaller = true; s.request.commandLineError = "unknown option '--frobnicate'";
                   s.request.log = "missing/calls.log"; s.request.dropFile = "missing/door32.sys"; },
-   2, CallEnd::Refused, "unknown option '--frobnicate'", CannotStart, false, true},
+   2, CallEnd::Refused, "unknown option '--frobnicate'", CannotStart, false},
   {"a --log that cannot be opened, before the drop file",
    [](Call& s) { s.request.stderrIsCaller = true; s.request.log = "missing/calls.log";
                   s.request.dropFile = "missing/door32.sys"; },
-   2, CallEnd::Refused, "--log missing/calls.log: No such file or directory", CannotStart, false, true},
-  {"a --log that cannot be opened, where standard error is the board's: nothing recorded",
+   2, CallEnd::Refused, "--log missing/calls.log: No such file or directory", CannotStart, false},
+  {"a --log that cannot be opened, where standard error is the board's: recorded there",
    [](Call& s) { s.request.log = "missing/calls.log"; s.request.dropFile = "missing/door32.sys"; },
-   2, CallEnd::Refused, "--log missing/calls.log: No such file or directory", "", false, false},
+   2, CallEnd::Refused, "--log missing/calls.log: No such file or directory", "", false},
+  {"a --log that is no regular file, before the drop file, the --dir and the connection",
+   [](Call& s) { s.request.log = "."; s.request.dropFile = "missing/door32.sys";
+                  s.request.line.socket = 1000; s.request.directory = "/nonexistent"; },
+   2, CallEnd::Refused, "--log .: is a directory, not a regular file", "", false},
   {"a drop file that cannot be read, where standard error is the caller's",
    [](Call& s) { s.request.stderrIsCaller = true; s.request.dropFile = "missing/door32.sys"; },
-   2, CallEnd::Refused, "missing/door32.sys: No such file or directory", CannotStart, false, true},
+   2, CallEnd::Refused, "missing/door32.sys: No such file or directory", CannotStart, false},
   {"a plain ASCII caller, where standard error is the caller's: told once",
    [](Call& s) { s.request.stderrIsCaller = true; WriteDoorFile(Door32(s.caller.Near(), false));
                   s.request.dropFile = DoorFile; },
-   2, CallEnd::Refused, "the caller's terminal is plain ASCII", std::string(NeedsAnsi) + "\r\n", false, true},
+   2, CallEnd::Refused, "the caller's terminal is plain ASCII", std::string(NeedsAnsi) + "\r\n", false},
   {"a drop file that cannot be read",
    [](Call& s) { s.request.dropFile = "missing/door32.sys"; s.request.directory = "/nonexistent"; },
-   2, CallEnd::Refused, "missing/door32.sys: No such file or directory", "", false, true},
+   2, CallEnd::Refused, "missing/door32.sys: No such file or directory", "", false},
   {"on Windows, a caller on standard input and output",
    [](Call& s) { s.request.connection.stdio = true; s.request.system = SystemFamily::Windows;
                   s.request.directory = "/nonexistent"; },
-   2, CallEnd::Refused, "on Windows the caller's connection must be a socket", "", false, true},
+   2, CallEnd::Refused, "on Windows the caller's connection must be a socket", "", false},
   {"a --dir that is no directory, before the connection is looked at",
    [](Call& s) { s.request.line.socket = 1000; s.request.directory = "/nonexistent"; },
-   2, CallEnd::Refused, "--dir /nonexistent: No such file or directory", "", false, true},
+   2, CallEnd::Refused, "--dir /nonexistent: No such file or directory", "", false},
   {"a descriptor that is not open",
    [](Call& s) { s.request.line.socket = 1000; },
-   2, CallEnd::Refused, "the caller's connection, descriptor 1000, ", "", false, true},
+   2, CallEnd::Refused, "the caller's connection, descriptor 1000, ", "", false},
   {"a plain ASCII caller, before the folder's problem",
    [](Call& s) { WriteDoorFile(Door32(s.caller.Near(), false)); s.request.dropFile = DoorFile;
                   s.program.folderProblem = "the folder is full"; },
-   2, CallEnd::Refused, "the caller's terminal is plain ASCII", std::string(NeedsAnsi) + "\r\n", false, true},
+   2, CallEnd::Refused, "the caller's terminal is plain ASCII", std::string(NeedsAnsi) + "\r\n", false},
   {"a folder that cannot take the application",
    [](Call& s) { s.request.line.socket = s.caller.Near(); s.program.folderProblem = "the folder is full"; },
-   1, CallEnd::Refused, "the folder is full", std::string(CannotTakeApplications) + "\r\n", false, true},
+   1, CallEnd::Refused, "the folder is full", std::string(CannotTakeApplications) + "\r\n", false},
   {"a caller served",
    [](Call& s) { WriteDoorFile(Door32(s.caller.Near(), true)); s.request.dropFile = DoorFile; },
-   0, CallEnd::Saved, "", "", true, true},
+   0, CallEnd::Saved, "", "", true},
 };
 // clang-format on
 
@@ -159,7 +162,6 @@ TEST(DoorRun, EachCheckRefusesTheCallBeforeTheNext) {
     EXPECT_EQ(end.record.end, c.end);
     EXPECT_EQ(end.record.reason.substr(0, c.reason.size()), c.reason);
     EXPECT_EQ(program.ran, c.ran);
-    EXPECT_EQ(end.recorded, c.recorded);
     std::string told = caller.ReadFar();
     if (c.told == CannotStart) {
       EXPECT_EQ(told.rfind(CannotStart, 0), 0u) << "one line, and nothing before it: " << told;
@@ -169,9 +171,8 @@ TEST(DoorRun, EachCheckRefusesTheCallBeforeTheNext) {
     }
     // The record, once, where the sysop reads it, and none of it on the caller's screen.
     std::string line = CallRecordLine(end.record) + "\n";
-    bool boards = !request.stderrIsCaller && end.recorded;
-    EXPECT_EQ(ReadAll("stderr"), boards ? "vrxapp: " + line : "");
-    EXPECT_EQ(ReadAll(LogFile), request.log == LogFile && end.recorded ? line : "");
+    EXPECT_EQ(ReadAll("stderr"), request.stderrIsCaller ? "" : "vrxapp: " + line);
+    EXPECT_EQ(ReadAll(LogFile), request.log == LogFile ? line : "");
     EXPECT_EQ(told.find("vrxapp"), std::string::npos) << told;
     if (c.ran) {
       EXPECT_EQ(end.record.file, "AB-VRX.APP");

@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -25,6 +29,7 @@
 
 #include "platform/descriptors.h"
 #include "platform/file_operations.h"
+#include "platform/held_folder.h"
 #include "platform/held_signals.h"
 #include "platform/output_queue.h"
 #include "platform/posix/signal_waits.h"
@@ -296,11 +301,17 @@ TEST(HeldSignals, TheTerminalStopAndTheBrokenPipeOnlyWhileTheyLive) {
   sigaction(SIGPIPE, &before, nullptr);
 }
 
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 TEST(SystemLog, TheAppendingFileAndWhichFileADescriptorIs) {
   testing::ScratchDirectory scratch;
   { std::ofstream("log") << "before\n"; }
-  int log = OpenAppendingFile("log");
+  int log = OpenAppendingFile("log").fd;
   ASSERT_GT(log, StandardError);
+  EXPECT_EQ(fcntl(log, F_GETFL) & O_NONBLOCK, 0);
   EXPECT_NE(fcntl(log, F_GETFD) & FD_CLOEXEC, 0);
   int other = open("log", O_WRONLY);
   ASSERT_GE(other, 0);
@@ -314,43 +325,83 @@ TEST(SystemLog, TheAppendingFileAndWhichFileADescriptorIs) {
   EXPECT_EQ(IdentityOf(-1), std::nullopt);
   close(other);
   close(log);
-  errno = 0;
-  EXPECT_EQ(OpenAppendingFile("no such folder/log"), -1);
-  EXPECT_EQ(errno, ENOENT);
+  AppendingFile missing = OpenAppendingFile("no such folder/log");
+  EXPECT_EQ(missing.fd, -1);
+  EXPECT_EQ(missing.error, ENOENT);
+  EXPECT_EQ(missing.kind, std::nullopt);
+}
+
+// Only a regular file is a record file: what else stands at the path is seen for what it
+// is, never followed, never waited on, and left as it was.
+TEST(SystemLog, NothingButARegularFileIsAppendedTo) {
+  testing::ScratchDirectory scratch;
+  std::ofstream("target") << "kept";
+  int reader = -1;
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;  // the path
+    FileKind kind;
+  };
+  const Case cases[] = {
+      {"a dangling link", [] { return symlink("planted", "dangling") == 0 ? "dangling" : ""; },
+       FileKind::SymbolicLink},
+      {"a link to a file", [] { return symlink("target", "link") == 0 ? "link" : ""; },
+       FileKind::SymbolicLink},
+      {"a FIFO with no reader", [] { return mkfifo("lonely", 0600) == 0 ? "lonely" : ""; },
+       FileKind::Fifo},
+      {"a FIFO with a reader",
+       [&] {
+         if (mkfifo("read", 0600) != 0) return "";
+         reader = open("read", O_RDONLY | O_NONBLOCK);
+         return "read";
+       },
+       FileKind::Fifo},
+      {"a directory", [] { return mkdir("folder", 0700) == 0 ? "folder" : ""; },
+       FileKind::Directory},
+      {"/dev/full", [] { return "/dev/full"; }, FileKind::CharacterDevice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = c.make();
+    ASSERT_FALSE(path.empty());
+    AppendingFile file = OpenAppendingFile(path);
+    EXPECT_EQ(file.fd, -1);
+    EXPECT_EQ(file.kind, c.kind);
+  }
+  EXPECT_FALSE(std::filesystem::exists("planted"));
+  EXPECT_EQ(Contents("target"), "kept");
+  close(reader);
 }
 
 TEST(Descriptors, WhatIsNoDirectory) {
   testing::ScratchDirectory scratch;
   const std::string directory = scratch.Path().string();
   std::ofstream(directory + "/file") << "x";
-  EXPECT_EQ(DirectoryError(directory), 0);
-  EXPECT_EQ(DirectoryError(directory + "/file"), ENOTDIR);
-  EXPECT_EQ(DirectoryError(directory + "/missing"), ENOENT);
-}
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(HeldFolder(directory).Error(), 0);
+  EXPECT_EQ(HeldFolder(directory + "/file").Error(), ENOTDIR);
+  EXPECT_EQ(HeldFolder(directory + "/missing").Error(), ENOENT);
+  EXPECT_EQ(FreeBytes(HeldFolder(directory + "/missing")), std::nullopt);
 }
 
 // The unnamed route where the build has one, and the named one in both.
 TEST(SaveOperations, TheUnnamedFileOnlyWhereTheBuildHasOne) {
   testing::ScratchDirectory scratch;
   const std::string directory = scratch.Path().string();
+  const HeldFolder folder(directory);
   FileOperations operations = SystemFileOperations();
-  int fd = operations.createUnnamed(directory, 0644);
+  int fd = operations.createUnnamed(folder, 0644);
   if (!(VRXAPP_HAVE_O_TMPFILE && VRXAPP_HAVE_PROC_LINKAT)) {
     EXPECT_EQ(fd, -1);
     EXPECT_EQ(errno, EOPNOTSUPP);
-    EXPECT_EQ(operations.link(0, directory + "/x"), -1);
+    EXPECT_EQ(operations.link(0, folder, "x"), -1);
     EXPECT_EQ(errno, EOPNOTSUPP);
     return;
   }
   ASSERT_GE(fd, 0) << std::strerror(errno);
   ASSERT_EQ(operations.write(fd, "unnamed", 7), 7);
   ASSERT_EQ(operations.flush(fd), 0);
-  ASSERT_EQ(operations.link(fd, directory + "/form.txt"), 0);
-  EXPECT_EQ(operations.link(fd, directory + "/form.txt"), -1);
+  ASSERT_EQ(operations.link(fd, folder, "form.txt"), 0);
+  EXPECT_EQ(operations.link(fd, folder, "form.txt"), -1);
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(operations.close(fd), 0);
   EXPECT_EQ(Contents(directory + "/form.txt"), "unnamed");
@@ -359,15 +410,16 @@ TEST(SaveOperations, TheUnnamedFileOnlyWhereTheBuildHasOne) {
 TEST(SaveOperations, TheNamedTemporaryIsExclusiveAndTakesNoTakenName) {
   testing::ScratchDirectory scratch;
   const std::string directory = scratch.Path().string();
-  const std::string temporary = directory + "/.vrxapp-temporary.tmp";
+  const HeldFolder folder(directory);
+  const std::string temporary = ".vrxapp-temporary.tmp";
   FileOperations operations = SystemFileOperations();
   ASSERT_EQ(symlink("elsewhere", (directory + "/link").c_str()), 0);
-  EXPECT_EQ(operations.createExclusive(directory + "/link", 0600), -1);  // never followed
+  EXPECT_EQ(operations.createExclusive(folder, "link", 0600), -1);  // never followed
   EXPECT_EQ(errno, EEXIST);
 
-  int fd = operations.createExclusive(temporary, 0600);
+  int fd = operations.createExclusive(folder, temporary, 0600);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(operations.createExclusive(temporary, 0600), -1);
+  EXPECT_EQ(operations.createExclusive(folder, temporary, 0600), -1);
   EXPECT_EQ(errno, EEXIST);
   ASSERT_EQ(operations.setPermissions(fd, 0640), 0);
   ASSERT_EQ(operations.write(fd, "named", 5), 5);
@@ -375,15 +427,45 @@ TEST(SaveOperations, TheNamedTemporaryIsExclusiveAndTakesNoTakenName) {
   ASSERT_EQ(operations.close(fd), 0);
 
   std::ofstream(directory + "/kept.txt") << "older";
-  EXPECT_EQ(operations.linkName(temporary, directory + "/kept.txt"), -1);
+  EXPECT_EQ(operations.linkName(folder, temporary, "kept.txt"), -1);
   EXPECT_EQ(errno, EEXIST);
-  ASSERT_EQ(operations.linkName(temporary, directory + "/free.txt"), 0);
-  ASSERT_EQ(operations.rename(temporary, directory + "/kept.txt"), 0);
-  SyncDirectory(directory);
+  ASSERT_EQ(operations.linkName(folder, temporary, "free.txt"), 0);
+  ASSERT_EQ(operations.rename(folder, temporary, "kept.txt"), 0);
+  SyncDirectory(folder);
   EXPECT_EQ(Contents(directory + "/kept.txt"), "named");
   EXPECT_EQ(Contents(directory + "/free.txt"), "named");
-  EXPECT_EQ(operations.remove(directory + "/free.txt"), 0);
-  EXPECT_FALSE(IsAppendOnlyDirectory(directory));
+  std::vector<std::string> names;
+  ASSERT_EQ(operations.listNames(folder, names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"free.txt", "kept.txt", "link"}));
+  EXPECT_EQ(operations.remove(folder, "free.txt"), 0);
+  EXPECT_FALSE(IsAppendOnlyDirectory(folder));
+}
+
+// The folder is the one opened, whatever its path comes to name: renamed, it is still
+// written in and says where it is now; swapped for a link, the link's target gets
+// nothing.
+TEST(SaveOperations, TheHeldFolderIsTheOneOpenedWhateverItsPathNamesLater) {
+  testing::ScratchDirectory scratch;
+  const std::filesystem::path here = std::filesystem::canonical(scratch.Path());
+  std::filesystem::create_directory("apps");
+  std::filesystem::create_directory("elsewhere");
+  const HeldFolder folder("apps");
+  ASSERT_TRUE(folder.Held()) << std::strerror(folder.Error());
+  EXPECT_EQ(folder.PathNow(), (here / "apps").string());
+  std::filesystem::rename("apps", "apps.old");
+  std::filesystem::create_directory_symlink("elsewhere", "apps");
+  FileOperations operations = SystemFileOperations();
+  int fd = operations.createExclusive(folder, "form.txt", 0600);
+  ASSERT_GE(fd, 0);
+  operations.close(fd);
+  SyncDirectory(folder);
+  EXPECT_TRUE(std::filesystem::exists("apps.old/form.txt"));
+  EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
+  if (std::filesystem::exists("/proc/self/fd")) {
+    EXPECT_EQ(folder.PathNow(), (here / "apps.old").string());
+  }
+  EXPECT_TRUE(FreeBytes(folder).has_value());
 }
 
 // Whether a connection's count can be had here: Linux's own call, or another system's
