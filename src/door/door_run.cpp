@@ -1,6 +1,7 @@
 // The door's run, its checks in their order; the program itself comes from above.
 #include "door/door_run.h"
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <system_error>
@@ -10,17 +11,24 @@
 #include "door/descriptor_check.h"
 #include "door/drop_file.h"
 #include "platform/held_folder.h"
+#include "platform/held_signals.h"
 #include "platform/network.h"
 #include "platform/signal_numbers.h"
+#include "platform/sockets.h"
 
 namespace vrx {
 
 namespace {
 
+// How long the end of a connection the door owns waits for the caller's side to close.
+constexpr std::chrono::milliseconds OrderlyEnd{1000};
+
 // The call as the record tells it, and the status it ends with. On a caller's
 // connection every line that would go to standard error goes into the record.
 struct Call {
   DoorEnd end;
+  bool told = false;         // the caller was sent a line of why the door ends
+  int endsWithTheDoor = -1;  // the connection to end in order once the record is out
   DoorEnd Refused(int status, const std::string& why) {
     end.status = status;
     end.record.end = CallEnd::Refused;
@@ -70,16 +78,20 @@ DoorEnd RunConnection(ServeCaller caller, DoorProgram& program, Call& call) {
   if (std::optional<std::string> problem = ReadyConnection(caller); problem) {
     return call.Refused(2, *problem);
   }
-  std::string folderProblem = program.FolderProblem();
   CallRecord& record = call.end.record;
+  if (!caller.connectTo) record.from = PeerAddress(caller.connection.input).value_or("");
+  if (caller.connection.endsWithTheDoor) call.endsWithTheDoor = caller.connection.output;
+  std::string folderProblem = program.FolderProblem();
   try {
     ConnectionDevice connection(caller.connection);
     if (!caller.ansi) {
       connection.Refuse(NeedsAnsi);
+      call.told = true;
       return call.Refused(2, "the caller's terminal is plain ASCII");
     }
     if (!folderProblem.empty()) {
       connection.Refuse(CannotTakeApplications);
+      call.told = true;
       return call.Refused(1, folderProblem);
     }
     call.end.status = program.Run(connection, record);
@@ -92,19 +104,9 @@ DoorEnd RunConnection(ServeCaller caller, DoorProgram& program, Call& call) {
   return call.end;
 }
 
-}  // namespace
-
-std::string DirectoryProblem(const std::string& directory) {
-  if (int error = HeldFolder(directory).Error(); error != 0) {
-    return "--dir " + directory + ": " + std::strerror(error);
-  }
-  return {};
-}
-
-std::variant<DoorEnd, RunLocally> RunDoor(const DoorRequest& request, SysopLog& log,
-                                          DoorProgram& program) {
-  Call call;
-  call.end.record.time = std::time(nullptr);
+// The door's checks up to the caller's connection, then the program on it.
+std::variant<DoorEnd, RunLocally> CheckAndRun(const DoorRequest& request, SysopLog& log,
+                                              DoorProgram& program, Call& call) {
   std::optional<DropFile> drop;
   if (request.dropFile) {
     try {
@@ -114,7 +116,8 @@ std::variant<DoorEnd, RunLocally> RunDoor(const DoorRequest& request, SysopLog& 
     }
     call.end.record.alias = drop->alias;
   }
-  DoorSettings settings = DecideDoorSettings(request.connection, drop, request.line);
+  HandleKind handle = KindOfHandle(drop ? drop->handle : std::nullopt);
+  DoorSettings settings = DecideDoorSettings(request.connection, drop, request.line, handle);
   if (const auto* local = std::get_if<RunLocally>(&settings)) return *local;
   const auto& caller = std::get<ServeCaller>(settings);
   call.end.record.node = caller.node;  // --node over the drop file's
@@ -127,11 +130,47 @@ std::variant<DoorEnd, RunLocally> RunDoor(const DoorRequest& request, SysopLog& 
     return call.Refused(2, failed.what());
   }
   log.SetCaller(caller.connection.input, caller.connection.output);
-  if (log.Problem()) return call.Refused(2, *log.Problem());
   if (std::string why = DirectoryProblem(request.directory); !why.empty()) {
     return call.Refused(2, why);
   }
   return RunConnection(caller, program, call);
+}
+
+}  // namespace
+
+std::string DirectoryProblem(const std::string& directory) {
+  if (int error = HeldFolder(directory).Error(); error != 0) {
+    return "--dir " + directory + ": " + std::strerror(error);
+  }
+  return {};
+}
+
+std::variant<DoorEnd, RunLocally> RunDoor(const DoorRequest& request, DoorProgram& program) {
+  Call call;
+  call.end.record.time = std::time(nullptr);
+  SysopLog log(request.log, request.stderrIsCaller);
+  std::variant<DoorEnd, RunLocally> run;
+  if (!request.commandLineError.empty()) {
+    run = call.Refused(2, request.commandLineError);
+  } else if (log.Problem()) {
+    run = call.Refused(2, *log.Problem());  // recorded where the record goes without it
+  } else {
+    run = CheckAndRun(request, log, program, call);
+  }
+  if (std::holds_alternative<RunLocally>(run)) return run;
+  const DoorEnd& end = std::get<DoorEnd>(run);
+  if (end.record.end == CallEnd::Refused) {
+    log.WriteRefusal(end.record, call.told);
+  } else {
+    log.Write(end.record);
+  }
+  if (call.endsWithTheDoor >= 0) {
+    // The record is out, and with it how the call ended: a board that hangs up on the door
+    // once the connection ends (ENiGMA½ signals it) changes that no more.
+    HoldSignalsToTheEnd();
+    EndConnectionInOrder(call.endsWithTheDoor, OrderlyEnd);
+  }
+  return run;
 }
 
 }  // namespace vrx
