@@ -152,6 +152,8 @@ constexpr std::array OptionTable = {
   OptionRow{"telnet",     0,   false,             nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
   OptionRow{"stdio",      0,   false,             nullptr,       "serve the caller on stdin and stdout, no telnet",   [](Options& o, const char*) { return o.connection.stdio = true; }},
   OptionRow{"door",       0,   true,              "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
+  OptionRow{"plain",      0,   false,             nullptr,       "no telnet on the board's connection",               [](Options& o, const char*) { return o.plain = true; }},
+  OptionRow{"local",      0,   false,             nullptr,       "a drop file's local console is this terminal",      [](Options& o, const char*) { return o.connection.local = true; }},
   OptionRow{"socket",     0,   true,              SocketValue,   SocketHelp,                                          SetSocket},
   OptionRow{"socket-info",0,   true,              "FILE",        "serve the telnet caller on a socket shared in FILE", [](Options& o, const char* v) { o.socketInfo = v; return *v != '\0'; }},
   OptionRow{"connect",    0,   true,              "HOST:PORT",   "connect to the board's port and serve the caller",  SetConnect},
@@ -189,24 +191,27 @@ const char* RefusedHere(std::string_view name) {
   return nullptr;
 }
 
-// The slowest line paced; --baud 0 is no pace.
-constexpr long SlowestLine = 300;
-
 // Options that make sense only together, or only apart.
 // --charset also serves the local terminal: a board may read a door's output as code
 // page 437.
+// --telnet beside a board's connection (--door, --socket, --socket-info, --connect) says
+// that it carries telnet, and --plain that it does not. --socket-info is a socket as
+// --socket is, with a drop file beside it or without.
 std::string Conflict(const Options& options) {
   const CallerLine& line = options.line;
-  if (options.telnet && options.door) return "--telnet and --door cannot be given together";
-  if (options.telnet && options.connection.stdio)
-    return "--telnet and --stdio cannot be given together";
-  if (line.socket && options.door) return "--socket and --door cannot be given together";
-  if (line.socket && options.connection.stdio)
-    return "--socket and --stdio cannot be given together";
-  if (line.connectTo && (options.telnet || options.door || line.socket || options.connection.stdio))
-    return "--connect cannot be given with --telnet, --stdio, --door or --socket";
-  if (options.socketInfo && (options.door || line.socket || line.connectTo))
-    return "--socket-info cannot be given with --door, --socket or --connect";
+  bool stdio = options.connection.stdio;
+  bool shared = options.socketInfo.has_value();
+  if (options.telnet && options.plain) return "--telnet and --plain cannot be given together";
+  if (options.telnet && stdio) return "--telnet and --stdio cannot be given together";
+  if (line.socket && stdio) return "--socket and --stdio cannot be given together";
+  if (line.connectTo && (stdio || line.socket))
+    return "--connect cannot be given with --stdio or --socket";
+  if (shared && (line.socket || line.connectTo))
+    return "--socket-info cannot be given with --socket or --connect";
+  if (options.plain && !(options.door || line.socket || line.connectTo || stdio || shared))
+    return "--plain is for a board's connection (--door, --socket, --socket-info or --connect)";
+  if (options.connection.local && !options.door)
+    return "--local is for a drop file (--door) that names the local console";
   if (ServesACaller(options)) return {};
   const char* caller =
       OnWindows
@@ -225,7 +230,7 @@ std::string Conflict(const Options& options) {
 // Values each option takes alone but that do not serve.
 std::string Unusable(const Options& options) {
   long baud = options.connection.baud.value_or(0);
-  if (baud > 0 && baud < SlowestLine) {
+  if (baud > 0 && baud < SlowestPacedLine) {
     return "--baud " + std::to_string(baud) +
            " is below 300, the slowest line it paces (0: not paced)";
   }
@@ -270,7 +275,27 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   }
   line.error = Conflict(line.options);
   if (line.error.empty()) line.error = Unusable(line.options);
+  Options& options = line.options;
+  if (options.telnet || options.plain) options.connection.telnet = options.telnet;
+  // A Windows board hands a door no caller on standard input and output: a drop file
+  // that says the caller is at the console (WWIV's local logon) means the console.
+  if (OnWindows && options.door) options.connection.local = true;
   return line;
+}
+
+bool NamesACallersConnection(int argc, char** argv) {
+  constexpr std::array<std::string_view, 6> connections = {"telnet", "stdio",       "door",
+                                                           "socket", "socket-info", "connect"};
+  for (int at = 1; at < argc; ++at) {
+    std::string_view word = argv[at];
+    if (word == "--") break;
+    if (word.size() < 3 || word.substr(0, 2) != "--") continue;
+    std::string_view name = word.substr(2, word.find('=') - 2);
+    for (std::string_view connection : connections) {
+      if (!name.empty() && connection.substr(0, name.size()) == name) return true;
+    }
+  }
+  return false;
 }
 
 // The help text's paragraphs that differ between the families, as each system's

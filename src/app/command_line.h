@@ -18,11 +18,12 @@ namespace vrx {
 struct Options {
   bool help = false;
   bool version = false;
-  bool telnet = false;                    // standard input and output are a telnet connection
-  std::optional<std::string> door;        // the drop file
-  std::string directory = ".";            // where the application file is written
-  DoorOptions connection;                 // --stdio, --charset, --baud, --idle, --time-limit
-  CallerLine line;                        // --socket, --connect, --node
+  bool telnet = false;  // telnet on the caller's connection (alone: on standard input and output)
+  bool plain = false;   // no telnet on the board's connection
+  std::optional<std::string> door;  // the drop file
+  std::string directory = ".";      // where the application file is written
+  DoorOptions connection;           // --stdio, --local, --charset, --baud, --idle, --time-limit
+  CallerLine line;                  // --socket, --connect, --node
   std::optional<std::string> socketInfo;  // Windows: the board's shared socket, described
   std::optional<unsigned> fileMode;       // the application file's permission bits, exactly
   std::optional<std::string> log;         // the file the sysop's record of each call is appended to
@@ -41,6 +42,11 @@ CommandLine ReadCommandLine(int argc, char** argv);
 // Whether the options name a caller's connection (--telnet, --stdio, --door, --socket,
 // --connect): a door's run, whose folder holds other callers' applications.
 bool ServesACaller(const Options& options);
+
+// Whether the words may ask for a caller's connection (--telnet, --stdio, --door,
+// --socket, --connect, or a shortening of one): told apart before the command line is
+// read, so that not even a wrong option's message reaches a caller.
+bool NamesACallersConnection(int argc, char** argv);
 
 // How much a door may fill DIR: the options given, the defaults for the rest.
 FolderBound BoundOf(const Options& options);

@@ -26,7 +26,10 @@ int Answer(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is read or written: whether standard error is the caller's.
+  bool stderrIsCaller = vrx::CallerOnStandardError(argc, argv);
   vrx::CommandLine line = vrx::ReadCommandLine(argc, argv);
+  if (!line.error.empty() && stderrIsCaller) return vrx::ServeDoor(line, stderrIsCaller);
   if (!line.error.empty()) {
     std::fprintf(stderr, "vrxapp: %s; %s\n", line.error.c_str(), vrx::UsageLine);
     return 2;
@@ -34,7 +37,7 @@ int main(int argc, char** argv) {
   const vrx::Options& options = line.options;
   if (options.help) return Answer(vrx::HelpText());
   if (options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");
-  if (vrx::ServesACaller(options)) return vrx::ServeDoor(options);
+  if (vrx::ServesACaller(options)) return vrx::ServeDoor(line, stderrIsCaller);
   int status = vrx::RunLocal(options, vrx::LocalFolder(options.directory, options.fileMode),
                              options.connection.charset.value_or(vrx::CellEncoding::Utf8));
   vrx::KeepLastLineInView();  // a board's local run (ServeDoor's) never waits

@@ -56,19 +56,27 @@ class ProgramAtTheDoor : public DoorProgram {
 
 }  // namespace
 
-int ServeDoor(const Options& options) {
-  SysopLog log(options.log);
+bool CallerOnStandardError(int argc, char** argv) {
+  return StandardErrorIsCallerAtStart(NamesACallersConnection(argc, argv));
+}
+
+int ServeDoor(const CommandLine& line, bool stderrIsCaller) {
+  const Options& options = line.options;
   ProgramAtTheDoor program(options);
-  DoorRequest request{options.door, options.connection, options.line, options.socketInfo,
-                      options.directory};
-  std::variant<DoorEnd, RunLocally> run = RunDoor(request, log, program);
+  DoorRequest request;
+  request.stderrIsCaller = stderrIsCaller;
+  if (!line.error.empty()) request.commandLineError = line.error + "; " + UsageLine;
+  request.log = options.log;
+  request.dropFile = options.door;
+  request.connection = options.connection;
+  request.line = options.line;
+  request.socketInfo = options.socketInfo;
+  request.directory = options.directory;
+  std::variant<DoorEnd, RunLocally> run = RunDoor(request, program);
   if (const auto* local = std::get_if<RunLocally>(&run)) {
-    if (log.Problem()) return Complain(2, *log.Problem());
     return RunLocal(options, program.Folder(), local->cells);
   }
-  const DoorEnd& end = std::get<DoorEnd>(run);
-  log.Write(end.record);
-  return end.status;
+  return std::get<DoorEnd>(run).status;
 }
 
 }  // namespace vrx

@@ -358,11 +358,26 @@ Token ParseEscape(std::string_view s, bool atEnd, const Typing& typing) {
   return WithAlt(inner, 1);
 }
 
-// A code page 437 terminal sends its own bytes above 127: each is the character.
+// What a terminal types above 127 in a code page 437 session. A BBS terminal program
+// sends its own CP437 bytes; a caller on a UTF-8 terminal behind a board that converts
+// only the door's output sends UTF-8. A whole UTF-8 character that code page 437 has
+// above 127 is that character (the start of one waits for its rest); every other byte
+// is the CP437 character it is. A CP437 caller's two box characters that happen to
+// spell such a character are read as the one: no terminal program can tell them apart.
+Token ParseCp437Typed(std::string_view s, bool atEnd) {
+  Utf8Char next = DecodeUtf8(s, 0);
+  if (next.status == Utf8Char::Status::CutOff && !atEnd) return Incomplete();
+  if (next.Whole()) {
+    std::optional<std::uint8_t> byte = Cp437FromCodePoint(next.codePoint);
+    if (byte && *byte >= 0x80) return Text(static_cast<char>(*byte), next.length);
+  }
+  return Text(s[0], 1);
+}
+
 Token Parse(std::string_view s, bool atEnd, const Typing& typing) {
   auto b = static_cast<unsigned char>(s[0]);
   if (b == 0x1B) return ParseEscape(s, atEnd, typing);
-  if (b >= 0x80 && typing.encoding == CellEncoding::Cp437) return Text(static_cast<char>(b), 1);
+  if (b >= 0x80 && typing.encoding == CellEncoding::Cp437) return ParseCp437Typed(s, atEnd);
   if (b >= 0x80) return ParseUtf8(s, atEnd);
   return SingleByte(b, typing.erase);
 }

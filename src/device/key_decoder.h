@@ -1,8 +1,8 @@
 // Turns the bytes a terminal sends into the keys of a PC keyboard: control keys,
-// CP437 characters (from UTF-8, or the bytes themselves from a CP437 terminal), and
-// extended keys (zero byte + scan code) from escape sequences and Alt chords. What no
-// keyboard types (the terminal's string sequences, mouse reports) is dropped. Pure and incremental:
-// bytes may arrive split at any point.
+// CP437 characters (from UTF-8, or from a CP437 terminal its bytes themselves and any
+// UTF-8 character it has), and extended keys (zero byte + scan code) from escape
+// sequences and Alt chords. What no keyboard types (the terminal's string sequences,
+// mouse reports) is dropped. Pure and incremental: bytes may arrive split at any point.
 #pragma once
 
 #include <chrono>

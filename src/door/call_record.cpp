@@ -112,6 +112,7 @@ std::string CallRecordText(const CallRecord& record) {
   text += record.node ? std::to_string(*record.node) : "-";
   text += " alias ";
   text += record.alias.empty() ? "-" : "\"" + AliasText(record.alias) + "\"";
+  if (!record.from.empty()) text += " from " + Escaped(record.from);
   text += ": ";
   text += EndName(record.end);
   if (!record.reason.empty()) text += ": " + Escaped(record.reason);

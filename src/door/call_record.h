@@ -29,9 +29,11 @@ struct CallRecord {
   CallEnd end = CallEnd::Declined;
   std::string reason;  // what refused or failed; for a declined call, where the caller left
   std::string file;    // the application written, or empty
+  std::string from{};  // the caller's address and port, where the connection has one
 };
 
-// The record without its time: "node 3 alias "Jane": saved; /srv/bbs/vrx-apps/JA-VRX.APP".
+// The record without its time: "node 3 alias "Jane": saved; /srv/bbs/vrx-apps/JA-VRX.APP",
+// with "from 192.0.2.7:40512" after the alias where the caller's address is known.
 // Every byte that could end or spoil the line is written as an escape: a control byte
 // as \xNN, a quote as \". A backslash stands as it is (a Windows path reads as it is),
 // doubled only where backslashes stand just before an escape, an x or the alias's

@@ -39,6 +39,9 @@ constexpr int ReadsOnceOutputIsGone = 64;
 // sequence a byte at a time, and any hop may split it. A lone ESC is Esc only after this
 // much silence, not after the local terminal's short gap.
 constexpr std::chrono::milliseconds CallerEscapeGap{400};
+// A limit's line stays this long on the caller's screen before the door ends, where the
+// board takes the caller back and would draw over it at once.
+constexpr std::chrono::seconds FarewellReadable{2};
 // Bytes sent to a socket that the caller has not taken yet would reach it long after
 // newer frames were made: nothing more goes until they are taken, and this often the
 // device looks again.
@@ -142,6 +145,7 @@ bool ConnectionDevice::LargeEnough() const {
 void ConnectionDevice::Close() {
   if (closed_) return;
   closed_ = true;
+  lastFrame_ = true;
   if (!hungUp_ && !OutputGone() && (presented_ || noticeShown_)) {
     // The newest screen, then the cursor below it; a run that a signal ends sends what
     // the line takes at once and waits for nothing.
@@ -153,6 +157,7 @@ void ConnectionDevice::Close() {
 }
 
 void ConnectionDevice::Refuse(std::string_view line) {
+  lastFrame_ = true;
   output_.Append(std::string(line) + "\r\n");
   Drain(FarewellGrace);
   closed_ = true;
@@ -296,15 +301,36 @@ void ConnectionDevice::CheckLimits() {
 }
 
 // The screen as it stands is finished, the cursor goes below it, and one line says why
-// the call ends.
+// the call ends; where the board takes the caller back, the line stands long enough to
+// be read before the board's next screen.
 void ConnectionDevice::EndCall(CallLimit limit) {
   closed_ = true;
+  lastFrame_ = true;
   if (LargeEnough()) output_.DrawNewest();
   output_.Append(output_.GetPresenter().Leave(window_.rows) +
                  FarewellOf(limit, settings_.backToBoard) + "\r\n");
   Drain(FarewellGrace);
+  if (settings_.backToBoard) LetTheLineBeRead();
   Restore();
   throw CallLimitReached{limit};
+}
+
+// Waits while the caller reads the last line; what the caller types meanwhile is read
+// and dropped (it was meant for no screen of the door's), and a hang-up ends the wait.
+void ConnectionDevice::LetTheLineBeRead() {
+  Clock::time_point until = Clock::now() + FarewellReadable;
+  while (!inputEnded_ && !OutputGone() && Clock::now() < until) {
+    Watched in;
+    in.input = settings_.input;
+    try {
+      if (!WaitFor(in, until, "showing the last line").input) continue;
+    } catch (const std::system_error&) {
+      return;
+    }
+    char dropped[ReadSize];
+    long count = ReadSome(settings_.input, dropped, sizeof dropped);
+    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) inputEnded_ = true;
+  }
 }
 
 // A caller that has read nothing for the stall limit: what it has not begun to take is
@@ -339,7 +365,7 @@ std::size_t ConnectionDevice::Budget() {
 
 // Behind each frame, once the caller's client has shown that it answers every mark.
 std::string ConnectionDevice::MarkBehind(std::size_t frameBytes) {
-  if (!marks_.MarkEachFrame()) return {};
+  if (lastFrame_ || !marks_.MarkEachFrame()) return {};
   Clock::duration frameTime{};
   if (bucket_.Limited()) {
     frameTime = std::chrono::microseconds(frameBytes * 10'000'000 / Baud());

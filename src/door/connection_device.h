@@ -37,6 +37,11 @@ struct ConnectionSettings {
   // The board takes the caller back once the door ends (false: the call ends with it,
   // as under a super-server); the limits' lines say which.
   bool backToBoard = false;
+  // The connection is the door's to end (a super-server's, or one the door made): once
+  // the record is written it is shut down in order, what the caller still sends read
+  // and dropped, so that its close resets nothing. A board's socket is left open for
+  // the board.
+  bool endsWithTheDoor = false;
 };
 
 // A window of this size is assumed until the caller reports its own.
@@ -87,6 +92,7 @@ class ConnectionDevice : public StreamDevice {
   std::size_t Baud() const;
   void Send();
   void Drain(std::chrono::seconds grace);
+  void LetTheLineBeRead();
   bool LargeEnough() const override;
   void Restore();
 
@@ -109,6 +115,7 @@ class ConnectionDevice : public StreamDevice {
   bool inputEnded_ = false;  // the caller's side sends no more: end of input or a reset
   bool outputGone_ = false;  // the caller's side takes no more; what it sent is still read
   bool closed_ = false;
+  bool lastFrame_ = false;  // what goes now is the last: no timing mark is asked behind it
   UrgentDataInline urgent_;
   CallerWindowSize window_ = AssumedCallerWindow;
 };

@@ -73,6 +73,13 @@ std::optional<std::string> KindProblem(int fd, DescriptorKind kind, DescriptorNe
 
 }  // namespace
 
+HandleKind KindOfHandle(std::optional<int> fd) {
+  if (!fd) return HandleKind::Socket;
+  DescriptorKind kind = KindOfDescriptor(*fd);
+  bool stream = kind == DescriptorKind::Terminal || kind == DescriptorKind::Pipe;
+  return stream ? HandleKind::TerminalOrPipe : HandleKind::Socket;
+}
+
 std::optional<std::string> DescriptorProblem(int fd, DescriptorNeed need) {
   DescriptorKind kind = KindOfDescriptor(fd);
   if (kind == DescriptorKind::NotOpen) return "is not open";

@@ -15,9 +15,15 @@ namespace vrx {
 enum class DescriptorNeed {
   Open,              // whatever is open: the socket --connect made itself
   ConnectedSocket,   // a board's telnet: a connected stream socket
-  SocketOrTerminal,  // a super-server's telnet: a connected stream socket or a terminal
+  SocketOrTerminal,  // telnet on a stream (a super-server's): a connected socket or a terminal
   ByteStream,        // plain bytes: a terminal, a pipe or a connected stream socket
 };
+
+// What the descriptor a DOOR32.SYS of comm type 2 names turned out to be, where that
+// decides the connection: a terminal or a pipe is no telnet socket but the board's way of
+// saying the caller is on standard input and output (Mystic on Linux names 1).
+enum class HandleKind { Socket, TerminalOrPipe };
+HandleKind KindOfHandle(std::optional<int> fd);
 
 // Why the descriptor cannot be the caller's connection ("is a regular file, not a
 // socket"); none when it can.

@@ -1,12 +1,17 @@
 // The door's run: what the command line asks and the drop file it names in; the exit
-// status and the sysop's record of the call out. The checks come in a fixed order,
-// each refusing the call before the next is looked at: the drop file, a socket the
-// board shared (Windows: its structure made into the socket, as --socket from then
-// on), the network layer, whether this system serves the caller's connection at all,
-// the --log file, the folder named by --dir, the connection itself (connected out to,
-// or its descriptors, their kinds and their ends), then, with the connection open, a
-// caller whose terminal is plain ASCII and a folder that cannot take the application
-// (or is at its bound), each told so in one line. Only then does the program run.
+// status and the sysop's record of the call out, written once however the call ends.
+// The checks come in a fixed order, each refusing the call before the next is looked
+// at: a command line that could not be read, the --log file (a regular file, never
+// through a link), the drop file, a socket the board shared (Windows: its structure
+// made into the socket, as --socket from then on), the network layer, whether this
+// system serves the caller's connection at all (on Windows only sockets: once the
+// network is started, what the handles are can be told), the folder named by --dir, the
+// connection itself (connected out to, or its descriptors, their kinds and their ends),
+// then, with the connection open, a caller whose terminal is plain ASCII and a folder
+// that cannot take the application (or is at its bound), each told so in one line. Only
+// then does the program run. Where standard error is the caller's, nothing of the
+// sysop's goes there: a door that cannot start tells the caller so in one plain line,
+// and the reason goes to the record.
 #pragma once
 
 #include <optional>
@@ -22,6 +27,13 @@
 namespace vrx {
 
 struct DoorRequest {
+  // Standard error is the caller's (StandardErrorIsCallerAtStart), as found before
+  // anything was read or written.
+  bool stderrIsCaller = false;
+  // Why the command line was refused, with the usage line; empty when it was read. (The
+  // program above says so itself where standard error is the board's.)
+  std::string commandLineError;
+  std::optional<std::string> log;       // --log
   std::optional<std::string> dropFile;  // --door
   DoorOptions connection;
   CallerLine line;
@@ -48,10 +60,11 @@ struct DoorEnd {
   CallRecord record;
 };
 
-// The call, or the local terminal's settings where the drop file puts the caller there.
-// Until the caller's descriptors are known the log's standard error is the board's.
-std::variant<DoorEnd, RunLocally> RunDoor(const DoorRequest& request, SysopLog& log,
-                                          DoorProgram& program);
+// The call, its record written, and a connection the door owns (a super-server's, or
+// one it made) ended in order; or the local terminal's settings where the drop file puts
+// the caller there, with nothing written. Until the caller's descriptors are known the
+// log's standard error is the board's, unless the request says it is the caller's.
+std::variant<DoorEnd, RunLocally> RunDoor(const DoorRequest& request, DoorProgram& program);
 
 // The --dir that cannot be used at all, or nothing.
 std::string DirectoryProblem(const std::string& directory);

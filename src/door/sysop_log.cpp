@@ -11,16 +11,24 @@
 #include "platform/descriptors.h"
 #include "platform/held_signals.h"
 #include "platform/safe_open.h"
+#include "platform/sockets.h"
 #include "platform/system_log.h"
 
 namespace vrx {
 
 namespace {
 
-// 0 when all of it was written, else the error.
-int WriteAll(int fd, std::string_view bytes) {
+// What a caller on standard error is told when the door cannot start at all (a wrong
+// option, a drop file it cannot read): the reason is the sysop's.
+constexpr const char* CannotStart = "This door cannot start right now; please tell the sysop.";
+// Added where nothing keeps the sysop's record (no --log it can write, no system log).
+constexpr const char* NoRecordKept = " (It cannot keep its record here either.)";
+
+// 0 when all of it was written, else the error. `socket`: fd may be a caller's socket,
+// which a write must not die of when the caller has gone; else a plain write, as to a
+// file.
+int WriteAll(int fd, std::string_view bytes, bool socket = false) {
   while (!bytes.empty()) {
-    bool socket = false;  // a plain write, as to a file
     long written = WriteSome(fd, bytes.data(), bytes.size(), socket);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) return errno;
@@ -61,7 +69,24 @@ bool StandardErrorIsCaller(int input, int output) {
   return SameFile(*err, input) || SameFile(*err, output);
 }
 
-SysopLog::SysopLog(const std::optional<std::string>& path) : path_(path) {
+// Synchronet's standard-I/O doors have the caller on a pty and standard error on a pipe
+// that the board logs and sends to the caller as well.
+bool PipeBesideTheCallersTerminal(int input) {
+  return KindOfDescriptor(StandardError) == DescriptorKind::Pipe &&
+         KindOfDescriptor(input) == DescriptorKind::Terminal;
+}
+
+bool StandardErrorIsCallerAtStart(bool doorRun) {
+  std::optional<FileIdentity> err = IdentityOf(StandardError);
+  if (!err) return true;
+  bool sameAsCaller = SameFile(*err, StandardInput) || SameFile(*err, StandardOutput);
+  if (!doorRun) return sameAsCaller && KindOfDescriptor(StandardError) == DescriptorKind::Socket;
+  return sameAsCaller || PipeBesideTheCallersTerminal(StandardInput);
+}
+
+SysopLog::SysopLog(const std::optional<std::string>& path, bool stderrIsCaller)
+    : path_(path), stderrIsCaller_(stderrIsCaller) {
+  if (stderrIsCaller_) OpenSystemLog("vrxapp");
   if (!path) return;
   // A closed standard descriptor never lends its number: the log must not pass for it.
   AppendingFile file = OpenAppendingFile(*path);
@@ -75,8 +100,14 @@ SysopLog::~SysopLog() {
 }
 
 void SysopLog::SetCaller(int input, int output) {
-  stderrIsCaller_ = StandardErrorIsCaller(input, output);
-  if (stderrIsCaller_) OpenSystemLog("vrxapp");
+  bool caller = StandardErrorIsCaller(input, output) || PipeBesideTheCallersTerminal(input);
+  if (stderrIsCaller_ || !caller) return;
+  stderrIsCaller_ = true;
+  OpenSystemLog("vrxapp");
+}
+
+bool SysopLog::RecordKept() const {
+  return !stderrIsCaller_ || file_ >= 0 || SystemLogListening();
 }
 
 void SysopLog::Report(const std::string& line, bool standardErrorTookTheRecord) const {
@@ -106,6 +137,14 @@ void SysopLog::Write(const CallRecord& record) const {
     Report("--log " + *path_ + ": the record could not be appended: " + Reason(error),
            onStandardError);
   }
+}
+
+void SysopLog::WriteRefusal(const CallRecord& record, bool callerTold) const {
+  Write(record);
+  if (!stderrIsCaller_ || callerTold) return;
+  BrokenPipeSignalIgnored brokenPipeIgnored;  // the caller may be gone already
+  WriteAll(StandardError, std::string(CannotStart) + (RecordKept() ? "" : NoRecordKept) + "\r\n",
+           true);
 }
 
 }  // namespace vrx

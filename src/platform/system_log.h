@@ -39,5 +39,8 @@ AppendingFile OpenAppendingFile(const std::string& path);
 void OpenSystemLog(const char* name);
 void WriteSystemLog(bool important, const std::string& line);
 void CloseSystemLog();
+// Whether anything takes the system log's lines (a POSIX system's syslog socket is there;
+// a container often has none, and the lines would be lost without a word).
+bool SystemLogListening();
 
 }  // namespace vrx

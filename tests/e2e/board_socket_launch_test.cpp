@@ -287,7 +287,6 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, RefusedDescriptorTest, ::testing::Values(
     RefusedCase{"UdpSocket",             Handed::UdpSocket,       NamedBy::Door32Telnet, "is a datagram socket"},
     RefusedCase{"DevNull",               Handed::DevNull,         NamedBy::Door32Telnet, "is a character device"},
     RefusedCase{"DevZero",               Handed::DevZero,         NamedBy::Door32Telnet, "is a character device"},
-    RefusedCase{"PipeForTelnet",         Handed::Pipe,            NamedBy::Door32Telnet, "is a pipe, not a connected socket"},
     RefusedCase{"SerialRegularFile",     Handed::RegularFile,     NamedBy::Door32Serial, "is a regular file"},
     RefusedCase{"SerialListeningSocket", Handed::ListeningSocket, NamedBy::Door32Serial, "is a listening socket"},
     RefusedCase{"SerialDevZero",         Handed::DevZero,         NamedBy::Door32Serial, "is a character device"},

@@ -32,6 +32,7 @@ DoorCall::DoorCall(DoorStart start)
 }
 
 DoorCall::~DoorCall() {
+  if (errPipe_ >= 0) close(errPipe_);
   if (fd_ >= 0) close(fd_);
   if (writeFd_ >= 0 && writeFd_ != fd_) close(writeFd_);
   if (slave_ >= 0) close(slave_);
@@ -43,6 +44,13 @@ DoorCall::~DoorCall() {
 }
 
 std::string DoorCall::Stderr() const {
+  if (errPipe_ >= 0) {
+    char bytes[4096];
+    for (ssize_t got; (got = read(errPipe_, bytes, sizeof bytes)) > 0;) {
+      errPiped_.append(bytes, static_cast<std::size_t>(got));
+    }
+    return errPiped_;
+  }
   std::ifstream in(start_.stderrPath, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -104,7 +112,12 @@ bool DoorCall::Pump(milliseconds timeout, std::size_t most) {
   std::string bytes(most, '\0');
   ssize_t got = read(fd_, bytes.data(), bytes.size());
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-  if (got <= 0) return !(closed_ = true);
+  if (got < 0 && errno == ECONNRESET) reset_ = true;
+  if (got <= 0) {
+    // As a terminal program does at the end of the connection: it sends no more.
+    if (start_.link == Link::Socket) shutdown(fd_, SHUT_WR);
+    return !(closed_ = true);
+  }
   bytes.resize(static_cast<std::size_t>(got));
   Take(bytes);
   return true;
@@ -195,10 +208,12 @@ auto DoorCall::Plan(const std::string& port) -> ChildPlan {
 }
 
 [[noreturn]] void DoorCall::Exec(ChildPlan& plan) {
-  int err = open(plan.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+  int err = errPipeEnd_ >= 0
+                ? errPipeEnd_
+                : open(plan.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
   if (err < 0 || chdir(plan.directory.c_str()) != 0) _exit(126);
   dup2(err, 2);
-  if (start_.stderrIsConnection) dup2(STDIN_FILENO, 2);
+  if (start_.stderrIsConnection) dup2(STDOUT_FILENO, 2);
   for (std::string& entry : start_.environment) {
     if (entry.find('=') == std::string::npos) {
       unsetenv(entry.c_str());
@@ -224,18 +239,35 @@ void DoorCall::Dial() {
   writeFd_ = fd_;
 }
 
-void DoorCall::Spawn() {
-  if (start_.link == Link::Pty) return SpawnOnPty();
-  if (start_.link == Link::Pipes) return SpawnOnPipes();
-  sockaddr_in address{};
-  int listener = ListenOnLoopback(address);
-  if (start_.connectBack) return SpawnConnectingBack(listener, address);
-  socklen_t length = sizeof address;
+void DoorCall::MakeErrorPipe() {
+  if (!start_.stderrToPipe) return;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  errPipe_ = ends[0];
+  errPipeEnd_ = ends[1];
+  fcntl(errPipe_, F_SETFL, O_NONBLOCK);
+}
+
+void DoorCall::CloseErrorPipeEnd() {
+  if (errPipeEnd_ >= 0) close(errPipeEnd_);
+  errPipeEnd_ = -1;
+}
+
+int DoorCall::LocalSocketPair() {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    throw std::runtime_error("cannot make a socket pair");
+  }
+  fd_ = ends[0];
+  return ends[1];
+}
+
+int DoorCall::LoopbackConnection(int listener, const sockaddr_in& address) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (start_.receiveBuffer > 0) {
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &start_.receiveBuffer, sizeof start_.receiveBuffer);
   }
-  if (connect(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+  if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     throw std::runtime_error("cannot connect on the loopback");
   }
   int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -243,6 +275,22 @@ void DoorCall::Spawn() {
   if (accepted < 0) throw std::runtime_error("cannot accept on the loopback");
   int one = 1;
   setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return accepted;
+}
+
+void DoorCall::Spawn() {
+  MakeErrorPipe();
+  if (start_.link == Link::Pty) return SpawnOnPty();
+  if (start_.link == Link::Pipes) return SpawnOnPipes();
+  int accepted = -1;
+  if (start_.localSocket) {
+    accepted = LocalSocketPair();
+  } else {
+    sockaddr_in address{};
+    int listener = ListenOnLoopback(address);
+    if (start_.connectBack) return SpawnConnectingBack(listener, address);
+    accepted = LoopbackConnection(listener, address);
+  }
 
   ChildPlan plan = Plan();
   int inherited = start_.inheritedDescriptor;
@@ -270,6 +318,7 @@ void DoorCall::Spawn() {
     close(accepted);
   }
   writeFd_ = fd_;
+  CloseErrorPipeEnd();
 }
 
 void DoorCall::SpawnConnectingBack(int listener, const sockaddr_in& address) {
@@ -282,6 +331,7 @@ void DoorCall::SpawnConnectingBack(int listener, const sockaddr_in& address) {
     dup2(null, 0), dup2(null, 1);
     Exec(plan);
   }
+  CloseErrorPipeEnd();
   pollfd waiting{listener, POLLIN, 0};
   if (poll(&waiting, 1, 30000) == 1) fd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   close(listener);
@@ -309,8 +359,15 @@ void DoorCall::SpawnOnPty() {
     Exec(plan);
   }
   close(go[0]);
+  CloseErrorPipeEnd();
   fcntl(fd_, F_SETFD, FD_CLOEXEC);
   slave_ = open(ptsname(fd_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ >= 0 && start_.rawPty) {
+    termios raw{};
+    tcgetattr(slave_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave_, TCSANOW, &raw);
+  }
   if (slave_ < 0 || tcgetattr(slave_, &ptyAtStart_) != 0) {
     throw std::runtime_error("cannot open the pty's slave");
   }
@@ -334,6 +391,7 @@ void DoorCall::SpawnOnPipes() {
     Exec(plan);
   }
   close(toProgram[0]), close(fromProgram[1]);
+  CloseErrorPipeEnd();
   fd_ = fromProgram[0];
   writeFd_ = toProgram[1];
 }

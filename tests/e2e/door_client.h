@@ -90,6 +90,15 @@ struct DoorStart {
   // A port on 127.0.0.1 where a super-server starts the program for each caller: the
   // caller connects there instead, and the program is not the test's child (0: it is).
   int serverPort = 0;
+  // On a socket: whether the caller's side speaks telnet (false: the board has taken it
+  // out, as Synchronet's passthru does), and whether the socket is a local one (a pair,
+  // as Maximus hands its doors) in place of a loopback TCP connection.
+  bool callerTelnet = true;
+  bool localSocket = false;
+  // The pty made raw by the board before the program starts (Envy's).
+  bool rawPty = false;
+  // Standard error a pipe the board reads (Synchronet's log), in place of stderrPath.
+  bool stderrToPipe = false;
 };
 
 struct DoorExit {
@@ -107,6 +116,7 @@ class DoorCall {
   DoorCall(const DoorCall&) = delete;
   DoorCall& operator=(const DoorCall&) = delete;
 
+  // What the program wrote to its standard error: the file, or what came on the pipe.
   std::string Stderr() const;
 
   void Send(std::string_view bytes);
@@ -118,6 +128,8 @@ class DoorCall {
   // Hangs up: the connection closed (a reset when `reset`, as a dropped line gives).
   void HangUp(bool reset = false);
 
+  // The program is on a pty the test made.
+  bool IsPty() const { return start_.link == Link::Pty; }
   // The board's own copy of the caller's socket (boardKeepsSocket), or -1.
   int BoardSocket() const { return board_; }
   // One byte as TCP urgent data, as telnet's Synch sends its Data Mark.
@@ -141,6 +153,8 @@ class DoorCall {
   void PumpUntilQuiet(milliseconds quiet, milliseconds limit = milliseconds(10000));
 
   bool Closed() const { return closed_; }
+  // The connection ended with a reset, not in order.
+  bool WasReset() const { return reset_; }
   // Sends the program a signal, as a board or the system would.
   void Signal(int signal) const { kill(pid_, signal); }
 
@@ -167,8 +181,9 @@ class DoorCall {
   int Columns() const { return columns_; }
 
  private:
-  // The caller's side speaks telnet only on a socket.
-  bool Telnet() const { return start_.link == Link::Socket; }
+  // The caller's side speaks telnet only on a socket, and not where the board has taken
+  // it out.
+  bool Telnet() const { return start_.link == Link::Socket && start_.callerTelnet; }
 
   // Everything the child needs is made before the fork: it only moves descriptors.
   struct ChildPlan {
@@ -186,6 +201,16 @@ class DoorCall {
   [[noreturn]] void Exec(ChildPlan& plan);
 
   void Dial();
+
+  // The pipe standard error goes to, where the board reads it.
+  void MakeErrorPipe();
+  void CloseErrorPipeEnd();
+
+  // The board's end of a local socket pair, the caller's end in fd_.
+  int LocalSocketPair();
+
+  // The board's end of a loopback TCP connection, the caller's end in fd_.
+  int LoopbackConnection(int listener, const sockaddr_in& address);
 
   void Spawn();
 
@@ -217,10 +242,14 @@ class DoorCall {
   int writeFd_ = -1;  // what the caller writes: the same, or the other pipe
   int slave_ = -1;    // the pty's slave, kept open to read its settings
   termios ptyAtStart_{};
-  int board_ = -1;  // the board's copy of the caller's socket (boardKeepsSocket)
+  int board_ = -1;       // the board's copy of the caller's socket (boardKeepsSocket)
+  int errPipe_ = -1;     // the board's end of the standard error pipe (stderrToPipe)
+  int errPipeEnd_ = -1;  // the program's end, until it has it
+  mutable std::string errPiped_;
   pid_t pid_ = -1;
   bool reaped_ = false;
   bool closed_ = false;
+  bool reset_ = false;
   int status_ = -1;
   rusage usage_{};
   std::size_t received_ = 0;

@@ -78,10 +78,18 @@ void ListeningChild::Stop() {
 }
 
 std::string RecordOn(const std::string& err) {
-  static const std::regex line("vrxapp: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ ([^\n]*)\n");
+  static const std::regex line(
+      "vrxapp: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ (node [^:]*?)(?: from "
+      "(?:\\[[^\\]]*\\]|[^ :]+):\\d+)?(: [^\n]*)\n");
   std::smatch match;
   if (!std::regex_match(err, match, line)) return "not one record: " + err;
-  return match[1];
+  return std::string(match[1]) + std::string(match[2]);
+}
+
+std::string AddressOn(const std::string& err) {
+  static const std::regex from(" from ((?:\\[[^\\]]*\\]|[^ :]+):\\d+): ");
+  std::smatch match;
+  return std::regex_search(err, match, from) ? std::string(match[1]) : "";
 }
 
 void BlankBannerWindow(ShownScreen& shown) {

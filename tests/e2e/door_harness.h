@@ -119,10 +119,13 @@ class ListeningChild {
   std::optional<int> status_;
 };
 
-// The sysop's record of the call on standard error, without "vrxapp: " and its time
-// ("node - alias -: saved; /tmp/.../DA-VRX.APP"); what standard error holds, marked,
-// unless it is exactly one such line.
+// The sysop's record of the call on standard error, without "vrxapp: ", its time and the
+// caller's address ("node - alias -: saved; /tmp/.../DA-VRX.APP"); what standard error
+// holds, marked, unless it is exactly one such line.
 std::string RecordOn(const std::string& err);
+
+// The caller's address in the record on standard error ("127.0.0.1:40512"), or "".
+std::string AddressOn(const std::string& err);
 
 // The banner window: all that moves on the information screen.
 void BlankBannerWindow(ShownScreen& shown);

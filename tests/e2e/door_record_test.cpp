@@ -210,7 +210,7 @@ TEST_P(CallerStderrTest, ShowsTheCallerNothingOfTheRecord) {
   ASSERT_TRUE(exit.exited);
   EXPECT_EQ(exit.status, 1);
   std::string logged = ReadAll(log);
-  EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+  EXPECT_NE(RecordOn("vrxapp: " + logged).find(c.logged), std::string::npos) << logged;
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
   const std::string& data = call.Data();
   for (const char* never : {"vrxapp", "No such file", "Permission denied", "node -"}) {

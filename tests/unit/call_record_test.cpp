@@ -34,6 +34,11 @@ const RecordCase RecordCases[] = {
    "node 2 alias \"x\": refused: the caller's terminal is plain ASCII; no file (refused before the first screen)"},
   {{0, 2, "x", CallEnd::Error, "AB-VRX.APP: Permission denied", ""},
    "node 2 alias \"x\": error: AB-VRX.APP: Permission denied; no file (the program failed)"},
+  // The caller's address, where the connection is a network socket.
+  {{0, std::nullopt, "", CallEnd::Saved, "", "/apps/DA-VRX.APP", "192.0.2.7:40512"},
+   "node - alias - from 192.0.2.7:40512: saved; /apps/DA-VRX.APP"},
+  {{0, 4, "Jane", CallEnd::Idle, "", "", "[2001:db8::7]:2323"},
+   "node 4 alias \"Jane\" from [2001:db8::7]:2323: idle; no file (the idle limit ended the call before a save)"},
   // The alias as the caller's board shows it: CP437 turned into UTF-8, and every byte that
   // could end the line or pass for a field of it escaped.
   {{0, 1, "J\x81rgen \x01\xFE", CallEnd::Declined, "", ""},

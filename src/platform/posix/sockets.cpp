@@ -6,8 +6,10 @@
 
 #include "vrxapp_features.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -131,6 +133,43 @@ std::optional<bool> UrgentDataInStream(int fd) {
 bool SetUrgentDataInStream(int fd, bool inStream) {
   int value = inStream ? 1 : 0;
   return setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &value, sizeof value) == 0;
+}
+
+std::optional<std::string> PeerAddress(int fd) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return std::nullopt;
+  char host[INET6_ADDRSTRLEN] = {};
+  if (peer.ss_family == AF_INET) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(peer);
+    if (!inet_ntop(AF_INET, &in.sin_addr, host, sizeof host)) return std::nullopt;
+    return std::string(host) + ":" + std::to_string(ntohs(in.sin_port));
+  }
+  if (peer.ss_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    if (!inet_ntop(AF_INET6, &in6.sin6_addr, host, sizeof host)) return std::nullopt;
+    return "[" + std::string(host) + "]:" + std::to_string(ntohs(in6.sin6_port));
+  }
+  return std::nullopt;
+}
+
+void EndConnectionInOrder(int fd, std::chrono::milliseconds limit) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return;
+  if (shutdown(fd, SHUT_WR) != 0) return;
+  Clock::time_point end = Clock::now() + limit;
+  char dropped[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd in{fd, POLLIN, 0};
+    int ready = poll(&in, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    ssize_t count = recv(fd, dropped, sizeof dropped, 0);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (count <= 0) break;  // the other end has closed (or reset)
+  }
 }
 
 int ConnectStream(const std::string& host, const std::string& port,

@@ -69,4 +69,14 @@ void CloseSystemLog() {
   closelog();
 }
 
+bool SystemLogListening() {
+#ifdef _PATH_LOG
+  const char* socketPath = _PATH_LOG;
+#else
+  const char* socketPath = "/dev/log";
+#endif
+  struct stat status {};
+  return stat(socketPath, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
 }  // namespace vrx

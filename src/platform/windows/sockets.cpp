@@ -165,6 +165,41 @@ bool SetUrgentDataInStream(int fd, bool inStream) {
                     sizeof value) == 0;
 }
 
+std::optional<std::string> PeerAddress(int fd) {
+  sockaddr_storage peer{};
+  int length = sizeof peer;
+  if (getpeername(SocketOf(fd), reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+    return std::nullopt;
+  if (peer.ss_family != AF_INET && peer.ss_family != AF_INET6) return std::nullopt;
+  char host[NI_MAXHOST] = {};
+  char service[NI_MAXSERV] = {};
+  if (getnameinfo(reinterpret_cast<sockaddr*>(&peer), length, host, sizeof host, service,
+                  sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    return std::nullopt;
+  }
+  if (peer.ss_family == AF_INET6) return "[" + std::string(host) + "]:" + service;
+  return std::string(host) + ":" + service;
+}
+
+void EndConnectionInOrder(int fd, std::chrono::milliseconds limit) {
+  SOCKET socket = SocketOf(fd);
+  if (shutdown(socket, SD_SEND) != 0) return;
+  Clock::time_point end = Clock::now() + limit;
+  char dropped[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - Clock::now());
+    if (left.count() <= 0) break;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket, &readable);
+    timeval wait{static_cast<long>(left.count() / 1'000'000),
+                 static_cast<long>(left.count() % 1'000'000)};
+    if (select(0, &readable, nullptr, nullptr, &wait) <= 0) break;
+    int count = recv(socket, dropped, sizeof dropped, 0);
+    if (count <= 0) break;  // the other end has closed (or reset)
+  }
+}
+
 int ConnectStream(const std::string& host, const std::string& port,
                   std::chrono::steady_clock::time_point deadline, std::string& failure) {
   if (!WinsockStarted()) {

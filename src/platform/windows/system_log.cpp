@@ -119,4 +119,9 @@ void CloseSystemLog() {
   eventLog = nullptr;
 }
 
+// The event log is a service of every Windows system.
+bool SystemLogListening() {
+  return true;
+}
+
 }  // namespace vrx

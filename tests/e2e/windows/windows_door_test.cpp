@@ -267,8 +267,11 @@ TEST_F(WindowsDoorTest, AWholeApplicationIsSavedAndTheSocketIsTheBoardsAgain) {
   EXPECT_EQ(door->Status(), 0u) << door->Errors();
   EXPECT_EQ(FilesIn(AppsDir()), saved.files);
   EXPECT_EQ(FilesIn(RunDir()), (std::map<std::string, std::string>{}));
-  EXPECT_NE(door->Errors().find("node 1 alias \"Jane\": saved; "), std::string::npos)
-      << door->Errors();
+  // The caller's address follows the alias where Winsock can tell it (Windows itself;
+  // wine's knows no socket another process handed down).
+  std::string record = door->Errors();
+  EXPECT_NE(record.find("node 1 alias \"Jane\""), std::string::npos) << record;
+  EXPECT_NE(record.find(": saved; "), std::string::npos) << record;
   EXPECT_FALSE(call.Closed()) << "the door closed the caller's connection";
   ExpectBoardSocketAsItWas(call);
 }
@@ -369,7 +372,10 @@ TEST_F(WindowsDoorTest, ASocketSharedByWSADuplicateSocketServesTheCall) {
   ASSERT_TRUE(call.PumpUntilEnded(door)) << "still running";
   EXPECT_EQ(door.Status(), 0u) << door.Errors();
   EXPECT_EQ(FilesIn(AppsDir()), saved.files);
-  EXPECT_NE(door.Errors().find("node 2 alias -: saved; "), std::string::npos) << door.Errors();
+  // The record names where the call came from: the shared socket is the door's own.
+  EXPECT_NE(door.Errors().find("node 2 alias - from 127.0.0.1:"), std::string::npos)
+      << door.Errors();
+  EXPECT_NE(door.Errors().find(": saved; "), std::string::npos) << door.Errors();
   EXPECT_FALSE(call.Closed()) << "the door closed the caller's connection";
   ExpectBoardSocketAsItWas(call);
 
@@ -406,7 +412,11 @@ TEST_F(WindowsDoorTest, WhatNeedsAPosixSystemIsRefusedAndNotOffered) {
        {Case{{"--telnet"}, "--telnet does not serve on Windows"},
         Case{{"--stdio"}, "--stdio does not serve on Windows"},
         Case{{"--door", DropFile().string(), "--file-mode", "600"}, "--file-mode does not serve"},
-        Case{{"--door", DropFile().string()}, "the caller's connection must be a socket"}}) {
+        Case{{"--door", DropFile().string()}, "the caller's connection must be a socket"},
+        Case{{"--socket-info", "shared.info", "--socket", "5"}, "--socket-info cannot be given"},
+        // Taken beside a drop file and --plain: on to the shared socket's structure.
+        Case{{"--door", DropFile().string(), "--plain", "--socket-info", "missing.info"},
+             "refused: missing.info: "}}) {
     Door door(refused.arguments, RunDir(), Base());
     ASSERT_TRUE(door.Started() && door.Ended(RunLimit)) << refused.arguments[0];
     EXPECT_EQ(door.Status(), 2u) << refused.arguments[0];
