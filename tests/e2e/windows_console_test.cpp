@@ -241,6 +241,42 @@ TEST_F(WindowsConsoleTest, AWindowOfItsOwnWaitsForAKeyAfterTheLastLine) {
   EXPECT_EQ(shared.CapturePlain().find(CloseWindowPrompt), std::string::npos);
 }
 
+// A door run at a console (a board's, or the one Windows makes for a door it starts):
+// the console is the sysop's, never the caller's, who comes on a socket. A drop file
+// that cannot be read is told there as the record, with the reason. The rule itself,
+// over a console whose one screen buffer is standard output and error, is a unit test
+// that needs a console, which wine gives only in a terminal: it runs in the pane.
+TEST_F(WindowsConsoleTest, AConsoleIsTheSysopsAndNeverTheCallers) {
+  if (std::string missing = MissingOfWindowsBuild({"tests/unit_tests.exe"}); !missing.empty()) {
+    if (WindowsRunRequired()) FAIL() << missing;
+    GTEST_SKIP() << missing;
+  }
+  const std::filesystem::path build = WindowsBuild();
+  const std::string wine = "'" + (build / "run-wine").string() + "' ";
+  TmuxSession door;
+  door.KeepStderrOnPane();
+  door.StartCommand(wine + "'" + (build / "vrxapp.exe").string() + "' --door missing.sys");
+  std::optional<int> status = door.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << door.CapturePlain();
+  EXPECT_EQ(*status, 2);
+  std::string shown = door.CapturePlain();
+  EXPECT_NE(shown.find("vrxapp: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("refused: missing."), std::string::npos) << shown;  // the pane wraps
+  EXPECT_EQ(shown.find("This door cannot"), std::string::npos) << shown;
+
+  TmuxSession rule;
+  rule.KeepStderrOnPane();
+  rule.StartCommand(
+      wine + "'" + (build / "tests" / "unit_tests.exe").string() +
+      "' --gtest_color=no --gtest_filter=Winsock.AConsoleAsStandardErrorIsNeverTheCallers");
+  status = rule.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << rule.CapturePlain();
+  shown = rule.CapturePlain();
+  EXPECT_EQ(*status, 0) << shown;
+  EXPECT_NE(shown.find("[  PASSED  ] 1 test."), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("SKIPPED"), std::string::npos) << shown;
+}
+
 // Before the first screen the current folder is tried, and where it cannot keep the
 // file it is named in full, with what to do: a folder that takes no file, and the
 // temporary folder a program started from inside a zip runs in (Explorer unpacks it

@@ -56,7 +56,8 @@ void WaitForConsoleKey() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (!GetConsoleMode(input, &mode)) return;
-  SetConsoleMode(input, mode & ~DWORD{ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT});
+  SetConsoleMode(input,
+                 mode & ~DWORD{ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT});
   // Keys typed while the last screen was drawn would close the window unread.
   FlushConsoleInputBuffer(input);
   for (;;) {

@@ -27,8 +27,8 @@
 #include "door/descriptor_check.h"
 #include "door/sysop_log.h"
 #include "platform/crash_cleanup.h"
-#include "platform/held_folder.h"
 #include "platform/descriptors.h"
+#include "platform/held_folder.h"
 #include "platform/self_pipe.h"
 #include "platform/signal_numbers.h"
 #include "platform/signal_table.h"
@@ -205,6 +205,7 @@ TEST_F(Winsock, ACloseTheRunDoesNotEndInTimeEndsWith129AndNoTemporary) {
   EXPECT_TRUE(NoteConsoleControl(CTRL_BREAK_EVENT, 50, NoteEnd));
   EXPECT_EQ(endedWith, 0u) << "Ctrl+Break ended the process instead of the run";
   EXPECT_EQ(restores, 1);
+  TakeSignalsNoted();  // none left for the tests after this one in the process
   UninstallSignalTable();
 }
 
@@ -268,6 +269,70 @@ TEST_F(Winsock, StandardErrorIsTheCallerOnlyWhenItIsTheCallersSocket) {
     StandardErrorAs err(nullptr);
     EXPECT_TRUE(StandardErrorIsCaller(caller.Near(), caller.Near()));
   }
+}
+
+// The three standard handles as given for the test's length, then back as they were.
+class StandardHandlesAs {
+ public:
+  StandardHandlesAs(HANDLE in, HANDLE out, HANDLE err) {
+    for (int at = 0; at < 3; ++at) saved_[at] = GetStdHandle(Which[at]);
+    SetStdHandle(STD_INPUT_HANDLE, in);
+    SetStdHandle(STD_OUTPUT_HANDLE, out);
+    SetStdHandle(STD_ERROR_HANDLE, err);
+  }
+  ~StandardHandlesAs() {
+    for (int at = 0; at < 3; ++at) SetStdHandle(Which[at], saved_[at]);
+  }
+  StandardHandlesAs(const StandardHandlesAs&) = delete;
+  StandardHandlesAs& operator=(const StandardHandlesAs&) = delete;
+
+ private:
+  static constexpr DWORD Which[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  HANDLE saved_[3];
+};
+
+// Before anything is read on a door's run: a console whose screen buffer is standard
+// output and error (the board's, or one Windows made for the door) is the sysop's, so
+// that the record is written there; one pipe as both (a board that hands the door's
+// output to the caller) is the caller's, and so is the NUL device as all three, where
+// the event log keeps the record instead.
+TEST_F(Winsock, AConsoleAsStandardErrorIsNeverTheCallers) {
+  auto open = [](const wchar_t* name) {
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+  };
+  HANDLE screen = open(L"CONOUT$");
+  DWORD mode = 0;
+  if (screen == INVALID_HANDLE_VALUE || !GetConsoleMode(screen, &mode)) {
+    // wine without a terminal (ctest's) gives none; the console test runs this in one.
+    GTEST_SKIP() << "no console here";
+  }
+  HANDLE input = open(L"CONIN$");
+  ASSERT_NE(input, INVALID_HANDLE_VALUE) << GetLastError();
+  HANDLE nul = open(L"NUL");
+  ASSERT_NE(nul, INVALID_HANDLE_VALUE) << GetLastError();
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
+  struct Case {
+    const char* name;
+    HANDLE in, out, err;
+    bool caller;
+  };
+  const Case cases[] = {
+      {"a console", input, screen, screen, false},
+      {"one pipe out for both", read, write, write, true},
+      {"NUL as all three", nul, nul, nul, true},
+  };
+  for (const Case& c : cases) {
+    bool caller = false;
+    {
+      StandardHandlesAs handles(c.in, c.out, c.err);
+      caller = StandardErrorIsCallerAtStart(true);
+    }
+    EXPECT_EQ(caller, c.caller) << c.name;
+  }
+  for (HANDLE handle : {input, screen, nul, read, write}) CloseHandle(handle);
 }
 
 // Each line goes to the file's end, one write a line, by the descriptors' own writes; two
