@@ -106,17 +106,12 @@ windows-test: windows
 	VRXAPP_WINDOWS_E2E=1 VRXAPP_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) \
 	  ./$(BUILD)/tests/e2e_tests --gtest_filter='WindowsConsoleTest.*:*/RealClientTest.*/WindowsBoardUnderWine'
 
-# The release a Windows user downloads: vrxapp.exe (stripped), README, LICENSE and
-# CHANGELOG in one zip, $(WINDOWS_BUILD)/vrxapp-VERSION-windows.zip.
-VERSION := $(shell sed -n 's/^project.vrxapp VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-WINDOWS_ZIP := $(WINDOWS_BUILD)/vrxapp-$(VERSION)-windows.zip
-windows-zip: windows
-	rm -rf $(WINDOWS_BUILD)/zip $(WINDOWS_ZIP)
-	mkdir -p $(WINDOWS_BUILD)/zip/vrxapp-$(VERSION)
-	x86_64-w64-mingw32-strip -o $(WINDOWS_BUILD)/zip/vrxapp-$(VERSION)/vrxapp.exe $(WINDOWS_BUILD)/vrxapp.exe
-	cp README.md LICENSE CHANGELOG.md $(WINDOWS_BUILD)/zip/vrxapp-$(VERSION)/
-	cd $(WINDOWS_BUILD)/zip && cmake -E tar cf ../$(notdir $(WINDOWS_ZIP)) --format=zip vrxapp-$(VERSION)
-	@ls -l $(WINDOWS_ZIP)
+# The release a Windows user downloads, which every Windows build packs (see
+# cmake/windows_zip.cmake): $(WINDOWS_BUILD)/vrxapp-VERSION-windows.zip with vrxapp.exe
+# (stripped), README.txt (written for Windows), LICENSE.txt and CHANGELOG.txt.
+windows-zip: $(WINDOWS_BUILD)/.configured
+	cmake --build $(WINDOWS_BUILD) --target windows_zip -j $(JOBS)
+	@ls -l $(WINDOWS_BUILD)/vrxapp-*-windows.zip
 
 clean:
 	rm -rf $(BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD)

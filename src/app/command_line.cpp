@@ -155,6 +155,7 @@ constexpr std::array OptionTable = {
   OptionRow{"plain",      0,   false,             nullptr,       "no telnet on the board's connection",               [](Options& o, const char*) { return o.plain = true; }},
   OptionRow{"local",      0,   false,             nullptr,       "a drop file's local console is this terminal",      [](Options& o, const char*) { return o.connection.local = true; }},
   OptionRow{"socket",     0,   true,              SocketValue,   SocketHelp,                                          SetSocket},
+  OptionRow{"socket-info",0,   true,              "FILE",        "serve the telnet caller on a socket shared in FILE", [](Options& o, const char* v) { o.socketInfo = v; return *v != '\0'; }},
   OptionRow{"connect",    0,   true,              "HOST:PORT",   "connect to the board's port and serve the caller",  SetConnect},
   OptionRow{"node",       0,   true,              "N",           "the board's node the caller is on",                 SetNode},
   OptionRow{"charset",    0,   true,              "cp437|utf8",  "the terminal's charset (caller: cp437, else utf8)", SetCharset},
@@ -163,25 +164,29 @@ constexpr std::array OptionTable = {
   OptionRow{"time-limit", 0,   true,              "MINUTES",     "end after MINUTES (default: the drop file's time)", SetTimeLimit},
 };
 
-// What the Windows program refuses, and why: a Windows board hands a door its caller as
-// a socket handle, never on standard input and output, and a file there takes its
-// permissions from its folder's.
+// What each family's program refuses, and why: a Windows board hands a door its caller
+// as a socket handle, never on standard input and output, and a file there takes its
+// permissions from its folder's; a POSIX board passes a socket by its descriptor, never
+// by Winsock's sharing.
 struct RefusedOption {
+  SystemFamily on;
   const char* name;
   const char* why;
 };
-constexpr std::array RefusedOnWindows = {
-  RefusedOption{"telnet",    "a Windows board passes the caller's socket (--door, --socket)"},
-  RefusedOption{"stdio",     "a Windows board passes the caller's socket (--door, --socket)"},
-  RefusedOption{"file-mode", "the file takes the permissions its folder gives"},
+constexpr std::array RefusedOptions = {
+  RefusedOption{SystemFamily::Windows, "telnet",      "a Windows board passes the caller's socket (--door, --socket)"},
+  RefusedOption{SystemFamily::Windows, "stdio",       "a Windows board passes the caller's socket (--door, --socket)"},
+  RefusedOption{SystemFamily::Windows, "file-mode",   "the file takes the permissions its folder gives"},
+  RefusedOption{SystemFamily::Posix,   "socket-info", "a board here passes the socket's descriptor (--socket, --door)"},
 };
 // clang-format on
 
+constexpr const char* ThisSystemsName = OnWindows ? "Windows" : "this system";
+
 // Why this system's program refuses the option, or nullptr.
 const char* RefusedHere(std::string_view name) {
-  if (!OnWindows) return nullptr;
-  for (const RefusedOption& refused : RefusedOnWindows) {
-    if (name == refused.name) return refused.why;
+  for (const RefusedOption& refused : RefusedOptions) {
+    if (refused.on == ThisSystem && name == refused.name) return refused.why;
   }
   return nullptr;
 }
@@ -189,18 +194,22 @@ const char* RefusedHere(std::string_view name) {
 // Options that make sense only together, or only apart.
 // --charset also serves the local terminal: a board may read a door's output as code
 // page 437.
-// --telnet beside a board's connection (--door, --socket, --connect) says that it carries
-// telnet, and --plain that it does not.
+// --telnet beside a board's connection (--door, --socket, --socket-info, --connect) says
+// that it carries telnet, and --plain that it does not. --socket-info is a socket as
+// --socket is, with a drop file beside it or without.
 std::string Conflict(const Options& options) {
   const CallerLine& line = options.line;
   bool stdio = options.connection.stdio;
+  bool shared = options.socketInfo.has_value();
   if (options.telnet && options.plain) return "--telnet and --plain cannot be given together";
   if (options.telnet && stdio) return "--telnet and --stdio cannot be given together";
   if (line.socket && stdio) return "--socket and --stdio cannot be given together";
   if (line.connectTo && (stdio || line.socket))
     return "--connect cannot be given with --stdio or --socket";
-  if (options.plain && !(options.door || line.socket || line.connectTo || stdio))
-    return "--plain is for a board's connection (--door, --socket or --connect)";
+  if (shared && (line.socket || line.connectTo))
+    return "--socket-info cannot be given with --socket or --connect";
+  if (options.plain && !(options.door || line.socket || line.connectTo || stdio || shared))
+    return "--plain is for a board's connection (--door, --socket, --socket-info or --connect)";
   if (options.connection.local && !options.door)
     return "--local is for a drop file (--door) that names the local console";
   if (ServesACaller(options)) return {};
@@ -232,7 +241,7 @@ std::string Unusable(const Options& options) {
 
 bool ServesACaller(const Options& options) {
   return options.telnet || options.door || options.connection.stdio || options.line.socket ||
-         options.line.connectTo;
+         options.line.connectTo || options.socketInfo;
 }
 
 CommandLine ReadCommandLine(int argc, char** argv) {
@@ -251,7 +260,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     }
     const OptionRow& row = OptionTable[read.row];
     if (const char* why = RefusedHere(row.name)) {
-      line.error = std::string("--") + row.name + " does not serve on Windows: " + why;
+      line.error =
+          std::string("--") + row.name + " does not serve on " + ThisSystemsName + ": " + why;
       return line;
     }
     if (!row.apply(line.options, read.value)) {
@@ -274,8 +284,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
 }
 
 bool NamesACallersConnection(int argc, char** argv) {
-  constexpr std::array<std::string_view, 5> connections = {"telnet", "stdio", "door", "socket",
-                                                           "connect"};
+  constexpr std::array<std::string_view, 6> connections = {"telnet", "stdio",       "door",
+                                                           "socket", "socket-info", "connect"};
   for (int at = 1; at < argc; ++at) {
     std::string_view word = argv[at];
     if (word == "--") break;
@@ -292,8 +302,8 @@ bool NamesACallersConnection(int argc, char** argv) {
 // program works.
 // clang-format off
 constexpr const char* ConnectionHelp = OnWindows ?
-    "CONNECTION, for a door: --door FILE, --socket HANDLE or --connect HOST:PORT;\n"
-    "without one the program runs in the console window.\n" :
+    "CONNECTION, for a door: --door FILE, --socket HANDLE, --socket-info FILE or\n"
+    "--connect HOST:PORT; without one the program runs in the console window.\n" :
     "CONNECTION, for a door: --telnet, --door FILE, --socket FD or --connect\n"
     "HOST:PORT; without one the program runs on the local terminal.\n";
 constexpr const char* ScreenNeeded = OnWindows ? "a console window" : "a colour terminal";
@@ -311,15 +321,17 @@ constexpr const char* CallerFileHelp = OnWindows ?
     "--file-mode says otherwise.\n";
 constexpr const char* BoardLineHelp = OnWindows ?
     "A board that puts the socket's handle\n"
-    "on the command line passes it to --socket (and the node to --node). --connect\n"
-    "takes a name or an address and a port, [::1]:PORT for IPv6.\n" :
+    "on the command line passes it to --socket (and the node to --node); one that\n"
+    "shares the socket by WSADuplicateSocketW writes the WSAPROTOCOL_INFOW it gives\n"
+    "for this process into the file --socket-info names. --connect takes a name or\n"
+    "an address and a port, [::1]:PORT for IPv6.\n" :
     "For a board that appends the node and\n"
     "the socket to the command line, run vrxapp --node \"$1\" --socket \"$2\" from a\n"
     "script. --connect takes a name or an address and a port, [::1]:PORT for IPv6.\n";
 constexpr const char* DeviceInStatus = OnWindows ? "console window" : "terminal";
 constexpr const char* SignalStatus = OnWindows ?
     "limit or time ends the call; 129 when a caller hangs up or the window is\n"
-    "closed, 130 for Ctrl+C and Ctrl+Break, 143 at log-off or shut-down.\n" :
+    "closed, 130 for Ctrl+C and Ctrl+Break.\n" :
     "limit or time ends the call; 128+N after signal N (130 for Ctrl+C, 129 also\n"
     "when a caller hangs up).\n";
 // clang-format on

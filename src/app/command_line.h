@@ -20,12 +20,13 @@ struct Options {
   bool version = false;
   bool telnet = false;  // telnet on the caller's connection (alone: on standard input and output)
   bool plain = false;   // no telnet on the board's connection
-  std::optional<std::string> door;   // the drop file
-  std::string directory = ".";       // where the application file is written
-  DoorOptions connection;            // --stdio, --local, --charset, --baud, --idle, --time-limit
-  CallerLine line;                   // --socket, --connect, --node
-  std::optional<unsigned> fileMode;  // the application file's permission bits, exactly
-  std::optional<std::string> log;    // the file the sysop's record of each call is appended to
+  std::optional<std::string> door;  // the drop file
+  std::string directory = ".";      // where the application file is written
+  DoorOptions connection;           // --stdio, --local, --charset, --baud, --idle, --time-limit
+  CallerLine line;                  // --socket, --connect, --node
+  std::optional<std::string> socketInfo;  // Windows: the board's shared socket, described
+  std::optional<unsigned> fileMode;       // the application file's permission bits, exactly
+  std::optional<std::string> log;         // the file the sysop's record of each call is appended to
   // --max-apps, --keep-free: how much a door may fill DIR
   std::optional<std::size_t> maxApplications;
   std::optional<std::uint64_t> keepFree;

@@ -1,21 +1,20 @@
 // The local run's checks and lines, the same on every system.
 #include "app/local_run.h"
 
-#include <cstdio>
-
 #include "door/door_run.h"
+#include "platform/error_lines.h"
 
 namespace vrx {
 
 int Complain(int status, const std::string& why) {
-  std::fprintf(stderr, "vrxapp: %s\n", why.c_str());
+  WriteErrorLine("vrxapp: " + why);
   return status;
 }
 
 // A folder that cannot take the application is found before anyone types an answer.
 int RunLocal(const Options& options, const ApplicationFolder& folder, CellEncoding cells) {
   if (std::string why = DirectoryProblem(options.directory); !why.empty()) return Complain(2, why);
-  if (std::string why = ApplicationFolderProblem(folder); !why.empty()) return Complain(1, why);
+  if (std::string why = LocalFolderProblem(folder); !why.empty()) return Complain(1, why);
   RunResult result;
   try {
     result = RunOnLocalDevice(cells, folder);
@@ -24,9 +23,7 @@ int RunLocal(const Options& options, const ApplicationFolder& folder, CellEncodi
   }
   // Below the last screen, now that the terminal is back: where the application went.
   // A caller's connection has no such place: a super-server may hand it standard error.
-  if (!result.savedFile.empty()) {
-    std::fprintf(stderr, "vrxapp: saved %s\n", result.savedFile.c_str());
-  }
+  if (!result.savedFile.empty()) WriteErrorLine("vrxapp: saved " + result.savedFile);
   if (!result.failure.empty()) Complain(result.status, result.failure);
   return result.status;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/run.h"
@@ -24,6 +25,16 @@ struct LocalDeviceUnavailable : std::runtime_error {
 // stop while waiting for the foreground) is a result without a run. Throws
 // LocalDeviceUnavailable.
 RunResult RunOnLocalDevice(CellEncoding cells, const ApplicationFolder& folder);
+
+// Why the local applicant's folder cannot take the file, checked before the first
+// screen, in the words this family's users need (on Windows the current folder named in
+// full, and a temporary one refused, where a program run from inside a zip lands), or
+// nothing.
+std::string LocalFolderProblem(const ApplicationFolder& folder);
+
+// After the local run's last line: where the window closes with the program (a console
+// of its own, on Windows), waits for a key first, so that the line is read.
+void KeepLastLineInView();
 
 // The local run with its checks first (the folder --dir names, whether it takes a file)
 // and its lines on standard error: why it could not run, where the application went.

@@ -70,6 +70,7 @@ int ServeDoor(const CommandLine& line, bool stderrIsCaller) {
   request.dropFile = options.door;
   request.connection = options.connection;
   request.line = options.line;
+  request.socketInfo = options.socketInfo;
   request.directory = options.directory;
   std::variant<DoorEnd, RunLocally> run = RunDoor(request, program);
   if (const auto* local = std::get_if<RunLocally>(&run)) {

@@ -48,6 +48,19 @@ ConsoleCell ConsoleCellOf(const Cell& cell) {
   return {static_cast<char16_t>(GlyphOf(cell.ch)), AttributeOf(cell)};
 }
 
+// The row below the lowest that holds text (a glyph, or a background other than black)
+// in rows 1 to 24; 1 for a blank screen.
+int RowBelowText(const Screen& screen) {
+  int lowest = 0;
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const Cell& cell = screen.At(row, column);
+      if (GlyphOf(cell.ch) != U' ' || cell.bg != Black) lowest = row;
+    }
+  }
+  return lowest + 1;
+}
+
 }  // namespace
 
 std::optional<Key> PcKeyOf(const ConsoleKey& key) {
@@ -189,8 +202,29 @@ void ConsoleWindowDevice::Pump(std::optional<Clock::time_point> until) {
   Take(window_.Wait(until));
 }
 
+// The program's screen stands at the end, never the size notice: a window large again
+// (its change not yet taken) gets the screen drawn over the notice, and one still too
+// small is blanked. Then the cursor goes below it, for the lines that follow.
 void ConsoleWindowDevice::Close() {
+  if (noticeShown_) {
+    size_ = window_.Size();
+    if (LargeEnough() && presented_) {
+      Show();
+    } else {
+      ClearWindow();
+      window_.Park(1);
+      window_.Restore();
+      return;
+    }
+  }
+  window_.Park(presented_ ? RowBelowText(model_) : 1);
   window_.Restore();
+}
+
+void ConsoleWindowDevice::ClearWindow() {
+  const std::size_t cells = static_cast<std::size_t>(std::max(size_.columns, 0)) *
+                            static_cast<std::size_t>(std::max(size_.rows, 0));
+  if (cells > 0) window_.Write(1, 1, size_.rows, size_.columns, std::vector<ConsoleCell>(cells));
 }
 
 }  // namespace vrx

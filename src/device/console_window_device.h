@@ -23,7 +23,8 @@ class ConsoleWindowDevice : public WaitingDevice {
   explicit ConsoleWindowDevice(ConsoleWindow& window);
 
   void Present(const Screen& screen) override;
-  // The console put back as it was.
+  // The console put back as it was, the last screen standing and the cursor at column 1
+  // below it, where the lines that follow begin.
   void Close();
 
  private:
@@ -34,6 +35,7 @@ class ConsoleWindowDevice : public WaitingDevice {
   void Take(const ConsoleInput& input);
   void Show() override;
   void ShowNotice();
+  void ClearWindow();
 
   ConsoleWindow& window_;
   ConsoleSize size_;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
 #include <system_error>
 
 #include "console/program_end.h"
@@ -39,13 +40,20 @@ struct Call {
 
 // Windows gives a door no standard input and output that a caller is on, and no serial
 // line it could wait on: there the caller comes on a socket, handed over (DOOR32.SYS
-// comm type 2, --socket) or connected to (--connect). Why this caller cannot be served
-// here, or nothing.
+// comm type 2, --socket, --socket-info) or connected to (--connect). A socket that
+// carries the caller's bytes without telnet (comm type 1 naming one, Synchronet's
+// passthru, --plain) serves as well. Why this caller cannot be served here, or nothing.
+// Call once the network is started.
 std::optional<std::string> NotServedHere(SystemFamily system, const ServeCaller& caller) {
   if (system != SystemFamily::Windows) return std::nullopt;
   if (caller.connectTo || caller.need == DescriptorNeed::ConnectedSocket) return std::nullopt;
-  return "on Windows the caller's connection must be a socket: DOOR32.SYS of comm type 2 with "
-         "its handle on line 2, --socket or --connect";
+  const ConnectionSettings& line = caller.connection;
+  if (KindOfDescriptor(line.input) == DescriptorKind::Socket &&
+      KindOfDescriptor(line.output) == DescriptorKind::Socket) {
+    return std::nullopt;
+  }
+  return "on Windows the caller's connection must be a socket: DOOR32.SYS with its handle on "
+         "line 2, --socket, --socket-info or --connect";
 }
 
 // Connects out where the settings name a port, and checks the descriptors a board
@@ -116,18 +124,27 @@ std::variant<DoorEnd, RunLocally> CheckAndRun(const DoorRequest& request, SysopL
     }
     call.end.record.alias = drop->alias;
   }
+  CallerLine line = request.line;
+  if (request.socketInfo) {
+    try {
+      StartNetwork();
+      line.socket = TakeSharedSocket(*request.socketInfo);  // as --socket from here on
+    } catch (const std::runtime_error& failed) {
+      return call.Refused(2, failed.what());
+    }
+  }
   HandleKind handle = KindOfHandle(drop ? drop->handle : std::nullopt);
-  DoorSettings settings = DecideDoorSettings(request.connection, drop, request.line, handle);
+  DoorSettings settings = DecideDoorSettings(request.connection, drop, line, handle);
   if (const auto* local = std::get_if<RunLocally>(&settings)) return *local;
   const auto& caller = std::get<ServeCaller>(settings);
   call.end.record.node = caller.node;  // --node over the drop file's
-  if (std::optional<std::string> why = NotServedHere(request.system, caller); why) {
-    return call.Refused(2, *why);
-  }
   try {
     StartNetwork();  // Winsock, on Windows, before the caller's socket is looked at
   } catch (const std::system_error& failed) {
     return call.Refused(2, failed.what());
+  }
+  if (std::optional<std::string> why = NotServedHere(request.system, caller); why) {
+    return call.Refused(2, *why);
   }
   log.SetCaller(caller.connection.input, caller.connection.output);
   if (std::string why = DirectoryProblem(request.directory); !why.empty()) {

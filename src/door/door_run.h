@@ -2,14 +2,16 @@
 // status and the sysop's record of the call out, written once however the call ends.
 // The checks come in a fixed order, each refusing the call before the next is looked
 // at: a command line that could not be read, the --log file (a regular file, never
-// through a link), the drop file, whether this system serves the caller's connection at
-// all, the network layer, the folder named by --dir, the connection itself (connected
-// out to, or its descriptors, their kinds and their ends), then, with the connection
-// open, a caller whose terminal is plain ASCII and a folder that cannot take the
-// application (or is at its bound), each told so in one line. Only then does the
-// program run. Where standard error is the caller's, nothing of the sysop's goes there:
-// a door that cannot start tells the caller so in one plain line, and the reason goes
-// to the record.
+// through a link), the drop file, a socket the board shared (Windows: its structure
+// made into the socket, as --socket from then on), the network layer, whether this
+// system serves the caller's connection at all (on Windows only sockets: once the
+// network is started, what the handles are can be told), the folder named by --dir, the
+// connection itself (connected out to, or its descriptors, their kinds and their ends),
+// then, with the connection open, a caller whose terminal is plain ASCII and a folder
+// that cannot take the application (or is at its bound), each told so in one line. Only
+// then does the program run. Where standard error is the caller's, nothing of the
+// sysop's goes there: a door that cannot start tells the caller so in one plain line,
+// and the reason goes to the record.
 #pragma once
 
 #include <optional>
@@ -35,7 +37,8 @@ struct DoorRequest {
   std::optional<std::string> dropFile;  // --door
   DoorOptions connection;
   CallerLine line;
-  std::string directory = ".";  // --dir
+  std::optional<std::string> socketInfo;  // --socket-info: a socket the board shared
+  std::string directory = ".";            // --dir
   SystemFamily system = ThisSystem;
 };
 

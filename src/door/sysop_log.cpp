@@ -81,6 +81,9 @@ bool StandardErrorIsCallerAtStart(bool doorRun) {
   if (!err) return true;
   bool sameAsCaller = SameFile(*err, StandardInput) || SameFile(*err, StandardOutput);
   if (!doorRun) return sameAsCaller && KindOfDescriptor(StandardError) == DescriptorKind::Socket;
+  // A console's standard output and error are one screen buffer: the sysop's or the
+  // board's, never a caller's, who comes on a socket where there are consoles.
+  sameAsCaller = sameAsCaller && !IsConsole(StandardError);
   return sameAsCaller || PipeBesideTheCallersTerminal(StandardInput);
 }
 

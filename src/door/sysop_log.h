@@ -22,8 +22,9 @@ bool StandardErrorIsCaller(int input, int output);
 // not open; the same socket as standard input or output (inetd hands the caller's
 // connection over as all three); or, on a door's run, the same terminal or pipe as they
 // are (a board's pty, which ENiGMA½, Maximus, Mystic and WWIV make standard error too;
-// ViSiON/3's one pipe for both), or a pipe beside a terminal on standard input (Synchronet
-// sends what its standard-I/O doors write there to the caller as well).
+// ViSiON/3's one pipe for both; never a Windows console), or a pipe beside a terminal on
+// standard input (Synchronet sends what its standard-I/O doors write there to the caller
+// as well).
 bool StandardErrorIsCallerAtStart(bool doorRun);
 
 class SysopLog {

@@ -224,9 +224,15 @@ std::shared_ptr<const HeldFolder> HeldOrOpened(const ApplicationFolder& folder) 
   return std::make_shared<const HeldFolder>(folder.directory);
 }
 
-// The file is saved by then, in the held folder, wherever that is now.
+// The file is saved by then, in the held folder, wherever that is now. Joined as the
+// UTF-8 text it is: a std::filesystem::path takes a narrow string in the system's own
+// code page where that is no UTF-8 (Windows' ANSI code page), and a folder named with a
+// letter beyond ASCII would come back encoded twice.
 std::string FullPathOf(const HeldFolder& folder, const std::string& name) {
-  return (std::filesystem::path(folder.PathNow()) / name).string();
+  constexpr char Separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  std::string path = folder.PathNow();
+  if (!path.empty() && path.back() != '/' && path.back() != Separator) path += Separator;
+  return path + name;
 }
 
 bool IsApplicationName(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace vrx {
@@ -92,18 +93,31 @@ class ConsoleWindow {
   // Waits for input or an ending until `deadline` (none: as long as it takes), without
   // using the processor meanwhile, and returns what came; nothing when the deadline passed.
   virtual ConsoleInput Wait(std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
-  // The console's modes, cursor and colours as they were before; further calls do nothing.
+  // Puts the cursor at column 1 of the window's row `row` (counted from 1) in the
+  // console's colours before, where the next line written starts; a row past the
+  // window's last scrolls it by a line, as a line end on the last row does.
+  virtual void Park(int row) = 0;
+  // The console's modes, cursor shape and colours as they were before (the cursor stays
+  // where it is); further calls do nothing.
   virtual void Restore() = 0;
+};
+
+// The console cannot show the screens as they are (its glyphs are too wide), and the
+// user must change a setting first; what() says which, in one line.
+struct ConsoleCannotShowScreens : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // The console the program was started in, its input with processed input off (Ctrl+C
 // is a key) and the control handler in place for Ctrl+Break, the window's closing,
-// log-off and shut-down. Throws std::system_error where there is no console.
+// log-off and shut-down; in code page 437 for the run where its own code page would
+// draw the box and block characters two cells wide. Throws std::system_error where
+// there is no console, ConsoleCannotShowScreens where the glyphs cannot be fitted.
 std::unique_ptr<ConsoleWindow> OpenConsoleWindow();
 
-// The control handler waits for this, up to the time Windows allows, before the
-// process is ended after a close, log-off or shut-down: call it once the console is
-// put back and the program is about to exit.
-void ConsoleEndingDone();
+// The run has ended with `status` and the console is put back. After a close, log-off
+// or shut-down the control handler waits for this, up to the time Windows allows, and
+// then ends the process with that status.
+void ConsoleEndingDone(int status);
 
 }  // namespace vrx

@@ -23,6 +23,11 @@ enum class DescriptorKind {
 };
 DescriptorKind KindOfDescriptor(int fd);
 
+// Whether fd is a console's (Windows: its input or screen buffer, which a program shares
+// with the user or the board that started it), a character device of its kind; never on
+// POSIX systems, where a terminal is a terminal.
+bool IsConsole(int fd);
+
 // The ways a descriptor is open: a pipe's read end for reading only, its write end for
 // writing only. Unknown where the system will not say (Windows, but for a socket).
 enum class DescriptorAccess { Read, Write, ReadWrite, Unknown };

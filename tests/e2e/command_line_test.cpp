@@ -77,6 +77,7 @@ TEST(CommandLineTest, OtherArgumentsAndNoTerminalAreRefusedInOneLine) {
         Case{{VRXAPP_BINARY, "--telnet", "--keep-free", "99999999999G"}, "'99999999999G'"},
         Case{{VRXAPP_BINARY, "--max-apps", "5"}, "--max-apps is for a caller"},
         Case{{VRXAPP_BINARY, "--keep-free", "1M"}, "--keep-free is for a caller"},
+        Case{{VRXAPP_BINARY, "--socket-info", "f"}, "--socket-info does not serve on this system"},
         Case{{VRXAPP_BINARY, "--"}, "terminal"},
         Case{{VRXAPP_BINARY}, "terminal"}}) {
     CommandResult result = RunCommand(c.argv);  // stdin is /dev/null: no terminal

@@ -43,6 +43,10 @@ class FakeConsole : public ConsoleWindow {
     if (input.resized) size = nextSize;
     return input;
   }
+  void Park(int row) override {
+    parkedRow = row;
+    parkedBeforeRestore = restores == 0;
+  }
   void Restore() override { ++restores; }
 
   ConsoleCell& Cell(int row, int column) {
@@ -62,6 +66,8 @@ class FakeConsole : public ConsoleWindow {
   int cursorRow = 0, cursorColumn = 0;
   bool cursorVisible = true;
   int waits = 0, restores = 0;
+  int parkedRow = 0;
+  bool parkedBeforeRestore = false;
 };
 
 ConsoleKey Vk(std::uint16_t virtualKey, char16_t character = 0, std::uint32_t control = 0) {
@@ -204,6 +210,61 @@ TEST(ConsoleWindowDevice, WaitsForRoomAtStartOrLeavesOnEsc) {
   EXPECT_EQ(small.Cell(1, 1).glyph, u'P');
   leaving.Close();
   EXPECT_EQ(small.restores, 1);
+  EXPECT_EQ(small.parkedRow, 1) << "nothing of the program's was drawn";
+}
+
+// At the end the cursor goes to column 1 below the lowest row holding text, where the
+// line that follows (the saved file's, a shell's prompt) begins, never inside the last
+// screen; a notice standing at the end leaves the program's screen, or a blank window.
+TEST(ConsoleWindowDevice, TheEndPutsTheCursorBelowTheLastScreen) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, Cell>> cells;  // row, and the cell at column 40
+    int parked;
+  };
+  const Cell text{'x', LightGrey, Black};
+  const Case cases[] = {
+      {"the credit line on row 1", {{1, text}}, 2},
+      {"a form down to row 23, the cursor left inside it", {{3, text}, {23, text}}, 24},
+      {"the error message on row 24", {{24, text}}, 25},
+      {"a blank row in a colour", {{10, Cell{' ', LightGrey, Blue}}}, 11},
+      {"a screen cleared to blank", {}, 1},
+  };
+  for (const Case& c : cases) {
+    FakeConsole console;
+    ConsoleWindowDevice device(console);
+    Screen screen;
+    for (const auto& [row, cell] : c.cells) screen.At(row, 40) = cell;
+    screen.cursorRow = 15, screen.cursorColumn = 42;
+    device.Present(screen);
+    device.Close();
+    EXPECT_EQ(console.parkedRow, c.parked) << c.name;
+    EXPECT_TRUE(console.parkedBeforeRestore) << c.name;
+    EXPECT_EQ(console.restores, 1) << c.name;
+  }
+
+  FakeConsole shrunk;
+  ConsoleWindowDevice small(shrunk);
+  Screen screen;
+  screen.At(5, 1).ch = 'A';
+  small.Present(screen);
+  shrunk.ResizeTo({60, 20});
+  small.Pause(1);
+  ASSERT_EQ(shrunk.Cell(1, 1).glyph, u'P');
+  small.Close();
+  EXPECT_EQ(shrunk.Cell(1, 1).glyph, u' ') << "the notice left standing";
+  EXPECT_EQ(shrunk.parkedRow, 1);
+
+  FakeConsole grown;
+  ConsoleWindowDevice back(grown);
+  back.Present(screen);
+  grown.ResizeTo({60, 20});
+  back.Pause(1);
+  grown.size = {80, 25};  // large again, and the program ends before it hears of it
+  back.Close();
+  EXPECT_EQ(grown.Cell(5, 1).glyph, u'A') << "the program's screen drawn over the notice";
+  EXPECT_EQ(grown.Cell(1, 1).glyph, u' ');
+  EXPECT_EQ(grown.parkedRow, 6);
 }
 
 TEST(ConsoleWindowDevice, APauseQueuesWhatIsTypedMeanwhile) {

@@ -21,4 +21,11 @@ RunResult RunOnLocalDevice(CellEncoding cells, const ApplicationFolder& folder) 
   }
 }
 
+std::string LocalFolderProblem(const ApplicationFolder& folder) {
+  return ApplicationFolderProblem(folder);
+}
+
+// The terminal stays when the program ends.
+void KeepLastLineInView() {}
+
 }  // namespace vrx

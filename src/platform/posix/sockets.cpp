@@ -89,6 +89,10 @@ DescriptorKind KindOfDescriptor(int fd) {
   return DescriptorKind::Other;
 }
 
+bool IsConsole(int) {
+  return false;
+}
+
 DescriptorAccess AccessOfDescriptor(int fd) {
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0) return DescriptorAccess::Unknown;

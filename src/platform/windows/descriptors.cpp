@@ -5,6 +5,14 @@
 // ReadFile and WriteFile on the same handle, as do a file's and the standard handles'
 // (0, 1, 2). Winsock's errors come back as errno. The wait for writing is select's, the
 // blocking mode ioctlsocket's.
+//
+// socket() and accept() make sockets for overlapped I/O, and so may a board's: on such a
+// handle ReadFile and WriteFile must be given an OVERLAPPED (without one, Microsoft's
+// documentation says, a write may be reported complete while it is still under way).
+// Sockets and pipes are read and written with one here; a transfer still under way
+// after a moment is cancelled and reported as what went, or as "not now", so that a
+// non-blocking connection never waits on a caller who reads nothing. Files and the
+// console keep the plain call: an OVERLAPPED's offset would place a file's write.
 #include "platform/descriptors.h"
 
 #ifndef NOMINMAX
@@ -24,6 +32,10 @@ namespace vrx {
 
 namespace {
 
+// How long a transfer on a socket's or a pipe's handle may stay under way before it is
+// cancelled.
+constexpr DWORD TransferUnderWayMilliseconds = 100;
+
 int Chunk(std::size_t size) {
   return static_cast<int>(size > INT_MAX ? INT_MAX : size);
 }
@@ -37,6 +49,47 @@ long ByHandle(BOOL done, DWORD count) {
   return -1;
 }
 
+// One ReadFile (`into`) or WriteFile (`from`) of up to `size` bytes, with an OVERLAPPED
+// where the handle may be overlapped (a socket's, whose file type is a pipe's).
+long TransferByHandle(HANDLE handle, char* into, const char* from, std::size_t size) {
+  const DWORD length = static_cast<DWORD>(Chunk(size));
+  DWORD count = 0;
+  if (GetFileType(handle) != FILE_TYPE_PIPE) {
+    BOOL done = into ? ReadFile(handle, into, length, &count, nullptr)
+                     : WriteFile(handle, from, length, &count, nullptr);
+    return ByHandle(done, count);
+  }
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (overlapped.hEvent == nullptr) {
+    errno = EAGAIN;  // no event to spare now; the next call tries again
+    return -1;
+  }
+  BOOL done = into ? ReadFile(handle, into, length, &count, &overlapped)
+                   : WriteFile(handle, from, length, &count, &overlapped);
+  if (done || GetLastError() == ERROR_IO_PENDING) {
+    // Cancelled while still under way after a moment, and asked again until it ends:
+    // wine's CancelIoEx may find nothing to cancel (ERROR_NOT_FOUND) in a send it has
+    // only begun, which then stays under way. The buffer is the caller's again only once
+    // the transfer has ended.
+    while (!done &&
+           WaitForSingleObject(overlapped.hEvent, TransferUnderWayMilliseconds) != WAIT_OBJECT_0) {
+      CancelIoEx(handle, &overlapped);
+    }
+    done = GetOverlappedResult(handle, &overlapped, &count, TRUE);
+    if (!done && GetLastError() == ERROR_OPERATION_ABORTED) {
+      CloseHandle(overlapped.hEvent);
+      if (count > 0) return static_cast<long>(count);
+      errno = EAGAIN;
+      return -1;
+    }
+  }
+  DWORD error = GetLastError();
+  CloseHandle(overlapped.hEvent);
+  SetLastError(error);
+  return ByHandle(done, count);
+}
+
 }  // namespace
 
 long ReadSome(int fd, char* bytes, std::size_t size) {
@@ -46,9 +99,7 @@ long ReadSome(int fd, char* bytes, std::size_t size) {
   // What is no socket at all fails recv with WSAENOTSOCK (wine: WSAEOPNOTSUPP), which
   // a plain recv on a stream socket never answers.
   if (error == WSAENOTSOCK || error == WSAEOPNOTSUPP) {
-    DWORD count = 0;
-    BOOL done = ReadFile(HandleOf(fd), bytes, static_cast<DWORD>(Chunk(size)), &count, nullptr);
-    return ByHandle(done, count);
+    return TransferByHandle(HandleOf(fd), bytes, nullptr, size);
   }
   // A peer that reset the connection has gone: the end, as a hang-up reads elsewhere.
   if (error == WSAECONNRESET || error == WSAECONNABORTED) return 0;
@@ -67,9 +118,7 @@ long WriteSome(int fd, const char* bytes, std::size_t size, bool& socket) {
     }
     socket = false;
   }
-  DWORD count = 0;
-  BOOL done = WriteFile(HandleOf(fd), bytes, static_cast<DWORD>(Chunk(size)), &count, nullptr);
-  return ByHandle(done, count);
+  return TransferByHandle(HandleOf(fd), nullptr, bytes, size);
 }
 
 const char* DescriptorWord() {

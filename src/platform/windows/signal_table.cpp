@@ -19,11 +19,9 @@ namespace vrx {
 
 namespace {
 
-// Windows ends the process some five seconds after a close, log-off or shut-down event
-// reached the handler, or as soon as the handler returns: the handler waits for most
-// of that time, so that the run ends by the noted signal (the connection and the
-// console put back, no half-saved file left) and exits before it is killed. The
-// program's exit ends the waiting handler with it.
+// How long a close, log-off or shut-down leaves the main thread to end the run and exit
+// before the handler ends the process itself: within the some five seconds after which
+// Windows would end it with a status of its own.
 constexpr DWORD EndingGraceMilliseconds = 4500;
 
 void (*restoreBeforeDying)() = nullptr;
@@ -61,7 +59,7 @@ int SignalOfControl(DWORD type) {
 }
 
 BOOL WINAPI OnControl(DWORD type) {
-  return NoteConsoleControl(type, EndingGraceMilliseconds) ? TRUE : FALSE;
+  return NoteConsoleControl(type, EndingGraceMilliseconds, EndProcessNow) ? TRUE : FALSE;
 }
 
 LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
@@ -72,11 +70,20 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
 
 }  // namespace
 
-bool NoteConsoleControl(unsigned long type, unsigned long graceMilliseconds) {
+void EndProcessNow(unsigned status) {
+  TerminateProcess(GetCurrentProcess(), status);
+}
+
+bool NoteConsoleControl(unsigned long type, unsigned long graceMilliseconds, EndProcess end) {
   int signal = SignalOfControl(type);
   if (signal == 0 || pipeWrite < 0) return false;
   NoteEndingSignal(signal);
-  if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) Sleep(graceMilliseconds);
+  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) return true;  // the run ends itself
+  Sleep(graceMilliseconds);  // the main thread's exit ends this thread here
+  // The run did not end in time: what the main thread would have done, done here.
+  if (restoreBeforeDying) restoreBeforeDying();
+  RemoveCrashLeftovers();
+  end(static_cast<unsigned>(128 + EndingSignal()));
   return true;
 }
 

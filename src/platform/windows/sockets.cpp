@@ -127,6 +127,12 @@ DescriptorKind KindOfDescriptor(int fd) {
   }
 }
 
+// A console's handles, and only they, answer GetConsoleMode.
+bool IsConsole(int fd) {
+  DWORD mode = 0;
+  return GetConsoleMode(HandleOf(fd), &mode) != 0;
+}
+
 // A handle's access is the object manager's to tell (NtQueryObject), which the
 // documented calls do not reach; a socket reads and writes.
 DescriptorAccess AccessOfDescriptor(int fd) {

@@ -36,12 +36,14 @@ inline std::wstring CommandLineOf(const std::vector<std::wstring>& words) {
 }
 
 // `program` with `arguments` started in `directory`, its standard output and error
-// copies of `output` and `error` (which stay the caller's). Ended by force if it still
-// runs when the object goes.
+// copies of `output` and `error` (which stay the caller's), with CreateProcess's
+// `creation` flags (CREATE_SUSPENDED: a board that shares a socket with the process
+// before it runs). Ended by force if it still runs when the object goes.
 class DoorProcess {
  public:
   DoorProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-              const std::filesystem::path& directory, HANDLE output, HANDLE error) {
+              const std::filesystem::path& directory, HANDLE output, HANDLE error,
+              DWORD creation = 0) {
     std::vector<std::wstring> words = {program.wstring()};
     for (const std::string& argument : arguments) {
       words.push_back(std::filesystem::path(argument).wstring());
@@ -57,7 +59,7 @@ class DoorProcess {
     startup.hStdOutput = InheritedCopy(output);
     startup.hStdError = InheritedCopy(error);
     std::wstring folder = directory.wstring();
-    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, creation, nullptr,
                               folder.c_str(), &startup, &process_) != 0;
     startError_ = started_ ? 0 : GetLastError();
     for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
@@ -77,6 +79,9 @@ class DoorProcess {
   DoorProcess& operator=(const DoorProcess&) = delete;
 
   bool Started() const { return started_; }
+  DWORD Id() const { return process_.dwProcessId; }
+  // Lets a process started suspended run.
+  void Resume() const { ResumeThread(process_.hThread); }
   // Why it did not start: CreateProcess's error.
   DWORD StartError() const { return startError_; }
   // Whether it ended, waiting up to `wait` for it (INFINITE's milliseconds: for ever).

@@ -63,17 +63,20 @@ fs::path ProgramPath() {
 class Door {
  public:
   Door(const std::vector<std::string>& arguments, const fs::path& directory,
-       const fs::path& outputs)
+       const fs::path& outputs, DWORD creation = 0)
       : outputPath_(outputs / "stdout.txt"), errorPath_(outputs / "stderr.txt") {
     HANDLE output = CreatedFile(outputPath_);
     HANDLE error = CreatedFile(errorPath_);
-    process_ = std::make_unique<DoorProcess>(ProgramPath(), arguments, directory, output, error);
+    process_ =
+        std::make_unique<DoorProcess>(ProgramPath(), arguments, directory, output, error, creation);
     for (HANDLE handle : {output, error}) {
       if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     }
   }
 
   bool Started() const { return process_->Started(); }
+  DWORD Id() const { return process_->Id(); }
+  void Resume() const { process_->Resume(); }
   bool Ended(milliseconds wait = 0ms) const { return process_->Ended(wait); }
   DWORD Status() const { return process_->Status(); }
   std::string Output() const { return testing::ReadWholeFile(outputPath_); }
@@ -103,6 +106,8 @@ class LoopbackCall {
 
   SOCKET Board() const { return sockets_.door; }
   const std::string& Data() const { return data_; }
+  // Every byte that came, telnet's included.
+  const std::string& Raw() const { return raw_; }
   bool Closed() const { return closed_; }
 
   void Send(const std::string& bytes) {
@@ -111,6 +116,12 @@ class LoopbackCall {
       if (sent <= 0) return;
       at += static_cast<std::size_t>(sent);
     }
+  }
+  // Keys as a caller's bytes reach the door through a board that did telnet itself.
+  void SendPlainKeys(const std::vector<Key>& keys) {
+    std::string bytes;
+    for (const Key& key : keys) bytes += door::CallerBytes(key, door::EnterBytes::Cr, false);
+    Send(bytes);
   }
   void SendKeys(const std::vector<Key>& keys) {
     std::string bytes;
@@ -133,6 +144,7 @@ class LoopbackCall {
     int got = recv(sockets_.caller, bytes, sizeof bytes, 0);
     if (got <= 0) return !(closed_ = true);
     std::string replies;
+    raw_.append(bytes, static_cast<std::size_t>(got));
     telnet_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)), data_, replies);
     Send(replies);
     return true;
@@ -159,6 +171,7 @@ class LoopbackCall {
   testing::LoopbackSockets sockets_;
   door::TelnetCaller telnet_{std::make_pair(80, 25)};
   std::string data_;
+  std::string raw_;
   bool closed_ = false;
 };
 
@@ -221,10 +234,12 @@ class WindowsDoorTest : public ::testing::Test {
   fs::path AppsDir() const { return Base() / "apps"; }
   fs::path DropFile() const { return Base() / "DOOR32.SYS"; }
 
-  // A DOOR32.SYS of comm type 2 naming the board's socket, and the door started on it.
+  // A DOOR32.SYS of comm type 2 (or `commType`) naming the board's socket, and the door
+  // started on it.
   std::unique_ptr<Door> StartDoor(const LoopbackCall& call,
-                                  const std::vector<std::string>& more = {}) {
+                                  const std::vector<std::string>& more = {}, int commType = 2) {
     door::Door32 drop;
+    drop.commType = commType;
     drop.descriptor = static_cast<int>(call.Board());
     std::ofstream(DropFile(), std::ios::binary) << drop.Text();
     std::vector<std::string> arguments = {"--door", DropFile().string(), "--dir",
@@ -252,9 +267,33 @@ TEST_F(WindowsDoorTest, AWholeApplicationIsSavedAndTheSocketIsTheBoardsAgain) {
   EXPECT_EQ(door->Status(), 0u) << door->Errors();
   EXPECT_EQ(FilesIn(AppsDir()), saved.files);
   EXPECT_EQ(FilesIn(RunDir()), (std::map<std::string, std::string>{}));
-  EXPECT_NE(door->Errors().find("node 1 alias \"Jane\": saved; "), std::string::npos)
-      << door->Errors();
+  // The caller's address follows the alias where Winsock can tell it (Windows itself;
+  // wine's knows no socket another process handed down).
+  std::string record = door->Errors();
+  EXPECT_NE(record.find("node 1 alias \"Jane\""), std::string::npos) << record;
+  EXPECT_NE(record.find(": saved; "), std::string::npos) << record;
   EXPECT_FALSE(call.Closed()) << "the door closed the caller's connection";
+  ExpectBoardSocketAsItWas(call);
+}
+
+// A board that does the telnet part itself hands the door a socket of plain bytes
+// (DOOR32.SYS comm type 1 naming it): served as such, without a byte of telnet, the
+// application saved as the model saves it, the socket the board's again.
+TEST_F(WindowsDoorTest, APlainSocketIsServedWithoutTelnet) {
+  ScriptedRun saved = RunScripted(WholeApplication);
+  LoopbackCall call;
+  std::unique_ptr<Door> door = StartDoor(call, {}, 1);
+  ASSERT_TRUE(door->Started()) << "CreateProcess: " << GetLastError();
+  ASSERT_TRUE(call.PumpUntil([&] { return MenuShown(call) || door->Ended(); }))
+      << "no menu: " << door->Errors();
+  ASSERT_TRUE(MenuShown(call)) << "ended with " << door->Status() << ": " << door->Errors();
+  call.SendPlainKeys(WholeApplication);
+  ASSERT_TRUE(call.PumpUntilEnded(*door)) << "still running";
+  EXPECT_EQ(door->Status(), 0u) << door->Errors();
+  EXPECT_EQ(FilesIn(AppsDir()), saved.files);
+  for (const char* command : {"\xFF\xFB", "\xFF\xFD"}) {  // IAC WILL, IAC DO
+    EXPECT_EQ(call.Raw().find(command), std::string::npos) << "telnet on a plain socket";
+  }
   ExpectBoardSocketAsItWas(call);
 }
 
@@ -306,6 +345,48 @@ TEST_F(WindowsDoorTest, ALimitEndsWithItsStatusAndLeavesTheCallerWithTheBoard) {
   }
 }
 
+// A board may share the caller's socket by WSADuplicateSocketW instead of handing it
+// down: it starts the door suspended, writes the WSAPROTOCOL_INFOW it got for the
+// door's process into a file and names the file with --socket-info. The door makes the
+// socket its own (one its Winsock knows, which send writes, under wine too) and serves
+// the call as by DOOR32.SYS; the board's socket is the board's again afterwards. A file
+// that holds no such structure is refused with status 2 and the reason.
+TEST_F(WindowsDoorTest, ASocketSharedByWSADuplicateSocketServesTheCall) {
+  ScriptedRun saved = RunScripted(WholeApplication);
+  ASSERT_EQ(saved.files.size(), 1u);
+  LoopbackCall call;
+  ASSERT_TRUE(HandedDown(call.Board(), false)) << "the door would inherit the socket";
+  const fs::path info = Base() / "socket.info";
+  Door door({"--socket-info", info.string(), "--node", "2", "--dir", AppsDir().string()}, RunDir(),
+            Base(), CREATE_SUSPENDED);
+  ASSERT_TRUE(door.Started()) << "CreateProcess: " << GetLastError();
+  WSAPROTOCOL_INFOW shared{};
+  ASSERT_EQ(WSADuplicateSocketW(call.Board(), door.Id(), &shared), 0) << WSAGetLastError();
+  std::ofstream(info, std::ios::binary)
+      .write(reinterpret_cast<const char*>(&shared), sizeof shared);
+  door.Resume();
+  ASSERT_TRUE(call.PumpUntil([&] { return MenuShown(call) || door.Ended(); }))
+      << "no menu: " << door.Errors();
+  ASSERT_TRUE(MenuShown(call)) << "ended with " << door.Status() << ": " << door.Errors();
+  call.SendKeys(WholeApplication);
+  ASSERT_TRUE(call.PumpUntilEnded(door)) << "still running";
+  EXPECT_EQ(door.Status(), 0u) << door.Errors();
+  EXPECT_EQ(FilesIn(AppsDir()), saved.files);
+  // The record names where the call came from: the shared socket is the door's own.
+  EXPECT_NE(door.Errors().find("node 2 alias - from 127.0.0.1:"), std::string::npos)
+      << door.Errors();
+  EXPECT_NE(door.Errors().find(": saved; "), std::string::npos) << door.Errors();
+  EXPECT_FALSE(call.Closed()) << "the door closed the caller's connection";
+  ExpectBoardSocketAsItWas(call);
+
+  std::ofstream(info, std::ios::binary) << "not a WSAPROTOCOL_INFOW";
+  Door refused({"--socket-info", info.string(), "--dir", AppsDir().string()}, RunDir(), Base());
+  ASSERT_TRUE(refused.Started() && refused.Ended(RunLimit));
+  EXPECT_EQ(refused.Status(), 2u);
+  EXPECT_NE(refused.Errors().find("socket.info: holds 23 bytes, not the "), std::string::npos)
+      << refused.Errors();
+}
+
 // What Windows cannot give a door is refused in one line, with status 2, and the help
 // names only what works there.
 TEST_F(WindowsDoorTest, WhatNeedsAPosixSystemIsRefusedAndNotOffered) {
@@ -315,6 +396,7 @@ TEST_F(WindowsDoorTest, WhatNeedsAPosixSystemIsRefusedAndNotOffered) {
   std::string text = help.Output();
   EXPECT_NE(text.find("--door FILE"), std::string::npos) << text;
   EXPECT_NE(text.find("--socket HANDLE"), std::string::npos) << text;
+  EXPECT_NE(text.find("--socket-info FILE"), std::string::npos) << text;
   for (const char* absent : {"--telnet", "--stdio", "--file-mode"}) {
     EXPECT_EQ(text.find(absent), std::string::npos) << absent << " offered:\n" << text;
   }
@@ -330,7 +412,11 @@ TEST_F(WindowsDoorTest, WhatNeedsAPosixSystemIsRefusedAndNotOffered) {
        {Case{{"--telnet"}, "--telnet does not serve on Windows"},
         Case{{"--stdio"}, "--stdio does not serve on Windows"},
         Case{{"--door", DropFile().string(), "--file-mode", "600"}, "--file-mode does not serve"},
-        Case{{"--door", DropFile().string()}, "the caller's connection must be a socket"}}) {
+        Case{{"--door", DropFile().string()}, "the caller's connection must be a socket"},
+        Case{{"--socket-info", "shared.info", "--socket", "5"}, "--socket-info cannot be given"},
+        // Taken beside a drop file and --plain: on to the shared socket's structure.
+        Case{{"--door", DropFile().string(), "--plain", "--socket-info", "missing.info"},
+             "refused: missing.info: "}}) {
     Door door(refused.arguments, RunDir(), Base());
     ASSERT_TRUE(door.Started() && door.Ended(RunLimit)) << refused.arguments[0];
     EXPECT_EQ(door.Status(), 2u) << refused.arguments[0];

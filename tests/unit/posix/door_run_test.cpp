@@ -114,6 +114,9 @@ const Case Cases[] = {
   {"a drop file that cannot be read",
    [](Call& s) { s.request.dropFile = "missing/door32.sys"; s.request.directory = "/nonexistent"; },
    2, CallEnd::Refused, "missing/door32.sys: No such file or directory", "", false},
+  {"a shared socket's structure, which this system cannot take, before the rest",
+   [](Call& s) { s.request.socketInfo = "shared.info"; s.request.directory = "/nonexistent"; },
+   2, CallEnd::Refused, "shared.info: a socket shared by WSADuplicateSocketW is Windows' own", "", false},
   {"on Windows, a caller on standard input and output",
    [](Call& s) { s.request.connection.stdio = true; s.request.system = SystemFamily::Windows;
                   s.request.directory = "/nonexistent"; },

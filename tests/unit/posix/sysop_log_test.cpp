@@ -98,6 +98,7 @@ TEST(SysopLogTest, StandardErrorIsTheCallersAtTheStartWhereABoardMakesItSo) {
     {"one pipe out for both (ViSiON/3)",  pipeEnds[0], pipeEnds[1], pipeEnds[1], true, true},
     {"the board's own (a socket door)",   null,       null,        pipeEnds[1], true,  false},
     {"a file of the board's",             pty,        pty,         file,        true,  false},
+    {"/dev/null as all three: syslog",    null,       null,        null,        true,  true},
   };
   // clang-format on
   for (const Case& c : cases) {

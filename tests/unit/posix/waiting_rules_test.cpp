@@ -52,6 +52,7 @@ class FakeConsole : public ConsoleWindow {
     if (input.resized) size = next;
     return input;
   }
+  void Park(int) override {}
   void Restore() override {}
 
   ConsoleSize size{80, 25};

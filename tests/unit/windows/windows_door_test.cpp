@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -25,7 +26,9 @@
 #include "door/connection_device.h"
 #include "door/descriptor_check.h"
 #include "door/sysop_log.h"
+#include "platform/crash_cleanup.h"
 #include "platform/descriptors.h"
+#include "platform/held_folder.h"
 #include "platform/self_pipe.h"
 #include "platform/signal_numbers.h"
 #include "platform/signal_table.h"
@@ -145,6 +148,16 @@ TEST_F(Winsock, EachHandleServesWhatItCan) {
   }
 }
 
+// What the handler would end the process with, and the restore it ran first.
+unsigned endedWith = 0;
+int restores = 0;
+void NoteEnd(unsigned status) {
+  endedWith = status;
+}
+void NoteRestore() {
+  ++restores;
+}
+
 // Ctrl+C and Ctrl+Break interrupt, the window's closing hangs up, log-off and shut-down
 // terminate; the first ending stays the one noted, and each wakes the wait. (The ending
 // noted stays for the process: ctest runs each test in a process of its own.)
@@ -153,11 +166,11 @@ TEST_F(Winsock, ConsoleEventsAreNotedAsTheirSignals) {
   Watched wake;
   wake.wake = SignalWakeFd();
   EXPECT_FALSE(WaitFor(wake, std::chrono::steady_clock::now(), "the test").wake);
-  EXPECT_FALSE(NoteConsoleControl(CTRL_SHUTDOWN_EVENT + 1, 0));
-  EXPECT_TRUE(NoteConsoleControl(CTRL_CLOSE_EVENT, 0));
+  EXPECT_FALSE(NoteConsoleControl(CTRL_SHUTDOWN_EVENT + 1, 0, NoteEnd));
+  EXPECT_TRUE(NoteConsoleControl(CTRL_CLOSE_EVENT, 0, NoteEnd));
   EXPECT_TRUE(WaitFor(wake, std::chrono::steady_clock::now() + 5s, "the test").wake);
   for (DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
-    EXPECT_TRUE(NoteConsoleControl(event, 0));
+    EXPECT_TRUE(NoteConsoleControl(event, 0, NoteEnd));
   }
   WaitFor(wake, std::chrono::steady_clock::now() + 5s, "the test");
   std::vector<int> noted = TakeSignalsNoted();
@@ -170,6 +183,29 @@ TEST_F(Winsock, ConsoleEventsAreNotedAsTheirSignals) {
                                      TerminateSignal, TerminateSignal}));
   EXPECT_EQ(EndingSignal(), HangUpSignal);
   EXPECT_EQ(TakeSignalsNoted(), std::vector<int>{});  // never blocks
+  UninstallSignalTable();
+}
+
+// A close the run does not end in time: the handler does what the run would have (the
+// restore, the half-saved file removed) and ends the process with the hang-up's status
+// itself, before Windows would with its own. Ctrl+C and Ctrl+Break leave the run to end.
+TEST_F(Winsock, ACloseTheRunDoesNotEndInTimeEndsWith129AndNoTemporary) {
+  ASSERT_TRUE(InstallSignalTable(NoteRestore));
+  std::string temporary = TemporaryPath("vrxapp-half-saved.tmp");
+  { std::ofstream(temporary) << "half"; }
+  HeldFolder folder(std::filesystem::path(temporary).parent_path().string());
+  ASSERT_TRUE(RemoveOnCrash(folder, "vrxapp-half-saved.tmp"));
+
+  EXPECT_TRUE(NoteConsoleControl(CTRL_CLOSE_EVENT, 50, NoteEnd));
+  EXPECT_EQ(restores, 1);
+  EXPECT_EQ(GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(endedWith, 128u + HangUpSignal);
+
+  endedWith = 0;
+  EXPECT_TRUE(NoteConsoleControl(CTRL_BREAK_EVENT, 50, NoteEnd));
+  EXPECT_EQ(endedWith, 0u) << "Ctrl+Break ended the process instead of the run";
+  EXPECT_EQ(restores, 1);
+  TakeSignalsNoted();  // none left for the tests after this one in the process
   UninstallSignalTable();
 }
 
@@ -233,6 +269,70 @@ TEST_F(Winsock, StandardErrorIsTheCallerOnlyWhenItIsTheCallersSocket) {
     StandardErrorAs err(nullptr);
     EXPECT_TRUE(StandardErrorIsCaller(caller.Near(), caller.Near()));
   }
+}
+
+// The three standard handles as given for the test's length, then back as they were.
+class StandardHandlesAs {
+ public:
+  StandardHandlesAs(HANDLE in, HANDLE out, HANDLE err) {
+    for (int at = 0; at < 3; ++at) saved_[at] = GetStdHandle(Which[at]);
+    SetStdHandle(STD_INPUT_HANDLE, in);
+    SetStdHandle(STD_OUTPUT_HANDLE, out);
+    SetStdHandle(STD_ERROR_HANDLE, err);
+  }
+  ~StandardHandlesAs() {
+    for (int at = 0; at < 3; ++at) SetStdHandle(Which[at], saved_[at]);
+  }
+  StandardHandlesAs(const StandardHandlesAs&) = delete;
+  StandardHandlesAs& operator=(const StandardHandlesAs&) = delete;
+
+ private:
+  static constexpr DWORD Which[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  HANDLE saved_[3];
+};
+
+// Before anything is read on a door's run: a console whose screen buffer is standard
+// output and error (the board's, or one Windows made for the door) is the sysop's, so
+// that the record is written there; one pipe as both (a board that hands the door's
+// output to the caller) is the caller's, and so is the NUL device as all three, where
+// the event log keeps the record instead.
+TEST_F(Winsock, AConsoleAsStandardErrorIsNeverTheCallers) {
+  auto open = [](const wchar_t* name) {
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+  };
+  HANDLE screen = open(L"CONOUT$");
+  DWORD mode = 0;
+  if (screen == INVALID_HANDLE_VALUE || !GetConsoleMode(screen, &mode)) {
+    // wine without a terminal (ctest's) gives none; the console test runs this in one.
+    GTEST_SKIP() << "no console here";
+  }
+  HANDLE input = open(L"CONIN$");
+  ASSERT_NE(input, INVALID_HANDLE_VALUE) << GetLastError();
+  HANDLE nul = open(L"NUL");
+  ASSERT_NE(nul, INVALID_HANDLE_VALUE) << GetLastError();
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
+  struct Case {
+    const char* name;
+    HANDLE in, out, err;
+    bool caller;
+  };
+  const Case cases[] = {
+      {"a console", input, screen, screen, false},
+      {"one pipe out for both", read, write, write, true},
+      {"NUL as all three", nul, nul, nul, true},
+  };
+  for (const Case& c : cases) {
+    bool caller = false;
+    {
+      StandardHandlesAs handles(c.in, c.out, c.err);
+      caller = StandardErrorIsCallerAtStart(true);
+    }
+    EXPECT_EQ(caller, c.caller) << c.name;
+  }
+  for (HANDLE handle : {input, screen, nul, read, write}) CloseHandle(handle);
 }
 
 // Each line goes to the file's end, one write a line, by the descriptors' own writes; two

@@ -129,6 +129,53 @@ TEST_F(Loopback, AClosedSocketIsOpenNoMore) {
   caller_ = INVALID_SOCKET;
 }
 
+// A copy of a socket's handle stands for a board's socket as a Winsock that did not make
+// it may see it (wine's answers WSAENOTSOCK to send on it): read and written by its
+// handle, which socket() made for overlapped I/O. A connection that takes no more is
+// "not now" at once, never a write reported done that is still under way: every byte
+// counted arrives, once and in order.
+TEST_F(Loopback, ASocketWinsockMayNotKnowIsWrittenAsFarAsItTakes) {
+  HANDLE copy = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(door_),
+                              GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
+  const int handed = static_cast<int>(reinterpret_cast<std::uintptr_t>(copy));
+  u_long on = 1;
+  ASSERT_EQ(ioctlsocket(door_, FIONBIO, &on), 0);  // as the door sets its connection
+
+  std::string block(65536, '\0');
+  std::string counted;
+  bool socket = true;
+  for (int writes = 0;; ++writes) {
+    ASSERT_LT(writes, 2000) << "the connection never filled";
+    for (std::size_t i = 0; i < block.size(); ++i)
+      block[i] = static_cast<char>('a' + (writes + i) % 26);
+    errno = 0;
+    long written = WriteSome(handed, block.data(), block.size(), socket);
+    if (written < 0) {
+      ASSERT_EQ(errno, EAGAIN);
+      break;
+    }
+    counted.append(block, 0, static_cast<std::size_t>(written));
+  }
+  std::string arrived;
+  char bytes[65536];
+  while (arrived.size() < counted.size()) {
+    int got = recv(caller_, bytes, sizeof bytes, 0);
+    ASSERT_GT(got, 0) << "after " << arrived.size() << " of " << counted.size();
+    arrived.append(bytes, static_cast<std::size_t>(got));
+  }
+  EXPECT_TRUE(arrived == counted) << "the bytes counted are not the bytes that came";
+  ASSERT_EQ(WriteSome(handed, "!", 1, socket), 1) << "taken again once read";
+  ASSERT_EQ(recv(caller_, bytes, sizeof bytes, 0), 1) << "a write cancelled still sent some";
+  EXPECT_EQ(bytes[0], '!');
+
+  ASSERT_EQ(send(caller_, "k", 1, 0), 1);
+  ASSERT_TRUE(WaitFor({Fd(door_), -1, -1, false}, std::nullopt, "wait").input);
+  ASSERT_EQ(ReadSome(handed, bytes, sizeof bytes), 1);
+  EXPECT_EQ(bytes[0], 'k');
+  CloseHandle(copy);
+}
+
 TEST(WindowsWait, NothingWatchedIsASleepUntilTheDeadline) {
   auto deadline = Soon();
   EXPECT_FALSE(WaitFor({}, deadline, "wait").Any());
