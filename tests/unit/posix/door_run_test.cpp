@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "door/door_run.h"
+#include "support/board_drop_files.h"
 #include "support/scratch_directory.h"
 #include "support/socket_pair.h"
 
@@ -36,6 +37,14 @@ class FakeProgram : public DoorProgram {
     return 0;
   }
 };
+
+// Synchronet for Windows' DOOR32.SYS (comm type 2, its passthru's plain bytes) naming
+// `socket` on line 2.
+std::string SynchronetWindows(int socket) {
+  std::string text = testing::SynchronetWindowsDoor32;
+  const std::string handle = "\r\n784\r\n";
+  return text.replace(text.find(handle), handle.size(), "\r\n" + std::to_string(socket) + "\r\n");
+}
 
 // A DOOR32.SYS for a telnet caller on `socket`, its terminal ANSI or plain ASCII.
 std::string Door32(int socket, bool ansi) {
@@ -58,6 +67,7 @@ struct Case {
   std::string reason;  // its start
   std::string told;    // what the caller's screen gets, its end ("" for none)
   bool ran;
+  const char* alias = "ann";  // the drop file's, where the program ran
 };
 
 const std::string DoorFile = "door32.sys";
@@ -137,6 +147,10 @@ const Case Cases[] = {
   {"a caller served",
    [](Call& s) { WriteDoorFile(Door32(s.caller.Near(), true)); s.request.dropFile = DoorFile; },
    0, CallEnd::Saved, "", "", true},
+  {"on Windows, Synchronet's socket of plain bytes, its drop file alone",
+   [](Call& s) { WriteDoorFile(SynchronetWindows(s.caller.Near())); s.request.dropFile = DoorFile;
+                  s.request.system = SystemFamily::Windows; },
+   0, CallEnd::Saved, "", "", true, "Tarn"},
 };
 // clang-format on
 
@@ -179,7 +193,7 @@ TEST(DoorRun, EachCheckRefusesTheCallBeforeTheNext) {
     EXPECT_EQ(told.find("vrxapp"), std::string::npos) << told;
     if (c.ran) {
       EXPECT_EQ(end.record.file, "AB-VRX.APP");
-      EXPECT_EQ(end.record.alias, "ann");
+      EXPECT_EQ(end.record.alias, c.alias);
       EXPECT_EQ(end.record.node, 3);
     }
   }
