@@ -237,6 +237,25 @@ std::string Unusable(const Options& options) {
   return {};
 }
 
+constexpr std::string_view LogOption = "log";
+
+// Takes the word the reader read into the options: why it is refused, or "".
+std::string Taken(const OptionRead& read, Options& options) {
+  if (read.kind != OptionRead::Kind::Option) {
+    const char* what = read.kind == OptionRead::Kind::MissingValue ? "option needs a value: '"
+                                                                   : "unknown option '";
+    return what + read.word + "'";
+  }
+  const OptionRow& row = OptionTable[read.row];
+  if (const char* why = RefusedHere(row.name)) {
+    return std::string("--") + row.name + " does not serve on " + ThisSystemsName + ": " + why;
+  }
+  if (!row.apply(options, read.value)) {
+    return std::string("bad value for --") + row.name + ": '" + read.value + "'";
+  }
+  return {};
+}
+
 }  // namespace
 
 bool ServesACaller(const Options& options) {
@@ -252,23 +271,14 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   CommandLine line;
   OptionRead read;
   for (read = reader.Next(); read.kind != OptionRead::Kind::End; read = reader.Next()) {
-    if (read.kind != OptionRead::Kind::Option) {
-      const char* what = read.kind == OptionRead::Kind::MissingValue ? "option needs a value: '"
-                                                                     : "unknown option '";
-      line.error = what + read.word + "'";
-      return line;
-    }
-    const OptionRow& row = OptionTable[read.row];
-    if (const char* why = RefusedHere(row.name)) {
-      line.error =
-          std::string("--") + row.name + " does not serve on " + ThisSystemsName + ": " + why;
-      return line;
-    }
-    if (!row.apply(line.options, read.value)) {
-      line.error = std::string("bad value for --") + row.name + ": '" + read.value + "'";
-      return line;
+    bool log = read.kind == OptionRead::Kind::Option && OptionTable[read.row].name == LogOption;
+    if (line.error.empty()) {
+      line.error = Taken(read, line.options);
+    } else if (log) {
+      Taken(read, line.options);  // past a refused word, wherever it stands: the record goes there
     }
   }
+  if (!line.error.empty()) return line;
   if (read.next < argc) {
     line.error = std::string("unexpected argument '") + argv[read.next] + "'";
     return line;

@@ -37,6 +37,8 @@ struct CommandLine {
   std::string error;  // set when the line is refused; names the wrong argument
 };
 
+// The first wrong word refuses the line, and no option after it is taken but --log,
+// wherever it stands, so that the refusal's record goes there as well.
 CommandLine ReadCommandLine(int argc, char** argv);
 
 // Whether the options name a caller's connection (--telnet, --stdio, --door, --socket,

@@ -217,6 +217,8 @@ const BadStart BadStarts[] = {
    "refused: BASE/node1/door32.sys: No such file or directory"},
   {"WrongOption",     {"--log", "BASE/calls.log", "--frobnicate"},
    "refused: unknown option '--frobnicate'"},
+  {"BadValueBeforeLog", {"--time-limit", "30m", "--log", "BASE/calls.log"},
+   "refused: bad value for --time-limit: '30m'"},
   {"LogUnwritable",   {"--log", "BASE/no/such/folder/calls.log"}, ""},
 };
 // clang-format on
