@@ -147,6 +147,11 @@ std::variant<DoorEnd, RunLocally> CheckAndRun(const DoorRequest& request, SysopL
     return call.Refused(2, *why);
   }
   log.SetCaller(caller.connection.input, caller.connection.output);
+  if (!log.RecordKept()) {
+    return call.Refused(2,
+                        "nothing can keep the record: standard error is the caller's, no "
+                        "--log is given and no system log listens");
+  }
   if (std::string why = DirectoryProblem(request.directory); !why.empty()) {
     return call.Refused(2, why);
   }
@@ -165,7 +170,7 @@ std::string DirectoryProblem(const std::string& directory) {
 std::variant<DoorEnd, RunLocally> RunDoor(const DoorRequest& request, DoorProgram& program) {
   Call call;
   call.end.record.time = std::time(nullptr);
-  SysopLog log(request.log, request.stderrIsCaller);
+  SysopLog log(request.log, request.stderrIsCaller, request.systemLogListens);
   std::variant<DoorEnd, RunLocally> run;
   if (!request.commandLineError.empty()) {
     run = call.Refused(2, request.commandLineError);

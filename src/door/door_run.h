@@ -5,7 +5,9 @@
 // through a link), the drop file, a socket the board shared (Windows: its structure
 // made into the socket, as --socket from then on), the network layer, whether this
 // system serves the caller's connection at all (on Windows only sockets: once the
-// network is started, what the handles are can be told), the folder named by --dir, the
+// network is started, what the handles are can be told), whether anything keeps the
+// record (where standard error is the caller's: the --log file or a system log that
+// listens; a call is never served without its record), the folder named by --dir, the
 // connection itself (connected out to, or its descriptors, their kinds and their ends),
 // then, with the connection open, a caller whose terminal is plain ASCII and a folder
 // that cannot take the application (or is at its bound), each told so in one line. Only
@@ -23,6 +25,7 @@
 #include "door/door_settings.h"
 #include "door/sysop_log.h"
 #include "platform/system_family.h"
+#include "platform/system_log.h"
 
 namespace vrx {
 
@@ -40,6 +43,7 @@ struct DoorRequest {
   std::optional<std::string> socketInfo;  // --socket-info: a socket the board shared
   std::string directory = ".";            // --dir
   SystemFamily system = ThisSystem;
+  bool systemLogListens = SystemLogListening();  // as the system says, unless a test does
 };
 
 // What the door needs of the program above it.

@@ -87,8 +87,9 @@ bool StandardErrorIsCallerAtStart(bool doorRun) {
   return sameAsCaller || PipeBesideTheCallersTerminal(StandardInput);
 }
 
-SysopLog::SysopLog(const std::optional<std::string>& path, bool stderrIsCaller)
-    : path_(path), stderrIsCaller_(stderrIsCaller) {
+SysopLog::SysopLog(const std::optional<std::string>& path, bool stderrIsCaller,
+                   bool systemLogListens)
+    : path_(path), stderrIsCaller_(stderrIsCaller), systemLogListens_(systemLogListens) {
   if (stderrIsCaller_) OpenSystemLog("vrxapp");
   if (!path) return;
   // A closed standard descriptor never lends its number: the log must not pass for it.
@@ -110,7 +111,7 @@ void SysopLog::SetCaller(int input, int output) {
 }
 
 bool SysopLog::RecordKept() const {
-  return !stderrIsCaller_ || file_ >= 0 || SystemLogListening();
+  return !stderrIsCaller_ || file_ >= 0 || systemLogListens_;
 }
 
 void SysopLog::Report(const std::string& line, bool standardErrorTookTheRecord) const {

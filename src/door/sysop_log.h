@@ -11,6 +11,7 @@
 #include <string>
 
 #include "door/call_record.h"
+#include "platform/system_log.h"
 
 namespace vrx {
 
@@ -32,8 +33,10 @@ class SysopLog {
   // Opens the log file for appending, creating it readable by its owner only (an older
   // file keeps its mode). Only a regular file is taken, never through a link, and the
   // open never waits; Problem() says why a file was not taken. `stderrIsCaller`:
-  // standard error is the caller's from the start.
-  explicit SysopLog(const std::optional<std::string>& path, bool stderrIsCaller = false);
+  // standard error is the caller's from the start; `systemLogListens`: something takes
+  // the system log's lines.
+  explicit SysopLog(const std::optional<std::string>& path, bool stderrIsCaller = false,
+                    bool systemLogListens = SystemLogListening());
   ~SysopLog();
   SysopLog(const SysopLog&) = delete;
   SysopLog& operator=(const SysopLog&) = delete;
@@ -66,6 +69,7 @@ class SysopLog {
   std::optional<std::string> problem_;
   int file_ = -1;
   bool stderrIsCaller_ = false;
+  bool systemLogListens_ = true;
 };
 
 }  // namespace vrx

@@ -77,6 +77,7 @@ void WriteDoorFile(const std::string& text) {
 
 const std::string LogFile = "calls.log";
 const std::string CannotStart = "This door cannot start right now; please tell the sysop.";
+const std::string NoRecordKept = " (It cannot keep its record here either.)\r\n";
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -114,6 +115,14 @@ const Case Cases[] = {
    [](Call& s) { s.request.log = "."; s.request.dropFile = "missing/door32.sys";
                   s.request.line.socket = 1000; s.request.directory = "/nonexistent"; },
    2, CallEnd::Refused, "--log .: is a directory, not a regular file", "", false},
+  {"nothing to keep the record, where standard error is the caller's, before the --dir",
+   [](Call& s) { s.request.stderrIsCaller = true; s.request.log.reset(); s.request.systemLogListens = false;
+                  s.request.line.socket = s.caller.Near(); s.request.directory = "/nonexistent"; },
+   2, CallEnd::Refused, "nothing can keep the record", CannotStart + NoRecordKept, false},
+  {"a --log and no system log, where standard error is the caller's: served",
+   [](Call& s) { s.request.stderrIsCaller = true; s.request.systemLogListens = false;
+                  WriteDoorFile(Door32(s.caller.Near(), true)); s.request.dropFile = DoorFile; },
+   0, CallEnd::Saved, "", "", true},
   {"a drop file that cannot be read, where standard error is the caller's",
    [](Call& s) { s.request.stderrIsCaller = true; s.request.dropFile = "missing/door32.sys"; },
    2, CallEnd::Refused, "missing/door32.sys: No such file or directory", CannotStart, false},
@@ -182,6 +191,8 @@ TEST(DoorRun, EachCheckRefusesTheCallBeforeTheNext) {
     std::string told = caller.ReadFar();
     if (c.told == CannotStart) {
       EXPECT_EQ(told.rfind(CannotStart, 0), 0u) << "one line, and nothing before it: " << told;
+    } else if (c.told.rfind(CannotStart, 0) == 0) {
+      EXPECT_EQ(told, c.told);
     } else {
       EXPECT_EQ(told.substr(told.size() - std::min(told.size(), c.told.size())), c.told);
       EXPECT_EQ(told.find(CannotStart), std::string::npos) << "told twice: " << told;
