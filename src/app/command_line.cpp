@@ -20,11 +20,17 @@ namespace vrx {
 
 namespace {
 
+// What an option says of the caller's connection: nothing, or that there is one, which
+// makes the run a door's: a super-server's (--telnet) or a board's, which takes the
+// caller back after the door.
+enum class Connection { None, Caller, Board };
+
 struct OptionRow {
   const char* name;
   char letter;  // 0: a long option only
   bool takesValue;
   const char* value;  // the placeholder shown in the help text, or nullptr
+  Connection connection;
   const char* help;
   // Takes the value; false when it is not one the option takes.
   bool (*apply)(Options&, const char* value);
@@ -140,28 +146,29 @@ constexpr const char* SocketHelp = OnWindows
                                        ? "serve the telnet caller on the board's socket HANDLE"
                                        : "serve the telnet caller on the board's socket FD";
 
+using enum Connection;
 // clang-format off
 constexpr std::array OptionTable = {
-  OptionRow{"help",       'h', false,             nullptr,       "show this help and exit",                           [](Options& o, const char*) { return o.help = true; }},
-  OptionRow{"version",    'V', false,             nullptr,       "show the version and exit",                         [](Options& o, const char*) { return o.version = true; }},
-  OptionRow{"dir",        0,   true,              "DIR",         "write the application file in DIR",                 [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
-  OptionRow{"file-mode",  0,   true,              "MODE",        "the file's permissions, octal (door: 600)",         SetFileMode},
-  OptionRow{"log",        0,   true,              "FILE",        "append the record of each call to FILE",            [](Options& o, const char* v) { o.log = v; return *v != '\0'; }},
-  OptionRow{"max-apps",   0,   true,              "N",           "refuse callers once DIR holds N .APP files (1000)", SetMaxApps},
-  OptionRow{"keep-free",  0,   true,              "SIZE",        "refuse callers once DIR has less than SIZE free",  SetKeepFree},
-  OptionRow{"telnet",     0,   false,             nullptr,       "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
-  OptionRow{"stdio",      0,   false,             nullptr,       "serve the caller on stdin and stdout, no telnet",   [](Options& o, const char*) { return o.connection.stdio = true; }},
-  OptionRow{"door",       0,   true,              "FILE",        "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
-  OptionRow{"plain",      0,   false,             nullptr,       "no telnet on the board's connection",               [](Options& o, const char*) { return o.plain = true; }},
-  OptionRow{"local",      0,   false,             nullptr,       "a drop file's local console is this terminal",      [](Options& o, const char*) { return o.connection.local = true; }},
-  OptionRow{"socket",     0,   true,              SocketValue,   SocketHelp,                                          SetSocket},
-  OptionRow{"socket-info",0,   true,              "FILE",        "serve the telnet caller on a socket shared in FILE", [](Options& o, const char* v) { o.socketInfo = v; return *v != '\0'; }},
-  OptionRow{"connect",    0,   true,              "HOST:PORT",   "connect to the board's port and serve the caller",  SetConnect},
-  OptionRow{"node",       0,   true,              "N",           "the board's node the caller is on",                 SetNode},
-  OptionRow{"charset",    0,   true,              "cp437|utf8",  "the terminal's charset (caller: cp437, else utf8)", SetCharset},
-  OptionRow{"baud",       0,   true,              "N",           "pace the output to a line of N bits/s",             SetBaud},
-  OptionRow{"idle",       0,   true,              "MINUTES",     "end after MINUTES with no key (default 5, 0: off)", SetIdle},
-  OptionRow{"time-limit", 0,   true,              "MINUTES",     "end after MINUTES (default: the drop file's time)", SetTimeLimit},
+  OptionRow{"help",       'h', false,             nullptr,       None,   "show this help and exit",                           [](Options& o, const char*) { return o.help = true; }},
+  OptionRow{"version",    'V', false,             nullptr,       None,   "show the version and exit",                         [](Options& o, const char*) { return o.version = true; }},
+  OptionRow{"dir",        0,   true,              "DIR",         None,   "write the application file in DIR",                 [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
+  OptionRow{"file-mode",  0,   true,              "MODE",        None,   "the file's permissions, octal (door: 600)",         SetFileMode},
+  OptionRow{"log",        0,   true,              "FILE",        None,   "append the record of each call to FILE",            [](Options& o, const char* v) { o.log = v; return *v != '\0'; }},
+  OptionRow{"max-apps",   0,   true,              "N",           None,   "refuse callers once DIR holds N .APP files (1000)", SetMaxApps},
+  OptionRow{"keep-free",  0,   true,              "SIZE",        None,   "refuse callers once DIR has less than SIZE free",  SetKeepFree},
+  OptionRow{"telnet",     0,   false,             nullptr,       Caller, "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
+  OptionRow{"stdio",      0,   false,             nullptr,       Board,  "serve the caller on stdin and stdout, no telnet",   [](Options& o, const char*) { return o.connection.stdio = true; }},
+  OptionRow{"door",       0,   true,              "FILE",        Board,  "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
+  OptionRow{"plain",      0,   false,             nullptr,       None,   "no telnet on the board's connection",               [](Options& o, const char*) { return o.plain = true; }},
+  OptionRow{"local",      0,   false,             nullptr,       None,   "a drop file's local console is this terminal",      [](Options& o, const char*) { return o.connection.local = true; }},
+  OptionRow{"socket",     0,   true,              SocketValue,   Board,  SocketHelp,                                          SetSocket},
+  OptionRow{"socket-info",0,   true,              "FILE",        Board,  "serve the telnet caller on a socket shared in FILE", [](Options& o, const char* v) { o.socketInfo = v; return *v != '\0'; }},
+  OptionRow{"connect",    0,   true,              "HOST:PORT",   Board,  "connect to the board's port and serve the caller",  SetConnect},
+  OptionRow{"node",       0,   true,              "N",           None,   "the board's node the caller is on",                 SetNode},
+  OptionRow{"charset",    0,   true,              "cp437|utf8",  None,   "the terminal's charset (caller: cp437, else utf8)", SetCharset},
+  OptionRow{"baud",       0,   true,              "N",           None,   "pace the output to a line of N bits/s",             SetBaud},
+  OptionRow{"idle",       0,   true,              "MINUTES",     None,   "end after MINUTES with no key (default 5, 0: off)", SetIdle},
+  OptionRow{"time-limit", 0,   true,              "MINUTES",     None,   "end after MINUTES (default: the drop file's time)", SetTimeLimit},
 };
 
 // What each family's program refuses, and why: a Windows board hands a door its caller
@@ -191,6 +198,22 @@ const char* RefusedHere(std::string_view name) {
   return nullptr;
 }
 
+// The options of this system that name a connection of the kind, or of either kind:
+// "--telnet, --stdio, --door, --socket or --connect".
+std::string ConnectionOptions(std::optional<Connection> kind = std::nullopt) {
+  std::vector<std::string> names;
+  for (const OptionRow& row : OptionTable) {
+    bool named = kind ? row.connection == *kind : row.connection != None;
+    if (named && !RefusedHere(row.name)) names.push_back(std::string("--") + row.name);
+  }
+  std::string list;
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    if (at > 0) list += at + 1 == names.size() ? " or " : ", ";
+    list += names[at];
+  }
+  return list;
+}
+
 // Options that make sense only together, or only apart.
 // --charset also serves the local terminal: a board may read a door's output as code
 // page 437.
@@ -208,15 +231,12 @@ std::string Conflict(const Options& options) {
     return "--connect cannot be given with --stdio or --socket";
   if (shared && (line.socket || line.connectTo))
     return "--socket-info cannot be given with --socket or --connect";
-  if (options.plain && !(options.door || line.socket || line.connectTo || stdio || shared))
-    return "--plain is for a board's connection (--door, --socket, --socket-info or --connect)";
+  if (options.plain && !options.boardsConnection)
+    return "--plain is for a board's connection (" + ConnectionOptions(Board) + ")";
   if (options.connection.local && !options.door)
     return "--local is for a drop file (--door) that names the local console";
   if (ServesACaller(options)) return {};
-  const char* caller =
-      OnWindows
-          ? " is for a caller's connection (--door, --socket or --connect)"
-          : " is for a caller's connection (--telnet, --stdio, --door, --socket or --connect)";
+  const std::string caller = " is for a caller's connection (" + ConnectionOptions() + ")";
   if (options.connection.baud) return std::string("--baud") + caller;
   if (options.connection.idle) return std::string("--idle") + caller;
   if (options.connection.timeLimit) return std::string("--time-limit") + caller;
@@ -253,14 +273,15 @@ std::string Taken(const OptionRead& read, Options& options) {
   if (!row.apply(options, read.value)) {
     return std::string("bad value for --") + row.name + ": '" + read.value + "'";
   }
+  options.callersConnection = options.callersConnection || row.connection != None;
+  options.boardsConnection = options.boardsConnection || row.connection == Board;
   return {};
 }
 
 }  // namespace
 
 bool ServesACaller(const Options& options) {
-  return options.telnet || options.door || options.connection.stdio || options.line.socket ||
-         options.line.connectTo || options.socketInfo;
+  return options.callersConnection;
 }
 
 CommandLine ReadCommandLine(int argc, char** argv) {
@@ -294,15 +315,15 @@ CommandLine ReadCommandLine(int argc, char** argv) {
 }
 
 bool NamesACallersConnection(int argc, char** argv) {
-  constexpr std::array<std::string_view, 6> connections = {"telnet", "stdio",       "door",
-                                                           "socket", "socket-info", "connect"};
   for (int at = 1; at < argc; ++at) {
     std::string_view word = argv[at];
     if (word == "--") break;
     if (word.size() < 3 || word.substr(0, 2) != "--") continue;
     std::string_view name = word.substr(2, word.find('=') - 2);
-    for (std::string_view connection : connections) {
-      if (!name.empty() && connection.substr(0, name.size()) == name) return true;
+    for (const OptionRow& row : OptionTable) {
+      std::string_view connection = row.name;
+      bool begins = !name.empty() && connection.substr(0, name.size()) == name;
+      if (row.connection != None && begins) return true;
     }
   }
   return false;

@@ -30,6 +30,10 @@ struct Options {
   // --max-apps, --keep-free: how much a door may fill DIR
   std::optional<std::size_t> maxApplications;
   std::optional<std::uint64_t> keepFree;
+  // An option that names a caller's connection was given (the table says which), and one
+  // that names a board's (all of them but a super-server's --telnet).
+  bool callersConnection = false;
+  bool boardsConnection = false;
 };
 
 struct CommandLine {
@@ -42,12 +46,13 @@ struct CommandLine {
 CommandLine ReadCommandLine(int argc, char** argv);
 
 // Whether the options name a caller's connection (--telnet, --stdio, --door, --socket,
-// --connect): a door's run, whose folder holds other callers' applications.
+// --socket-info, --connect): a door's run, whose folder holds other callers'
+// applications.
 bool ServesACaller(const Options& options);
 
-// Whether the words may ask for a caller's connection (--telnet, --stdio, --door,
-// --socket, --connect, or a shortening of one): told apart before the command line is
-// read, so that not even a wrong option's message reaches a caller.
+// Whether the words may ask for a caller's connection (one of the options above, or a
+// shortening of one): told apart before the command line is read, so that not even a
+// wrong option's message reaches a caller. Both read the options' one table.
 bool NamesACallersConnection(int argc, char** argv);
 
 // How much a door may fill DIR: the options given, the defaults for the rest.
