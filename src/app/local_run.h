@@ -38,10 +38,10 @@ void KeepLastLineInView();
 
 // The local run with its checks first (the folder --dir names, whether it takes a file)
 // and its lines on standard error: why it could not run, where the application went.
-// Returns the exit status.
-int RunLocal(const Options& options, const ApplicationFolder& folder, CellEncoding cells);
-
-// Says why on standard error, in one line; returns the status.
-int Complain(int status, const std::string& why);
+// Where standard error is a caller's (a super-server's line without --telnet, which has
+// no terminal to run on), the lines go to the system log instead, and the caller gets
+// the door's one plain line. Returns the exit status.
+int RunLocal(const Options& options, const ApplicationFolder& folder, CellEncoding cells,
+             bool stderrIsCaller = false);
 
 }  // namespace vrx

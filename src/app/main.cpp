@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
   if (options.help) return Answer(vrx::HelpText());
   if (options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");
   if (vrx::ServesACaller(options)) return vrx::ServeDoor(line, stderrIsCaller);
-  int status = vrx::RunLocal(options, vrx::LocalFolder(options.directory, options.fileMode),
-                             options.connection.charset.value_or(vrx::CellEncoding::Utf8));
+  int status =
+      vrx::RunLocal(options, vrx::LocalFolder(options.directory, options.fileMode),
+                    options.connection.charset.value_or(vrx::CellEncoding::Utf8), stderrIsCaller);
   vrx::KeepLastLineInView();  // a board's local run (ServeDoor's) never waits
   return status;
 }

@@ -143,12 +143,15 @@ void SysopLog::Write(const CallRecord& record) const {
   }
 }
 
+void TellTheCallerTheDoorCannotStart(bool recordKept) {
+  BrokenPipeSignalIgnored brokenPipeIgnored;  // the caller may be gone already
+  WriteAll(StandardError, std::string(CannotStart) + (recordKept ? "" : NoRecordKept) + "\r\n",
+           true);
+}
+
 void SysopLog::WriteRefusal(const CallRecord& record, bool callerTold) const {
   Write(record);
-  if (!stderrIsCaller_ || callerTold) return;
-  BrokenPipeSignalIgnored brokenPipeIgnored;  // the caller may be gone already
-  WriteAll(StandardError, std::string(CannotStart) + (RecordKept() ? "" : NoRecordKept) + "\r\n",
-           true);
+  if (stderrIsCaller_ && !callerTold) TellTheCallerTheDoorCannotStart(RecordKept());
 }
 
 }  // namespace vrx

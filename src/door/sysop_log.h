@@ -28,6 +28,11 @@ bool StandardErrorIsCaller(int input, int output);
 // as well).
 bool StandardErrorIsCallerAtStart(bool doorRun);
 
+// The one plain line that a caller on standard error gets from a door that cannot start,
+// with no word of the sysop's; it adds that the record cannot be kept where nothing
+// keeps it.
+void TellTheCallerTheDoorCannotStart(bool recordKept);
+
 class SysopLog {
  public:
   // Opens the log file for appending, creating it readable by its owner only (an older

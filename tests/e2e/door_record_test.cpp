@@ -230,5 +230,23 @@ INSTANTIATE_TEST_SUITE_P(Endings, CallerStderrTest, ::testing::Values(
     [](const ::testing::TestParamInfo<CallerStderrCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// A super-server's line that forgot --telnet starts the local run on the caller's socket,
+// which is standard error too: no terminal to run on, and the caller is told only the
+// door's one plain line, never the program's words.
+TEST(DoorRecordTest, ALocalRunOnACallersSocketTellsTheCallerOneLine) {
+  DoorSession session([](const DoorPlace& place) {
+    DoorStart start = place.Start({"--dir", place.AppsDir().string()});
+    start.stderrIsConnection = true;
+    return start;
+  });
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 2);
+  const std::string& data = session->Data();
+  EXPECT_EQ(data.find("vrxapp"), std::string::npos) << data;
+  EXPECT_EQ(data.rfind("This door cannot start right now; please tell the sysop.", 0), 0u) << data;
+  EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 1) << data;
+}
+
 }  // namespace
 }  // namespace vrx::e2e
