@@ -5,11 +5,11 @@
 
 #include "platform/option_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -156,7 +156,8 @@ constexpr std::array OptionTable = {
   OptionRow{"log",        0,   true,              "FILE",        None,   "append the record of each call to FILE",            [](Options& o, const char* v) { o.log = v; return *v != '\0'; }},
   OptionRow{"max-apps",   0,   true,              "N",           None,   "refuse callers once DIR holds N .APP files (1000)", SetMaxApps},
   OptionRow{"keep-free",  0,   true,              "SIZE",        None,   "refuse callers once DIR has less than SIZE free",  SetKeepFree},
-  OptionRow{"telnet",     0,   false,             nullptr,       Caller, "serve the telnet caller on stdin and stdout",       [](Options& o, const char*) { return o.telnet = true; }},
+  OptionRow{"telnet",     0,   false,             nullptr,       Caller, "serve the telnet caller on stdin and stdout;\n"
+                                                                              "force telnet beside --door, --socket, --connect", [](Options& o, const char*) { return o.telnet = true; }},
   OptionRow{"stdio",      0,   false,             nullptr,       Board,  "serve the caller on stdin and stdout, no telnet",   [](Options& o, const char*) { return o.connection.stdio = true; }},
   OptionRow{"door",       0,   true,              "FILE",        Board,  "serve the caller named in the drop file FILE",      [](Options& o, const char* v) { o.door = v; return *v != '\0'; }},
   OptionRow{"plain",      0,   false,             nullptr,       None,   "no telnet on the board's connection",               [](Options& o, const char*) { return o.plain = true; }},
@@ -188,6 +189,20 @@ constexpr std::array RefusedOptions = {
 };
 // clang-format on
 
+// What a family's program does unasked, so that its help leaves the option out: on
+// Windows a drop file's local console is always the console (no board there puts a
+// caller on standard input and output).
+struct ImpliedOption {
+  SystemFamily on;
+  const char* name;
+};
+constexpr std::array ImpliedOptions = {ImpliedOption{SystemFamily::Windows, "local"}};
+
+bool ImpliedHere(std::string_view name) {
+  return std::any_of(ImpliedOptions.begin(), ImpliedOptions.end(),
+                     [&](const ImpliedOption& o) { return o.on == ThisSystem && name == o.name; });
+}
+
 constexpr const char* ThisSystemsName = OnWindows ? "Windows" : "this system";
 
 // Why this system's program refuses the option, or nullptr.
@@ -199,12 +214,15 @@ const char* RefusedHere(std::string_view name) {
 }
 
 // The options of this system that name a connection of the kind, or of either kind:
-// "--telnet, --stdio, --door, --socket or --connect".
-std::string ConnectionOptions(std::optional<Connection> kind = std::nullopt) {
+// "--telnet, --stdio, --door, --socket or --connect", with their values' placeholders
+// where `values`.
+std::string ConnectionOptions(std::optional<Connection> kind = std::nullopt, bool values = false) {
   std::vector<std::string> names;
   for (const OptionRow& row : OptionTable) {
     bool named = kind ? row.connection == *kind : row.connection != None;
-    if (named && !RefusedHere(row.name)) names.push_back(std::string("--") + row.name);
+    if (!named || RefusedHere(row.name)) continue;
+    names.push_back(std::string("--") + row.name);
+    if (values && row.value) names.back() += std::string(" ") + row.value;
   }
   std::string list;
   for (std::size_t at = 0; at < names.size(); ++at) {
@@ -332,11 +350,9 @@ bool NamesACallersConnection(int argc, char** argv) {
 // The help text's paragraphs that differ between the families, as each system's
 // program works.
 // clang-format off
-constexpr const char* ConnectionHelp = OnWindows ?
-    "CONNECTION, for a door: --door FILE, --socket HANDLE, --socket-info FILE or\n"
-    "--connect HOST:PORT; without one the program runs in the console window.\n" :
-    "CONNECTION, for a door: --telnet, --door FILE, --socket FD or --connect\n"
-    "HOST:PORT; without one the program runs on the local terminal.\n";
+constexpr const char* WithoutConnection = OnWindows ?
+    "without one the program runs in the console window." :
+    "without one the program runs on the local terminal.";
 constexpr const char* ScreenNeeded = OnWindows ? "a console window" : "a colour terminal";
 constexpr const char* EscHelp = OnWindows ?
     "Alt with any key is ignored like every key not named above; Esc counts at once\n"
@@ -351,21 +367,55 @@ constexpr const char* CallerFileHelp = OnWindows ?
     "XX-VR000.APP and on, and is readable by its owner only (0600) unless\n"
     "--file-mode says otherwise.\n";
 constexpr const char* BoardLineHelp = OnWindows ?
-    "A board that puts the socket's handle\n"
-    "on the command line passes it to --socket (and the node to --node); one that\n"
-    "shares the socket by WSADuplicateSocketW writes the WSAPROTOCOL_INFOW it gives\n"
-    "for this process into the file --socket-info names. --connect takes a name or\n"
-    "an address and a port, [::1]:PORT for IPv6.\n" :
-    "For a board that appends the node and\n"
-    "the socket to the command line, run vrxapp --node \"$1\" --socket \"$2\" from a\n"
-    "script. --connect takes a name or an address and a port, [::1]:PORT for IPv6.\n";
+    "A board that puts the socket's handle on the command line passes it to --socket "
+    "(and the node to --node); one that shares the socket by WSADuplicateSocketW writes "
+    "the WSAPROTOCOL_INFOW it gives for this process into the file --socket-info names." :
+    "For a board that appends the node (and the socket) to the command line, a script "
+    "runs vrxapp --door /bbs/node\"$1\"/door32.sys with the node's drop file.";
 constexpr const char* DeviceInStatus = OnWindows ? "console window" : "terminal";
 constexpr const char* SignalStatus = OnWindows ?
-    "limit or time ends the call; 129 when a caller hangs up or the window is\n"
-    "closed, 130 for Ctrl+C and Ctrl+Break.\n" :
-    "limit or time ends the call; 128+N after signal N (130 for Ctrl+C, 129 also\n"
-    "when a caller hangs up).\n";
+    "129 when a caller hangs up or the window is closed, 130 for Ctrl+C and Ctrl+Break." :
+    "128+N after signal N (130 for Ctrl+C, 129 also when a caller hangs up).";
 // clang-format on
+
+// The words of a paragraph as lines of at most 79 columns.
+std::string Wrapped(std::string_view words) {
+  constexpr std::size_t Width = 79;
+  std::string text;
+  std::size_t lineStart = 0;
+  while (!words.empty()) {
+    std::size_t end = words.find(' ');
+    std::string_view word = words.substr(0, end);
+    words.remove_prefix(end == std::string_view::npos ? words.size() : end + 1);
+    if (text.size() > lineStart && text.size() - lineStart + 1 + word.size() > Width) {
+      text += '\n';
+      lineStart = text.size();
+    } else if (text.size() > lineStart) {
+      text += ' ';
+    }
+    text += word;
+  }
+  return text + "\n";
+}
+
+// An option's line in the help: its names, then what it does, a line of its own for each
+// part of that.
+std::string OptionHelp(const OptionRow& row) {
+  constexpr std::size_t NamesWidth = 30;
+  std::string names = row.letter != 0 ? std::string("  -") + row.letter + ", --" + row.name
+                                      : std::string("      --") + row.name;
+  if (row.value) names += std::string(" ") + row.value;
+  names.resize(std::max(names.size() + 1, NamesWidth), ' ');
+  std::string text;
+  std::string_view help = row.help;
+  for (std::size_t end = help.find('\n');; end = help.find('\n')) {
+    text += (text.empty() ? names : std::string(NamesWidth, ' '));
+    text += std::string(help.substr(0, end)) + "\n";
+    if (end == std::string_view::npos) break;
+    help.remove_prefix(end + 1);
+  }
+  return text;
+}
 
 FolderBound BoundOf(const Options& options) {
   FolderBound bound;
@@ -377,7 +427,8 @@ FolderBound BoundOf(const Options& options) {
 std::string HelpText() {
   std::string text = UsageLine;
   text += "\n\n";
-  text += ConnectionHelp;
+  text += Wrapped("CONNECTION, for a door: " + ConnectionOptions(std::nullopt, true) + "; " +
+                  WithoutConnection);
   text +=
       "\n"
       "Apply to join VRX: pick what to apply as, read the group's information, fill in\n"
@@ -410,30 +461,23 @@ std::string HelpText() {
       "\n"
       "Options:\n";
   for (const OptionRow& row : OptionTable) {
-    if (RefusedHere(row.name)) continue;
-    std::string names = row.letter != 0 ? std::string("  -") + row.letter + ", --" + row.name
-                                        : std::string("      --") + row.name;
-    if (row.value) names += std::string(" ") + row.value;
-    char line[160];
-    std::snprintf(line, sizeof line, "%-29s %s\n", names.c_str(), row.help);
-    text += line;
+    if (!RefusedHere(row.name) && !ImpliedHere(row.name)) text += OptionHelp(row);
   }
-  text +=
-      "\n"
-      "MINUTES may be given in seconds instead, with an s after them (30s). N for\n"
-      "--baud is 300 or more, or 0 for no pace. SIZE is bytes, or K, M or G\n"
-      "after the number (100M). ";
-  text += BoardLineHelp;
-  text +=
-      "\n"
-      "Exit status: 0 for every ending you choose, a save included; 1 when the\n"
-      "application could not be saved, DIR cannot take a file (found at start-up) or\n"
-      "another error stopped the program; 2 for a wrong argument, or a ";
-  text += DeviceInStatus;
-  text +=
-      ",\n"
-      "drop file or connection that cannot be used; 3 and 4 when a caller's idle\n";
-  text += SignalStatus;
+  text += "\n";
+  text += Wrapped(
+      std::string("MINUTES may be given in seconds instead, with an s after them (30s). N for "
+                  "--baud is 300 or more, or 0 for no pace. SIZE is bytes, or K, M or G after "
+                  "the number (100M). ") +
+      BoardLineHelp + " --connect takes a name or an address and a port, [::1]:PORT for IPv6.");
+  text += "\n";
+  text += Wrapped(std::string("Exit status: 0 for every ending you choose, a save included; 1 "
+                              "when the application could not be saved, DIR cannot take a file "
+                              "(found at start-up) or another error stopped the program; 2 for a "
+                              "wrong argument, or a ") +
+                  DeviceInStatus +
+                  ", drop file or connection that cannot be used; 3 and 4 when a caller's "
+                  "idle limit or time ends the call; " +
+                  SignalStatus);
   return text;
 }
 

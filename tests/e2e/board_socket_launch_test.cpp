@@ -1,6 +1,7 @@
 // The ways boards that hand the door a socket start it, each rebuilt as the board does
-// it: Magicka appends the node and the socket to the door's command line (run through the
-// README's wrapper, as its system() runs it), Mystic and Synchronet name the socket in
+// it: Magicka appends the node and the socket to the door's command line (run through a
+// wrapper that passes them on as --node and --socket, as its system() runs it), Mystic
+// and Synchronet name the socket in
 // DOOR32.SYS, ENiGMA½'s io: socket has the door connect to a one-off server on the
 // loopback. Each carries a whole application, and a board that takes the caller back
 // finds its socket as it was; a caller on descriptor 1500 is served as on 5. Then the
@@ -29,8 +30,10 @@ std::vector<Key> FullApplication() {
   return Keys({AsCourier, PersonalAnswers, Typed("y")});
 }
 
-// The README's Magicka wrapper, with the program's path (under valgrind, behind
-// valgrind's words) for /usr/bin/vrxapp and the test's folder for the applications.
+// A Magicka wrapper that passes the node and the socket the board appends on as --node
+// and --socket, with no drop file (README's script names the node's drop file instead:
+// board_table_test.cpp runs that one); the program's path (under valgrind, behind
+// valgrind's words) and the test's folder for the applications.
 std::filesystem::path WriteMagickaWrapper(const DoorPlace& place) {
   std::string program = VRXAPP_BINARY;
   if (UnderValgrind()) {
@@ -66,7 +69,8 @@ DoorStart Door32Socket(const DoorPlace& place) {
   return start;
 }
 
-// ENiGMA½'s io: socket, with the args line the README gives.
+// ENiGMA½'s io: socket with --connect alone (README's row adds the drop file, the time
+// limit and the log: board_table_test.cpp runs that one).
 DoorStart EnigmaSocket(const DoorPlace& place, const char* host) {
   DoorStart start = place.Start(
       {"--connect", std::string(host) + ":{srvPort}", "--dir", place.AppsDir().string()});

@@ -22,6 +22,20 @@ TEST(CommandLineTest, HelpAndVersionPrintAndExitZero) {
   }
 }
 
+// The help's first paragraph names every connection a door takes, and no line of it is
+// wider than a terminal of 80 columns shows whole.
+TEST(CommandLineTest, TheHelpNamesEveryConnectionWithinEightyColumns) {
+  CommandResult result = RunCommand({VRXAPP_BINARY, "--help"});
+  std::string first = result.out.substr(0, result.out.find("\n\n", result.out.find("\n\n") + 2));
+  for (const char* connection :
+       {"--telnet", "--stdio", "--door FILE", "--socket FD", "--connect HOST:PORT"}) {
+    EXPECT_NE(first.find(connection), std::string::npos) << connection << " not in:\n" << first;
+  }
+  std::istringstream lines(result.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+  EXPECT_EQ(result.out.find("--socket \"$2\""), std::string::npos) << "a script's old line";
+}
+
 TEST(CommandLineTest, AnOutputThatCannotBeWrittenIsAnError) {
   CommandResult result =
       RunCommand({"sh", "-c", std::string(VRXAPP_BINARY) + " --help >/dev/full"});

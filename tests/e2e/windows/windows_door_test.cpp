@@ -397,7 +397,7 @@ TEST_F(WindowsDoorTest, WhatNeedsAPosixSystemIsRefusedAndNotOffered) {
   EXPECT_NE(text.find("--door FILE"), std::string::npos) << text;
   EXPECT_NE(text.find("--socket HANDLE"), std::string::npos) << text;
   EXPECT_NE(text.find("--socket-info FILE"), std::string::npos) << text;
-  for (const char* absent : {"--telnet", "--stdio", "--file-mode"}) {
+  for (const char* absent : {"--telnet", "--stdio", "--file-mode", "--local"}) {
     EXPECT_EQ(text.find(absent), std::string::npos) << absent << " offered:\n" << text;
   }
 
