@@ -41,15 +41,13 @@ RunResult Ended(const Outcome& outcome) {
   return result;
 }
 
-// A signal's ending (on Windows, the console event or hang-up that stands for one): a
-// hang-up, as a connection's end is told, or a stop from outside.
 RunResult Interrupted(int signal, const std::string& savedFile) {
-  bool hungUp = signal == HangUpSignal;
-  return {128 + signal,
+  SignalEnding ending = EndingOfSignal(signal);
+  return {ending.status,
           {},
           savedFile,
-          hungUp ? RunEnd::HungUp : RunEnd::Stopped,
-          hungUp ? "" : "signal " + std::to_string(signal)};
+          ending.hungUp ? RunEnd::HungUp : RunEnd::Stopped,
+          ending.reason};
 }
 
 }  // namespace

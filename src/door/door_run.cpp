@@ -71,13 +71,12 @@ std::optional<std::string> ReadyConnection(ServeCaller& caller) {
   return ConnectionProblem(settings.input, settings.output, caller.need);
 }
 
-// A signal's ending (on Windows, the console event or hang-up that stands for one): a
-// hang-up, as a connection's end is told, or a stop from outside.
+// A signal's ending in the record; its status.
 int Interrupted(int signal, CallRecord& record) {
-  bool hungUp = signal == HangUpSignal;
-  record.end = hungUp ? CallEnd::HungUp : CallEnd::Stopped;
-  record.reason = hungUp ? "" : "signal " + std::to_string(signal);
-  return 128 + signal;
+  SignalEnding ending = EndingOfSignal(signal);
+  record.end = ending.hungUp ? CallEnd::HungUp : CallEnd::Stopped;
+  record.reason = ending.reason;
+  return ending.status;
 }
 
 // Opens the caller's connection and runs the program on it; a caller whose terminal

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <csignal>
+#include <string>
 
 namespace vrx {
 
@@ -23,5 +24,19 @@ inline constexpr int ContinueSignal = SIGCONT;
 inline constexpr int StopSignal = SIGTSTP;
 inline constexpr int WindowSizeSignal = SIGWINCH;
 #endif
+
+// How a signal's ending (on Windows, the console event or hang-up that stands for one) is
+// told: a hang-up, as a connection's end is, or a stop from outside, named by its number;
+// the exit status is 128 + the number, as a shell reports it.
+struct SignalEnding {
+  bool hungUp = false;
+  int status = 0;
+  std::string reason;  // "signal 15"; none for a hang-up
+};
+
+inline SignalEnding EndingOfSignal(int signal) {
+  bool hungUp = signal == HangUpSignal;
+  return {hungUp, 128 + signal, hungUp ? "" : "signal " + std::to_string(signal)};
+}
 
 }  // namespace vrx
