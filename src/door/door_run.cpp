@@ -89,6 +89,7 @@ DoorEnd RunConnection(ServeCaller caller, DoorProgram& program, Call& call) {
   if (!caller.connectTo) record.from = PeerAddress(caller.connection.input).value_or("");
   if (caller.connection.endsWithTheDoor) call.endsWithTheDoor = caller.connection.output;
   std::string folderProblem = program.FolderProblem();
+  bool served = false;  // the program was asked to run
   try {
     ConnectionDevice connection(caller.connection);
     if (!caller.ansi) {
@@ -101,12 +102,18 @@ DoorEnd RunConnection(ServeCaller caller, DoorProgram& program, Call& call) {
       call.told = true;
       return call.Refused(1, folderProblem);
     }
+    served = true;
     call.end.status = program.Run(connection, record);
     connection.Close();
   } catch (const ProgramInterrupted& interrupted) {
     call.end.status = Interrupted(interrupted.signal, record);  // at once, or while closing
   } catch (const std::system_error& failed) {
-    return call.Refused(2, failed.what());
+    if (!served) return call.Refused(2, failed.what());
+    // A failure during the call or at its close: an error, with a file already saved
+    // still named.
+    record.end = CallEnd::Error;
+    record.reason = failed.what();
+    call.end.status = 1;
   }
   return call.end;
 }

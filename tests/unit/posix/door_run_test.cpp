@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <variant>
 
 #include "door/door_run.h"
@@ -27,6 +28,7 @@ namespace {
 class FakeProgram : public DoorProgram {
  public:
   std::string folderProblem;
+  bool failsAfterTheSave = false;  // the connection fails once the file is saved
   bool ran = false;
 
   std::string FolderProblem() override { return folderProblem; }
@@ -34,6 +36,7 @@ class FakeProgram : public DoorProgram {
     ran = true;
     record.end = CallEnd::Saved;
     record.file = "AB-VRX.APP";
+    if (failsAfterTheSave) throw std::system_error(EIO, std::generic_category(), "the connection");
     return 0;
   }
 };
@@ -156,6 +159,10 @@ const Case Cases[] = {
   {"a caller served",
    [](Call& s) { WriteDoorFile(Door32(s.caller.Near(), true)); s.request.dropFile = DoorFile; },
    0, CallEnd::Saved, "", "", true},
+  {"a failure once the caller is served: an error, the saved file kept",
+   [](Call& s) { WriteDoorFile(Door32(s.caller.Near(), true)); s.request.dropFile = DoorFile;
+                  s.program.failsAfterTheSave = true; },
+   1, CallEnd::Error, "the connection: Input/output error", "", true},
   {"on Windows, Synchronet's socket of plain bytes, its drop file alone",
    [](Call& s) { WriteDoorFile(SynchronetWindows(s.caller.Near())); s.request.dropFile = DoorFile;
                   s.request.system = SystemFamily::Windows; },
