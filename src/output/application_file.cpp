@@ -246,23 +246,34 @@ bool IsApplicationName(std::string_view name) {
   return true;
 }
 
-// Why the folder may take no more of a door's files, or "".
-std::string BoundProblem(const HeldFolder& folder, const FolderBound& bound) {
-  std::optional<std::size_t> held = ApplicationsIn(folder);
-  if (!held) {
-    return "cannot count the applications in " + folder.Path() + ": " +
-           std::generic_category().message(errno);
+// Why the folder may take no more of a door's files, or "". The caller's place is taken
+// before the count, so that of two callers who come at once each counts the other's
+// (both may be turned away at the bound's edge, never both let past it); a caller turned
+// away gives it up.
+std::string BoundProblem(const std::shared_ptr<const HeldFolder>& held, const FolderBound& bound,
+                         CallerPlace* place) {
+  const HeldFolder& folder = *held;
+  if (place) place->Take(held);  // none on a file system without locks
+  std::optional<std::size_t> files = ApplicationsIn(folder);
+  std::string problem;
+  if (!files) {
+    problem = "cannot count the applications in " + folder.Path() + ": " +
+              std::generic_category().message(errno);
+  } else if (std::size_t on = place && place->Held() ? CallersOn(folder, *place) : 0;
+             *files + on >= bound.maxApplications) {
+    std::string callers = on == 0 ? std::string()
+                                  : " and " + std::to_string(on) +
+                                        (on == 1 ? " caller who is on" : " callers who are on");
+    problem = "cannot save applications in " + folder.Path() + ": it holds " +
+              std::to_string(*files) + " application files" + callers +
+              ", the most --max-apps allows";
+  } else if (std::optional<std::uint64_t> free = FreeBytes(folder);
+             bound.keepFree > 0 && free && *free < bound.keepFree) {
+    problem = "cannot save applications in " + folder.Path() + ": " + std::to_string(*free) +
+              " bytes free, less than --keep-free " + std::to_string(bound.keepFree);
   }
-  if (*held >= bound.maxApplications) {
-    return "cannot save applications in " + folder.Path() + ": it holds " + std::to_string(*held) +
-           " application files, the most --max-apps allows";
-  }
-  std::optional<std::uint64_t> free = FreeBytes(folder);
-  if (bound.keepFree > 0 && free && *free < bound.keepFree) {
-    return "cannot save applications in " + folder.Path() + ": " + std::to_string(*free) +
-           " bytes free, less than --keep-free " + std::to_string(bound.keepFree);
-  }
-  return {};
+  if (!problem.empty() && place) place->GiveUp();
+  return problem;
 }
 
 }  // namespace
@@ -294,8 +305,12 @@ ApplicationFolder LocalFolder(const std::string& directory, Permissions permissi
 
 ApplicationFolder CallerFolder(const std::string& directory, Permissions permissions,
                                FolderBound bound) {
-  return {directory, OlderFile::Kept, permissions.value_or(CallerFilePermissions),
-          std::make_shared<const HeldFolder>(directory), bound};
+  return {directory,
+          OlderFile::Kept,
+          permissions.value_or(CallerFilePermissions),
+          std::make_shared<const HeldFolder>(directory),
+          bound,
+          std::make_shared<CallerPlace>()};
 }
 
 std::string WriteApplicationFile(const ApplicationRecord& record, MenuChoice choice,
@@ -317,7 +332,9 @@ std::string ApplicationFolderProblem(const ApplicationFolder& folder) {
   std::string refusal =
       DirectoryRefusal(*held, folder.olderFile, folder.permissions, SystemFileOperations());
   if (!refusal.empty()) return "cannot save applications in " + refusal;
-  if (folder.olderFile == OlderFile::Kept) return BoundProblem(*held, folder.bound);
+  if (folder.olderFile == OlderFile::Kept) {
+    return BoundProblem(held, folder.bound, folder.place.get());
+  }
   return {};
 }
 

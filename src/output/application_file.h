@@ -14,13 +14,15 @@
 #include "forms/application_record.h"
 #include "forms/menu_choice.h"
 #include "output/safe_save.h"
+#include "platform/caller_place.h"
 #include "platform/held_folder.h"
 
 namespace vrx {
 
 // How much a door may fill the folder: a new caller is refused at the start once the
-// folder holds `maxApplications` application files, or once its file system has less
-// than `keepFree` bytes free.
+// folder holds `maxApplications` application files and callers who are on (each holds a
+// place in the folder until its call ends, so that callers who come at once cannot pass
+// the bound together), or once its file system has less than `keepFree` bytes free.
 struct FolderBound {
   std::size_t maxApplications = 1000;
   std::uint64_t keepFree = 0;
@@ -35,6 +37,9 @@ struct ApplicationFolder {
   // directory is opened at the save.
   std::shared_ptr<const HeldFolder> held;
   FolderBound bound;  // where an older file is kept
+  // The caller's place in the folder, taken when the bound is checked, held as long as
+  // any copy of this folder; none for the local applicant.
+  std::shared_ptr<CallerPlace> place{};
 };
 
 // The permissions of a caller's file when none are given: its owner's alone.
@@ -67,8 +72,9 @@ std::string WriteApplicationFile(const ApplicationRecord& record, MenuChoice cho
                                  const ApplicationFolder& folder = {});
 
 // Why the folder cannot take an application file, found by trying one and, where an
-// older file is kept, by its bound: "" when it can. Meant for start-up, before anyone
-// has typed an answer.
+// older file is kept, by its bound, for which the caller's place is taken first (a
+// file system without file locks takes no place: there the files alone are counted):
+// "" when it can. Meant for start-up, before anyone has typed an answer.
 std::string ApplicationFolderProblem(const ApplicationFolder& folder);
 
 }  // namespace vrx

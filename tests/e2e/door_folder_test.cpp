@@ -241,8 +241,8 @@ std::vector<std::string> RunSavers(int count, const fs::path& apps, const fs::pa
 // same one. Each saver, and the applicant, has the application saved under a name of
 // its own, or is turned away at the start: none fails after typing. With the folder
 // unbounded enough every one is saved, the applicant under the 201st name; at a bound
-// of 150 the applicant is turned away (savers already on when the bound was reached
-// may pass it).
+// of 150 no more than 150 are saved, though they all come at once (each saver on holds a
+// place that the others count), and the applicant is turned away once 150 are.
 TEST(FloodOfSaversTest, TwoHundredSaversOfOneAbbreviationThenARealApplicant) {
   // The savers run the program as it is built (never under valgrind); a sanitized build
   // holds far more memory a process.
@@ -265,6 +265,9 @@ TEST(FloodOfSaversTest, TwoHundredSaversOfOneAbbreviationThenARealApplicant) {
       EXPECT_TRUE(bounded) << record;
       EXPECT_EQ(record.rfind("node - alias -: refused: cannot save applications in ", 0), 0u)
           << record;
+    }
+    if (bounded) {
+      EXPECT_LE(saved.size(), static_cast<std::size_t>(savers * 3 / 4));
     }
     NameSpace names = ApplicationFileNames("AB");
     std::map<std::string, std::string> files = FilesIn(apps);

@@ -17,9 +17,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/caller_place.h"
 #include "platform/descriptors.h"
 #include "platform/file_operations.h"
 #include "platform/held_folder.h"
@@ -323,6 +325,31 @@ TEST(WindowsFileOperations, AHeldFolderCannotBeMovedAway) {
   std::ofstream(path, std::ios::binary) << "a file";
   EXPECT_EQ(HeldFolder(path).Error(), ENOTDIR);
   EXPECT_EQ(HeldFolder(path + ".gone").Error(), ENOENT);
+}
+
+// Callers' places: one held counts for every other caller, the counter's own never; one
+// given up is gone at once, and one that no caller holds (left by a process that ended
+// without its handle closing, as after a power cut) is found so and removed.
+TEST(WindowsCallerPlace, OnlyPlacesHeldCount) {
+  testing::ScratchDirectory scratch;
+  auto folder = std::make_shared<const HeldFolder>(scratch.Path().string());
+  ASSERT_TRUE(folder->Held());
+  CallerPlace first, second, own;
+  ASSERT_EQ(first.Take(folder), 0);
+  ASSERT_EQ(second.Take(folder), 0);
+  ASSERT_EQ(own.Take(folder), 0);
+  EXPECT_EQ(CallersOn(*folder, own), 2u);
+  const std::string firstName = first.Name();
+  first.GiveUp();
+  EXPECT_FALSE(std::filesystem::exists(scratch.Path() / firstName));
+  EXPECT_EQ(CallersOn(*folder, own), 1u);
+  const std::filesystem::path left = scratch.Path() / ".vrxapp-caller-1-1";
+  std::ofstream(left, std::ios::binary).close();
+  EXPECT_EQ(CallersOn(*folder, own), 1u);
+  EXPECT_FALSE(std::filesystem::exists(left)) << "a place no caller holds stays";
+  second.GiveUp();
+  own.GiveUp();
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.Path()));
 }
 
 }  // namespace
