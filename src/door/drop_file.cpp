@@ -317,7 +317,10 @@ DropFile ReadDoorSys(std::string_view text) {
   drop.node = static_cast<int>(reader.Number(DoorSysNode, 0, MaxNode));
   drop.realName = reader.Text(DoorSysName);
   drop.timeLeft = Left(reader.TimeLeft(DoorSysMinutes), Minute);
-  std::string_view graphics = reader.Line(DoorSysGraphics);
+  // Each board's writer puts GR, NG or 7E there, in capitals; the word in another case is
+  // the same word, and any other (none of the boards writes COLOR or MONO) is refused
+  // with the line named.
+  std::string graphics = Uppered(reader.Line(DoorSysGraphics));
   if (graphics != "GR" && graphics != "NG" && graphics != "7E") {
     reader.Fail(DoorSysGraphics, "is not GR, NG or 7E");
   }

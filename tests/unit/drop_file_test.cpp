@@ -293,6 +293,12 @@ const Good Goods[] = {
   {"door.sys", WwivLocalDoorSys,
    {.format = DropFileFormat::DoorSys, .baud = 57600, .timeLeft = minutes(256), .ansi = false,
     .alias = "ann", .realName = "Ann Caller", .node = 1}},
+  {"DOOR.SYS", With(EnigmaDoorSys, 20, "gr"),  // line 20's word in any case
+   {.format = DropFileFormat::DoorSys, .commType = CommType::Serial, .comPort = 1, .baud = 57600,
+    .timeLeft = minutes(256), .alias = "ann", .realName = "Ann Caller", .node = 1}},
+  {"DOOR.SYS", With(EnigmaDoorSys, 20, "Ng"),
+   {.format = DropFileFormat::DoorSys, .commType = CommType::Serial, .comPort = 1, .baud = 57600,
+    .timeLeft = minutes(256), .ansi = false, .alias = "ann", .realName = "Ann Caller", .node = 1}},
   {"DORINFO1.DEF", EnigmaDorInfo,  // the one name on lines 7 and 8 is the name once
    {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 57600,
     .timeLeft = minutes(546), .alias = "ann", .realName = "ann"}},
