@@ -86,7 +86,9 @@ DoorEnd RunConnection(ServeCaller caller, DoorProgram& program, Call& call) {
     return call.Refused(2, *problem);
   }
   CallRecord& record = call.end.record;
-  if (!caller.connectTo) record.from = PeerAddress(caller.connection.input).value_or("");
+  if (!caller.connectTo && caller.peerIsCaller) {
+    record.from = PeerAddress(caller.connection.input).value_or("");
+  }
   if (caller.connection.endsWithTheDoor) call.endsWithTheDoor = caller.connection.output;
   std::string folderProblem = program.FolderProblem();
   bool served = false;  // the program was asked to run

@@ -56,6 +56,7 @@ void FromTheDropFile(const DropFile& drop, HandleKind handle, ServeCaller& calle
   if (onStreams) return OnStandardStreams(caller);
   ConnectionSettings& settings = caller.connection;
   settings.input = settings.output = *drop.handle;
+  caller.peerIsCaller = !drop.boardsPassthru;
   settings.telnet = drop.commType == CommType::Telnet;
   caller.need = settings.telnet ? DescriptorNeed::ConnectedSocket : DescriptorNeed::ByteStream;
 }

@@ -67,6 +67,9 @@ struct ServeCaller {
   // makes only open, being the program's own.
   DescriptorNeed need = DescriptorNeed::SocketOrTerminal;
   std::optional<int> node;  // the board's node the caller is on, where known
+  // The connection's far end is the caller, whose address the record may name; not so on
+  // a board's passthru.
+  bool peerIsCaller = true;
 };
 
 using DoorSettings = std::variant<RunLocally, ServeCaller>;

@@ -301,6 +301,7 @@ DropFile ReadDoor32(std::string_view text) {
   // Windows alike ("Synchronet BBS for Linux  Version 3.22a").
   if (drop.commType == CommType::Telnet && board.starts_with("Synchronet ")) {
     drop.commType = CommType::Serial;
+    drop.boardsPassthru = true;
   }
   drop.timeLeft = Door32TimeLeft(reader, board);
   drop.ansi = reader.Emulation(Door32Emulation, Door32Emulations);

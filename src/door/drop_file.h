@@ -41,6 +41,9 @@ struct DropFile {
   // descriptor. Telnet always has a descriptor; Local never has one (line 2 is not read:
   // Linux boards write the caller's socket there while the door is on a pty).
   std::optional<int> handle{};
+  // The handle is the board's own end of a pair it relays the caller through (Synchronet's
+  // passthru, on the loopback): its far end is the board, not the caller.
+  bool boardsPassthru = false;
   // The serial port the older formats name (COM1 is 1), when not local. For the record
   // only: the line itself comes on standard input and output.
   std::optional<int> comPort{};

@@ -201,6 +201,20 @@ TEST(DoorSettings, TelnetForcedOntoAStreamNeedsASocketOrATerminal) {
   }
 }
 
+// The record names the far end of the connection as the caller's address, but not where
+// that is the board itself: on Synchronet's passthru, unless --socket names another.
+TEST(DoorSettings, ABoardsPassthruHasNoCallerAtItsFarEnd) {
+  DropFile passthru = Drop(CommType::Serial, 9, 0, minutes(30));
+  passthru.boardsPassthru = true;
+  auto peerIsCaller = [](const std::optional<DropFile>& drop, const CallerLine& line) {
+    return std::get<ServeCaller>(DecideDoorSettings({}, drop, line)).peerIsCaller;
+  };
+  EXPECT_FALSE(peerIsCaller(passthru, {}));
+  EXPECT_TRUE(peerIsCaller(passthru, {5, nullopt, {}}));  // --socket 5
+  EXPECT_TRUE(peerIsCaller(Telnet7, {}));
+  EXPECT_TRUE(peerIsCaller(nullopt, {}));  // --telnet
+}
+
 // Only a connection the door owns is ended by the door: a super-server's, or one it made.
 TEST(DoorSettings, TheDoorEndsOnlyAConnectionItOwns) {
   auto ends = [](const std::optional<DropFile>& drop, const CallerLine& line) {

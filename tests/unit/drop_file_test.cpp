@@ -276,7 +276,8 @@ const Good Goods[] = {
   {"DOOR32.SYS", SynchronetStdioDoor32,
    {.baud = 38400, .timeLeft = minutes(45), .alias = "ANN", .realName = "Ann Caller", .node = 3}},
   {"door32.sys", SynchronetSocketDoor32,  // its passthru socket: plain bytes
-   {.commType = CommType::Serial, .handle = 9, .baud = 38400, .timeLeft = minutes(45),
+   {.commType = CommType::Serial, .handle = 9, .boardsPassthru = true, .baud = 38400,
+    .timeLeft = minutes(45),
     .alias = "ANN", .realName = "Ann Caller", .node = 3}},
   {"door32.sys", WwivDoor32,
    {.commType = CommType::Telnet, .handle = 468, .baud = 38400, .timeLeft = minutes(45),
@@ -327,6 +328,7 @@ void ExpectRead(const DropFile& drop, const DropFile& want) {
   EXPECT_EQ(drop.format, want.format);
   EXPECT_EQ(drop.commType, want.commType);
   EXPECT_EQ(drop.handle, want.handle);
+  EXPECT_EQ(drop.boardsPassthru, want.boardsPassthru);
   EXPECT_EQ(drop.comPort, want.comPort);
   EXPECT_EQ(drop.baud, want.baud);
   EXPECT_EQ(drop.timeLeft, want.timeLeft);
@@ -347,11 +349,11 @@ TEST(DropFile, EachFileTellsTheCallerAndTheConnection) {
 // Each board's own file, under the name that board gives it.
 const Good BoardFiles[] = {
   {"DOOR32.SYS",   testing::SynchronetSocketDoor32,  // its passthru socket: plain bytes
-   {.commType = CommType::Serial, .handle = 12, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+   {.commType = CommType::Serial, .handle = 12, .boardsPassthru = true, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
   {"DOOR32.SYS",   testing::SynchronetStdioDoor32,
    {.baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
   {"DOOR32.SYS",   testing::SynchronetWindowsDoor32,
-   {.commType = CommType::Serial, .handle = 784, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+   {.commType = CommType::Serial, .handle = 784, .boardsPassthru = true, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
   {"DORINFO3.DEF", testing::SynchronetDorInfo3,
    {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(45), .alias = "TARN", .realName = "TARN", .node = 3}},
   {"DOOR.SYS",     testing::SynchronetDoorSys,
