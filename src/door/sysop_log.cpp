@@ -13,6 +13,7 @@
 #include "platform/safe_open.h"
 #include "platform/sockets.h"
 #include "platform/system_log.h"
+#include "platform/terminal_settings.h"
 
 namespace vrx {
 
@@ -143,10 +144,12 @@ void SysopLog::Write(const CallRecord& record) const {
   }
 }
 
+// The line ends in CR LF, but for a cooked terminal, which adds the CR itself.
 void TellTheCallerTheDoorCannotStart(bool recordKept) {
   BrokenPipeSignalIgnored brokenPipeIgnored;  // the caller may be gone already
-  WriteAll(StandardError, std::string(CannotStart) + (recordKept ? "" : NoRecordKept) + "\r\n",
-           true);
+  std::optional<TerminalSettings> terminal = ReadTerminalSettings(StandardError);
+  const char* end = terminal && terminal->ReturnsBeforeLineFeeds() ? "\n" : "\r\n";
+  WriteAll(StandardError, std::string(CannotStart) + (recordKept ? "" : NoRecordKept) + end, true);
 }
 
 void SysopLog::WriteRefusal(const CallRecord& record, bool callerTold) const {

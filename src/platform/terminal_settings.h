@@ -23,6 +23,9 @@ class TerminalSettings {
   std::optional<char> SignalCharacter(SignalKey which) const;
   // Equal as far as the terminal's behaviour goes.
   bool SameAs(const TerminalSettings& other) const;
+  // Output goes through the terminal's processing, which puts a carriage return before
+  // each line feed (a cooked terminal's, as forkpty leaves one).
+  bool ReturnsBeforeLineFeeds() const;
 
   // The system's own record; only the platform's implementation looks inside.
   alignas(std::max_align_t) unsigned char storage[128] = {};

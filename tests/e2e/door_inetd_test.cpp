@@ -206,6 +206,8 @@ void ExpectOneLineForTheCaller(const DoorPlace& place, const DoorCall& call, con
   EXPECT_EQ(data.find(place.Base().string()), std::string::npos) << "a path reached the caller";
   EXPECT_EQ(data.rfind("This door cannot start right now; please tell the sysop.", 0), 0u) << data;
   EXPECT_LE(std::count(data.begin(), data.end(), '\n'), 1) << data;
+  EXPECT_EQ(data.substr(data.size() - std::min<std::size_t>(data.size(), 2)), "\r\n") << data;
+  EXPECT_EQ(data.find("\r\r"), std::string::npos) << "a terminal's CR doubled";
   std::string logged = ReadAll(place.Base() / "calls.log");
   if (*bad.logged == '\0') return;
   EXPECT_NE(RecordOn("vrxapp: " + logged).find(bad.logged), std::string::npos) << logged;

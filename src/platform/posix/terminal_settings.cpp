@@ -41,6 +41,11 @@ TerminalSettings TerminalSettings::Raw() const {
   return made;
 }
 
+bool TerminalSettings::ReturnsBeforeLineFeeds() const {
+  const termios& mode = Of(*this);
+  return (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0;
+}
+
 char TerminalSettings::EraseCharacter() const {
   return static_cast<char>(Of(*this).c_cc[VERASE]);
 }

@@ -16,6 +16,10 @@ TerminalSettings TerminalSettings::Raw() const {
   return *this;
 }
 
+bool TerminalSettings::ReturnsBeforeLineFeeds() const {
+  return false;
+}
+
 char TerminalSettings::EraseCharacter() const {
   return '\b';
 }
