@@ -8,6 +8,7 @@
 
 #include "e2e/door_answers.h"
 #include "e2e/door_harness.h"
+#include "platform/system_log.h"
 
 namespace vrx::e2e {
 namespace {
@@ -179,7 +180,8 @@ struct BadStart {
   const char* name;
   // The words after the shipped line's, APPS and BASE standing for the place's folders.
   std::vector<std::string> words;
-  const char* logged;  // what the record in BASE/calls.log says, or "" where none is kept
+  const char* reason;  // why the door refused, as the record says after "refused: "
+  bool logKept;        // the record is in BASE/calls.log; else only syslog may have it
 };
 
 void PrintTo(const BadStart& bad, std::ostream* out) {
@@ -198,54 +200,78 @@ std::vector<std::string> InPlace(const DoorPlace& place, std::vector<std::string
   return words;
 }
 
+const std::string CannotStart = "This door cannot start right now; please tell the sysop.";
+
 // What the caller's side of a door that cannot start may carry: one plain line, none of
-// the sysop's words or paths; the reason in the record.
+// the sysop's words or paths. The reason is in the record in the --log file; where the
+// log is what cannot be used, the record goes to syslog alone, and where no syslog
+// listens the line says that it cannot be kept.
 void ExpectOneLineForTheCaller(const DoorPlace& place, const DoorCall& call, const BadStart& bad) {
   const std::string& data = call.Data();
   EXPECT_EQ(data.find("vrxapp"), std::string::npos) << data;
   EXPECT_EQ(data.find(place.Base().string()), std::string::npos) << "a path reached the caller";
-  EXPECT_EQ(data.rfind("This door cannot start right now; please tell the sysop.", 0), 0u) << data;
+  EXPECT_EQ(data.rfind(CannotStart, 0), 0u) << data;
   EXPECT_LE(std::count(data.begin(), data.end(), '\n'), 1) << data;
   EXPECT_EQ(data.substr(data.size() - std::min<std::size_t>(data.size(), 2)), "\r\n") << data;
   EXPECT_EQ(data.find("\r\r"), std::string::npos) << "a terminal's CR doubled";
   std::string logged = ReadAll(place.Base() / "calls.log");
-  if (*bad.logged == '\0') return;
-  EXPECT_NE(RecordOn("vrxapp: " + logged).find(bad.logged), std::string::npos) << logged;
+  if (bad.logKept) {
+    std::string reason = "refused: " + InPlace(place, {bad.reason})[0];
+    EXPECT_NE(RecordOn("vrxapp: " + logged).find(reason), std::string::npos) << logged;
+  } else {
+    bool kept = SystemLogListening();
+    EXPECT_EQ(data,
+              CannotStart + (kept ? "" : " (It cannot keep its record here either.)") + "\r\n");
+  }
 }
 
 // clang-format off
 const BadStart BadStarts[] = {
-  {"MissingDropFile", {"--log", "BASE/calls.log", "--door", "BASE/node1/door32.sys"},
-   "refused: BASE/node1/door32.sys: No such file or directory"},
-  {"WrongOption",     {"--log", "BASE/calls.log", "--frobnicate"},
-   "refused: unknown option '--frobnicate'"},
+  {"MissingDropFile",   {"--log", "BASE/calls.log", "--door", "BASE/node1/door32.sys"},
+   "BASE/node1/door32.sys: No such file or directory", true},
+  {"WrongOption",       {"--log", "BASE/calls.log", "--frobnicate"}, "unknown option '--frobnicate'", true},
   {"BadValueBeforeLog", {"--time-limit", "30m", "--log", "BASE/calls.log"},
-   "refused: bad value for --time-limit: '30m'"},
-  {"LogUnwritable",   {"--log", "BASE/no/such/folder/calls.log"}, ""},
+   "bad value for --time-limit: '30m'", true},
+  {"LogUnwritable",     {"--log", "BASE/no/such/folder/calls.log"},
+   "--log BASE/no/such/folder/calls.log: No such file or directory", false},
 };
 // clang-format on
 
 class BadStartTest : public ::testing::TestWithParam<BadStart> {};
 
+// The bad start on a board's pty, with the drop file it names if it names none.
+DoorStart OnAPty(const DoorPlace& place, const BadStart& bad, bool stderrIsThePty) {
+  std::vector<std::string> arguments = InPlace(place, bad.words);
+  if (std::find(arguments.begin(), arguments.end(), "--door") == arguments.end()) {
+    arguments.insert(arguments.begin(), {"--door", (place.Base() / "door32.sys").string()});
+  }
+  DoorStart start = place.Start(arguments);
+  start.link = door::Link::Pty;
+  start.stderrIsConnection = stderrIsThePty;
+  return start;
+}
+
 // On a board's pty, which is standard error too (ENiGMA½, Maximus, Mystic, WWIV).
 TEST_P(BadStartTest, OnABoardsPtyTheCallerGetsOneLineAndNoPath) {
   const BadStart& bad = GetParam();
-  DoorSession session([&](const DoorPlace& place) {
-    std::vector<std::string> arguments = InPlace(place, bad.words);
-    if (std::find(arguments.begin(), arguments.end(), "--door") == arguments.end()) {
-      arguments.insert(arguments.begin(), {"--door", (place.Base() / "door32.sys").string()});
-    }
-    DoorStart start = place.Start(arguments);
-    start.link = door::Link::Pty;
-    start.stderrIsConnection = true;
-    return start;
-  });
+  DoorSession session([&](const DoorPlace& place) { return OnAPty(place, bad, true); });
   door::DoorExit exit = session.WaitForExit();
   ASSERT_TRUE(exit.exited);
   EXPECT_EQ(exit.status, 2);
-  std::string logged = bad.logged;
-  ExpectOneLineForTheCaller(session.place, *session,
-                            {bad.name, {}, InPlace(session.place, {logged})[0].c_str()});
+  ExpectOneLineForTheCaller(session.place, *session, bad);
+}
+
+// Where standard error is the board's own (a log it keeps), the reason is there, and the
+// caller's side gets nothing.
+TEST_P(BadStartTest, WhereStandardErrorIsTheBoardsTheReasonIsThere) {
+  const BadStart& bad = GetParam();
+  DoorSession session([&](const DoorPlace& place) { return OnAPty(place, bad, false); });
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 2);
+  std::string reason = InPlace(session.place, {bad.reason})[0];
+  EXPECT_NE(session->Stderr().find(reason), std::string::npos) << session->Stderr();
+  EXPECT_EQ(session->Data(), "");
 }
 
 // Under inetd, which hands the caller's socket over as standard error too.
@@ -259,8 +285,7 @@ TEST_P(BadStartTest, UnderInetdTheCallerGetsOneLineAndNoPath) {
   start.serverPort = server.Port();
   DoorCall call(start);
   ASSERT_TRUE(call.WaitForExit().exited) << "the call did not end";
-  std::string logged = InPlace(place, {bad.logged})[0];
-  ExpectOneLineForTheCaller(place, call, {bad.name, {}, logged.c_str()});
+  ExpectOneLineForTheCaller(place, call, bad);
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, BadStartTest, ::testing::ValuesIn(BadStarts),
