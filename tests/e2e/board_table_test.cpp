@@ -1,11 +1,14 @@
 // The README's board table, row by row: each board's drop file as its own writer writes
 // it (tests/support/board_drop_files.h), where that board writes it, and the door started
 // as that board starts a door (rebuilt from its public source: named at each row) with
-// the row's command line. A whole application typed is saved byte for byte, in CP437 on
-// the caller's side, with the record's line where the row puts it and nothing of the
+// the row's door setup as README.md gives it, read from there (the script of a board that
+// runs one, too), its placeholders filled in. A whole application typed is saved byte for byte, in
+// CP437 on the caller's side, with the record's line where the row puts it and nothing of the
 // sysop's on the caller's side; the drop file's time ends a call with 4; the board's pty
 // or socket is left as found.
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include "e2e/door_answers.h"
 #include "e2e/door_harness.h"
@@ -44,14 +47,6 @@ fs::path WriteDropFile(const DoorPlace& place, const std::string& where, std::st
   return path;
 }
 
-// A script the board runs in place of the program, with the row's own line.
-fs::path WriteScript(const DoorPlace& place, const std::string& line) {
-  fs::path script = place.Base() / "vrxapp-door.sh";
-  std::ofstream(script) << "#!/bin/sh\n" << line << "\n";
-  fs::permissions(script, fs::perms::owner_all);
-  return script;
-}
-
 std::string Log(const DoorPlace& place) {
   return (place.Base() / "vrxapp.log").string();
 }
@@ -63,16 +58,113 @@ struct RowRun {
   std::vector<std::string> more;
 };
 
-// The row's words, and the run's after them.
-std::vector<std::string> Words(std::vector<std::string> row, const RowRun& run) {
-  row.insert(row.end(), run.more.begin(), run.more.end());
-  return row;
-}
-
 std::string Joined(const std::vector<std::string>& words) {
   std::string line;
   for (const std::string& word : words) line += " " + word;
   return line;
+}
+
+const std::string& Readme() {
+  static const std::string text =
+      vrx::testing::ReadWholeFile(fs::path(VRXAPP_SOURCE_DIR) / "README.md");
+  return text;
+}
+
+// A board's placeholder in the README's setup, and what the run puts there.
+using Placeholders = std::vector<std::pair<std::string, std::string>>;
+
+// The text with the board's placeholders, and the folders and program the README stands
+// for, made the place's.
+std::string Filled(std::string text, const DoorPlace& place, Placeholders placeholders) {
+  placeholders.insert(placeholders.end(), {{"/usr/bin/vrxapp", ProgramWords(place)},
+                                           {"/srv/bbs/vrx-apps/vrxapp.log", Log(place)},
+                                           {"/srv/bbs/vrx-apps", place.AppsDir().string()},
+                                           {"/srv/bbs/", (place.Base() / "").string()}});
+  for (const auto& [placeholder, value] : placeholders) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size())) {
+      text.replace(at, placeholder.size(), value);
+    }
+  }
+  return text;
+}
+
+// The door's setup, the last cell, of the README's board table row whose first cell
+// begins with `board`.
+std::string SetupOf(const std::string& board) {
+  std::istringstream lines(Readme());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("| " + board, 0) != 0) continue;
+    std::size_t last = line.rfind(" | ");
+    return line.substr(last + 3, line.size() - last - 3 - std::string(" |").size());
+  }
+  ADD_FAILURE() << "README's board table has no row " << board;
+  return {};
+}
+
+// The words the setup cell gives the program: a code span that is a list of them
+// (`args: ["--door", ...]`, `"commands": [PROGRAM, ...]`), or else the one that runs
+// the program (`/usr/bin/vrxapp --door ...`, also inside quotes), the program left out.
+std::vector<std::string> DoorWordsOf(const std::string& setup) {
+  std::vector<std::string> spans;
+  for (std::size_t open = setup.find('`'); open != std::string::npos;
+       open = setup.find('`', setup.find('`', open + 1) + 1)) {
+    spans.push_back(setup.substr(open + 1, setup.find('`', open + 1) - open - 1));
+  }
+  std::vector<std::string> words;
+  for (const std::string& span : spans) {
+    if (span.find('[') == std::string::npos) continue;
+    for (std::size_t quote = span.find('"', span.find('[')); quote != std::string::npos;
+         quote = span.find('"', span.find('"', quote + 1) + 1)) {
+      words.push_back(span.substr(quote + 1, span.find('"', quote + 1) - quote - 1));
+    }
+    if (!words.empty() && words.front() == "/usr/bin/vrxapp") words.erase(words.begin());
+    return words;
+  }
+  for (const std::string& span : spans) {
+    std::size_t program = span.find("/usr/bin/vrxapp ");
+    if (program == std::string::npos) continue;
+    std::istringstream line(span.substr(program + std::string("/usr/bin/vrxapp ").size()));
+    for (std::string word; line >> word;) words.push_back(word);
+    if (!words.empty() && words.back().back() == '"') words.back().pop_back();
+    return words;
+  }
+  ADD_FAILURE() << "no door line in: " << setup;
+  return {};
+}
+
+// The row's words with its placeholders filled in for the place, the run's time limit
+// in place of the row's, and the run's words after them.
+std::vector<std::string> RowWords(const DoorPlace& place, const std::string& board,
+                                  const Placeholders& placeholders, const RowRun& run) {
+  std::vector<std::string> words;
+  for (const std::string& word : DoorWordsOf(SetupOf(board))) {
+    words.push_back(Filled(word, place, placeholders));
+  }
+  auto limit = std::find(words.begin(), words.end(), "--time-limit");
+  if (run.time && limit != words.end() && limit + 1 != words.end()) *(limit + 1) = run.time;
+  words.insert(words.end(), run.more.begin(), run.more.end());
+  return words;
+}
+
+// The README's script at `path` (the sh block whose comment names it), as the place's
+// board runs it, the run's words after its last.
+fs::path WriteScript(const DoorPlace& place, const std::string& path, const RowRun& run) {
+  const std::string& readme = Readme();
+  std::size_t named = readme.find("# " + path + ",");
+  std::size_t begin = readme.rfind("```sh\n", named);
+  std::size_t end = readme.find("```", named);
+  if (named == std::string::npos || begin == std::string::npos || end == std::string::npos) {
+    ADD_FAILURE() << "README has no script " << path;
+    return {};
+  }
+  begin += std::string("```sh\n").size();
+  std::string text = Filled(readme.substr(begin, end - begin), place, {});
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  fs::path script = place.Base() / "vrxapp-door.sh";
+  std::ofstream(script) << text << Joined(run.more) << "\n";
+  fs::permissions(script, fs::perms::owner_all);
+  return script;
 }
 
 // Where the row's record goes besides the --log file every row names: standard error
@@ -97,12 +189,12 @@ void PrintTo(const Board& board, std::ostream* out) {
 
 // Synchronet, a native program with I/O by socket (src/sbbs3/xtrn.cpp, external(), Unix:
 // fork, standard input and output /dev/null, standard error a pipe it logs, the passthru
-// socket by its number): the row's command line, `--door %f --dir DIR`.
+// socket by its number): the row's Command Line, %f the drop file.
 DoorStart SynchronetSocket(const DoorPlace& place, const RowRun& run) {
   fs::path file =
       WriteDropFile(place, "node3/DOOR32.SYS", testing::SynchronetSocketDoor32, 9, run.time);
-  DoorStart start = place.Start(Words(
-      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)}, run));
+  DoorStart start = place.Start(
+      RowWords(place, "Synchronet, native, I/O method Socket", {{"%f", file.string()}}, run));
   start.inheritedDescriptor = 12;
   start.boardKeepsSocket = true;
   start.callerTelnet = false;  // the passthru: the board has taken telnet out
@@ -115,8 +207,8 @@ DoorStart SynchronetSocket(const DoorPlace& place, const RowRun& run) {
 DoorStart SynchronetStdio(const DoorPlace& place, const RowRun& run) {
   fs::path file =
       WriteDropFile(place, "node3/DOOR32.SYS", testing::SynchronetStdioDoor32, 9, run.time);
-  DoorStart start = place.Start(Words(
-      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)}, run));
+  DoorStart start = place.Start(
+      RowWords(place, "Synchronet, native, I/O method Standard", {{"%f", file.string()}}, run));
   start.link = Link::Pty;
   start.stderrToPipe = true;
   return start;
@@ -126,10 +218,8 @@ DoorStart SynchronetStdio(const DoorPlace& place, const RowRun& run) {
 // three standard descriptors the pty; the working directory the program's own folder).
 DoorStart EnigmaStdio(const DoorPlace& place, const RowRun& run) {
   fs::path file = WriteDropFile(place, "drop/node3/door32.sys", testing::EnigmaDoor32);
-  DoorStart start =
-      place.Start(Words({"--door", file.string(), "--dir", place.AppsDir().string(), "--time-limit",
-                         run.time ? run.time : "30", "--log", Log(place)},
-                        run));
+  DoorStart start = place.Start(
+      RowWords(place, "ENiGMA½, `io: stdio`", {{"{dropFilePath}", file.string()}}, run));
   start.link = Link::Pty;
   start.stderrIsConnection = true;
   start.directory = fs::path(VRXAPP_BINARY).parent_path();
@@ -141,10 +231,8 @@ DoorStart EnigmaStdio(const DoorPlace& place, const RowRun& run) {
 // here).
 DoorStart EnigmaSocket(const DoorPlace& place, const RowRun& run) {
   fs::path file = WriteDropFile(place, "drop/node3/door32.sys", testing::EnigmaDoor32);
-  DoorStart start = place.Start(Words(
-      {"--connect", "127.0.0.1:{srvPort}", "--door", file.string(), "--dir",
-       place.AppsDir().string(), "--time-limit", run.time ? run.time : "30", "--log", Log(place)},
-      run));
+  DoorStart start = place.Start(
+      RowWords(place, "ENiGMA½, `io: socket`", {{"{dropFilePath}", file.string()}}, run));
   start.connectBack = true;
   start.callerTelnet = false;
   start.stderrIsConnection = true;
@@ -153,12 +241,12 @@ DoorStart EnigmaSocket(const DoorPlace& place, const RowRun& run) {
 
 // Maximus NG's xtern_door32 (src/max/core/xspawn.c: fork, the session's local socket
 // kept at its number, which carries the caller's telnet as maxtel relays it; the
-// standard descriptors Maximus' own console, /dev/null here): `--door %#/door32.sys`.
+// standard descriptors Maximus' own console, /dev/null here): %# the node's folder.
 DoorStart MaximusDoor32(const DoorPlace& place, const RowRun& run) {
   fs::path file =
       WriteDropFile(place, "run/tmp/node01/door32.sys", testing::MaximusDoor32, 9, run.time);
-  DoorStart start = place.Start(Words(
-      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)}, run));
+  DoorStart start = place.Start(
+      RowWords(place, "Maximus NG, `xtern_door32`", {{"%#", file.parent_path().string()}}, run));
   start.stderrIsConnection = true;  // all three Maximus' console
   start.inheritedDescriptor = 5;
   start.localSocket = true;
@@ -167,13 +255,12 @@ DoorStart MaximusDoor32(const DoorPlace& place, const RowRun& run) {
 }
 
 // Maximus NG's xtern_run: openpty with no size and the kernel's cooked settings, all
-// three standard descriptors the pty: `--door %#/Dorinfo1.Def --node %k`.
+// three standard descriptors the pty: %# the node's folder, %k the node.
 DoorStart MaximusPty(const DoorPlace& place, const RowRun& run) {
   fs::path file =
       WriteDropFile(place, "run/tmp/node01/Dorinfo1.Def", testing::MaximusDorinfo1, 12, run.time);
-  DoorStart start = place.Start(Words({"--door", file.string(), "--dir", place.AppsDir().string(),
-                                       "--node", "1", "--log", Log(place)},
-                                      run));
+  DoorStart start = place.Start(RowWords(place, "Maximus NG, `xtern_run`",
+                                         {{"%#", file.parent_path().string()}, {"%k", "1"}}, run));
   start.link = Link::Pty;
   start.window.reset();
   start.stderrIsConnection = true;
@@ -184,10 +271,9 @@ DoorStart MaximusPty(const DoorPlace& place, const RowRun& run) {
 // descriptor inherited, the caller's telnet socket among them): the README's script.
 DoorStart Magicka(const DoorPlace& place, const RowRun& run) {
   WriteDropFile(place, "magicka/node3/door32.sys", testing::MagickaDoor32, 9, run.time);
-  fs::path script =
-      WriteScript(place, "exec " + ProgramWords(place) + " --door " +
-                             (place.Base() / "magicka").string() + "/node\"$1\"/door32.sys --dir " +
-                             place.AppsDir().string() + " --log " + Log(place) + Joined(run.more));
+  EXPECT_NE(SetupOf("Magicka, `stdio = false`").find("/srv/bbs/doors/vrxapp-door.sh"),
+            std::string::npos);
+  fs::path script = WriteScript(place, "/srv/bbs/doors/vrxapp-door.sh", run);
   DoorStart start = place.Start({"3", "7"});
   start.program = script;
   start.wrapper.clear();
@@ -198,11 +284,11 @@ DoorStart Magicka(const DoorPlace& place, const RowRun& run) {
 
 // Mystic on Linux (mystic/bbs_common.pas ShellDOS: /bin/sh -c with the node's pty, made
 // by forkpty with no size, cooked for the door, as all three standard descriptors):
-// menu command D3, `--door %Pdoor32.sys`.
+// menu command D3, %P the node's temporary folder with its slash.
 DoorStart MysticLinux(const DoorPlace& place, const RowRun& run) {
   fs::path file = WriteDropFile(place, "temp3/door32.sys", testing::MysticDoor32, 9, run.time);
-  DoorStart start = place.Start(Words(
-      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)}, run));
+  DoorStart start = place.Start(RowWords(place, "Mystic (Linux), menu command `D3`",
+                                         {{"%P", (file.parent_path() / "").string()}}, run));
   start.link = Link::Pty;
   start.window.reset();
   start.stderrIsConnection = true;
@@ -210,12 +296,13 @@ DoorStart MysticLinux(const DoorPlace& place, const RowRun& run) {
 }
 
 // WWIV 5 on Linux, Exec Mode STDIO (bbs/exec_unix.cpp: forkpty with the TTYDEF cooked
-// settings and 80×25, /bin/bash -c, all three standard descriptors the pty): `--door %E`.
+// settings and 80×25, /bin/bash -c, all three standard descriptors the pty): %E the drop
+// file.
 DoorStart WwivStdio(const DoorPlace& place, const RowRun& run) {
   fs::path file =
       WriteDropFile(place, "e/1/temp/door32.sys", testing::WwivLinuxDoor32, 9, run.time);
-  DoorStart start = place.Start(Words(
-      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)}, run));
+  DoorStart start =
+      place.Start(RowWords(place, "WWIV 5 (Linux), Exec Mode STDIO", {{"%E", file.string()}}, run));
   start.link = Link::Pty;
   start.stderrIsConnection = true;
   return start;
@@ -225,10 +312,9 @@ DoorStart WwivStdio(const DoorPlace& place, const RowRun& run) {
 // node as its one argument, standard error Envy's own): the README's script.
 DoorStart Envy(const DoorPlace& place, const RowRun& run) {
   WriteDropFile(place, "envy/tmp/1/door32.sys", testing::EnvyDoor32, 9, run.time);
-  fs::path script =
-      WriteScript(place, "exec " + ProgramWords(place) + " --door \"" +
-                             (place.Base() / "envy").string() + "/tmp/$1/door32.sys\" --dir " +
-                             place.AppsDir().string() + " --log " + Log(place) + Joined(run.more));
+  EXPECT_NE(SetupOf("Envy, a `[[door]]` of `doors.toml`").find("/srv/bbs/doors/vrxapp-envy.sh"),
+            std::string::npos);
+  fs::path script = WriteScript(place, "/srv/bbs/doors/vrxapp-envy.sh", run);
   DoorStart start = place.Start({"1"});
   start.program = script;
   start.wrapper.clear();
@@ -240,12 +326,12 @@ DoorStart Envy(const DoorPlace& place, const RowRun& run) {
 
 // ViSiON/3 (internal/menu/door_handler_native.go: exec.Command with the session as
 // standard input, output and error, which Go makes a pipe in and one pipe out for both):
-// `"commands": [PROGRAM, "--door", "{DROPFILE}", ...]`.
+// its "commands", {DROPFILE} the drop file.
 DoorStart Vision3(const DoorPlace& place, const RowRun& run) {
   fs::path file =
       WriteDropFile(place, "vision3_node1/DOOR32.SYS", testing::Vision3Door32, 9, run.time);
-  DoorStart start = place.Start(Words(
-      {"--door", file.string(), "--dir", place.AppsDir().string(), "--log", Log(place)}, run));
+  DoorStart start = place.Start(
+      RowWords(place, "ViSiON/3, a door of `doors.json`", {{"{DROPFILE}", file.string()}}, run));
   start.link = Link::Pipes;
   start.stderrIsConnection = true;
   return start;
