@@ -512,6 +512,28 @@ TEST(BoardKeysTest, ACallerOnAUtf8TerminalSavesWhatACp437CallerSaves) {
   }
 }
 
+// A drop file's minutes are minutes. The timed runs above end at once (a time already
+// past) or after seconds (WWIV's own, and ENiGMA's --time-limit); here Synchronet's
+// DOOR32.SYS gives the caller 1 minute on line 9. Well past a second the call still runs
+// with no time line; once the minute is up the time ends it with 4. (The one run that
+// waits a minute out, beside the others.)
+TEST(BoardTimeTest, ADropFilesMinutesAreMinutes) {
+  const Board& board = Boards[0];
+  ASSERT_EQ(std::string(board.name), "SynchronetSocket");
+  DoorSession session([&](const DoorPlace& place) { return SynchronetSocket(place, {"1", {}}); });
+  DoorCall& call = *session;
+  ExpectGolden(call, "menu.txt");
+  const std::string timeUp = "Your time is up; back to the board.\r\n";
+  auto timeIsUp = [&] { return call.Data().find(timeUp) != std::string::npos; };
+  EXPECT_FALSE(call.PumpUntil(timeIsUp, std::chrono::seconds(5))) << "a minute taken as a second";
+  EXPECT_TRUE(call.PumpUntil(timeIsUp, std::chrono::seconds(90))) << "the minute never ended";
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited) << "still running";
+  EXPECT_EQ(exit.status, 4) << call.Stderr();
+  EXPECT_EQ(RecordOf(board, session),
+            std::string(board.who) + ": time; no file (the caller's time ran out before a save)");
+}
+
 INSTANTIATE_TEST_SUITE_P(Boards, BoardTableTest, ::testing::ValuesIn(Boards),
                          [](const ::testing::TestParamInfo<Board>& info) {
                            return std::string(info.param.name);
