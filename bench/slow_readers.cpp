@@ -22,46 +22,35 @@ namespace vrx::bench {
 
 namespace {
 
-constexpr auto Tick = milliseconds(50);
+// A slow line delivers a byte at a time; the reader takes what its rate allows every
+// tick, fine enough that a frame's last byte comes within a few milliseconds of its time.
+constexpr auto Tick = milliseconds(10);
 
-// The pty's far end, reading no faster than `rate` bytes per second. A terminal answers
-// the program's status request ("ESC [ 5 n", the mark behind a frame) once it has read
-// it, as every VT100-like terminal does; `answers` false is one that does not.
+// The pty's far end, reading no faster than `rate` bytes per second. The session answers
+// the program's status requests, or not, as it was told.
 class PacedReader {
  public:
-  PacedReader(PtySession& pty, int rate, bool answers = true)
-      : pty_(pty), perTick_(rate * Tick.count() / 1000), answers_(answers) {}
+  PacedReader(PtySession& pty, int rate)
+      : pty_(pty), perTick_(static_cast<double>(rate) * Tick.count() / 1000) {}
 
-  // One tick's worth: sleeps to the next tick and reads what the budget allows.
-  // Returns the bytes read.
+  // One tick's worth: sleeps to the next tick and reads what the budget allows (the part
+  // of a byte a tick leaves over goes to the next). Returns the bytes read.
   std::size_t Step() {
     next_ = NextTick();
     std::this_thread::sleep_until(next_);
-    std::size_t budget = static_cast<std::size_t>(perTick_), got = 0;
+    credit_ = std::min(credit_ + perTick_, std::max(perTick_, 1.0));
+    auto budget = static_cast<std::size_t>(credit_);
+    credit_ -= static_cast<double>(budget);
+    std::size_t got = 0;
     while (budget > 0) {
       Chunk chunk = pty_.ReadChunk(milliseconds(0), budget);
       if (chunk.bytes.empty()) break;
-      std::size_t from = seen_.size() < 3 ? 0 : seen_.size() - 3;
       seen_ += chunk.bytes;
       last_ = chunk.at;
-      for (std::size_t at = seen_.find(StatusRequest, from); answers_ && at != std::string::npos;
-           at = seen_.find(StatusRequest, at + 1)) {
-        pty_.Write("\x1b[0n");
-      }
       budget -= chunk.bytes.size();
       got += chunk.bytes.size();
     }
     return got;
-  }
-
-  // What the terminal read before this reader took over: its status requests are answered.
-  void Answer(const std::vector<Chunk>& chunks) {
-    std::string read;
-    for (const Chunk& chunk : chunks) read += chunk.bytes;
-    for (std::size_t at = read.find(StatusRequest); answers_ && at != std::string::npos;
-         at = read.find(StatusRequest, at + 1)) {
-      pty_.Write("\x1b[0n");
-    }
   }
 
   // Reads until `done`, then until a whole `quiet` brought nothing, or `limit` passed.
@@ -84,10 +73,9 @@ class PacedReader {
   Clock::time_point LastByte() const { return last_; }
 
  private:
-  static constexpr std::string_view StatusRequest = "\x1b[5n";
   PtySession& pty_;
-  long perTick_;
-  bool answers_;
+  double perTick_;
+  double credit_ = 0;
   Clock::time_point next_ = Clock::now();
   Clock::time_point last_{};
   std::string seen_;
@@ -127,9 +115,9 @@ const char* Answering(bool answers) {
 void HeldDown(const BenchContext& context, std::size_t moveBytes, bool answers) {
   constexpr int Rate = 960, KeysPerSecond = 30, Keys = 150;
   PtySession pty(context.program, context.scratch, context.term);
-  std::vector<Chunk> menu = WaitForMenu(pty);
-  PacedReader reader(pty, Rate, answers);
-  reader.Answer(menu);
+  if (answers) pty.AnswerStatusRequests();
+  WaitForMenu(pty);
+  PacedReader reader(pty, Rate);
   auto start = Clock::now();
   Clock::time_point lastKey;
   // Each key at its own moment, the reads in their ticks between.
@@ -156,9 +144,9 @@ void BannerThenEnter(const BenchContext& context, std::size_t infoBytes, std::si
                      bool answers) {
   constexpr int Rate = 120;
   PtySession pty(context.program, context.scratch, context.term);
-  std::vector<Chunk> menu = WaitForMenu(pty);
-  PacedReader reader(pty, Rate, answers);
-  reader.Answer(menu);
+  if (answers) pty.AnswerStatusRequests();
+  WaitForMenu(pty);
+  PacedReader reader(pty, Rate);
   pty.Write("\r");
   // Enter again as soon as the information screen stands whole on the terminal.
   if (!reader.Until([&] { return reader.Seen().size() >= infoBytes; }, milliseconds(0),

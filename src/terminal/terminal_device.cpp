@@ -94,7 +94,7 @@ TerminalDevice::TerminalDevice(CellEncoding cells)
   // A terminal asked nothing gives no mark, and the kernel's queue is all there is.
   if (!caps_.statusRequest.empty()) {
     Write(caps_.statusRequest + caps_.statusRequest);
-    marks_.ProbeSent(Clock::now());
+    marks_.ProbeSent(Clock::now(), caps_.pasteOn.size() + 2 * caps_.statusRequest.size());
   }
 }
 
@@ -233,15 +233,15 @@ std::size_t TerminalDevice::Budget() {
   return heldByQueue_ ? 0 : FrameOutput::Unlimited;
 }
 
-// Behind each frame once the terminal has shown that it answers every request.
+// Behind a frame where the rule wants one; none behind the last frames of a run.
 std::string TerminalDevice::MarkBehind(std::size_t frameBytes) {
-  if (!marking_ || !marks_.MarkEachFrame()) return {};
-  marks_.MarkSent(Clock::now(), frameBytes, Clock::duration::zero());
+  if (!marking_ || !marks_.MarkBehind(Clock::now(), frameBytes, caps_.statusRequest.size()))
+    return {};
   return caps_.statusRequest;
 }
 
 void TerminalDevice::AwaitMarks(std::chrono::milliseconds limit) {
-  if (!marks_.MarkEachFrame()) return;  // a terminal that has not answered may never
+  if (!marks_.Trusted()) return;  // a terminal that has not answered may never
   Clock::time_point end = Clock::now() + limit;
   while (marks_.Outstanding() > 0 && Clock::now() < end) {
     Watched watched;
