@@ -13,6 +13,8 @@ using Seconds = std::chrono::duration<double>;
 // A mark answered sooner than this after its bytes could go shows no rate but a bound:
 // the clock and the wake-ups are no finer.
 constexpr std::chrono::milliseconds Finest{1};
+// A mark behind no more than this shows the line's delay.
+constexpr std::size_t FewBytes = 32;
 
 double SecondsOf(FrameMarks::Clock::duration duration) {
   return std::chrono::duration_cast<Seconds>(duration).count();
@@ -90,11 +92,13 @@ void FrameMarks::Answered(std::size_t count, Clock::time_point now) {
   if (count_ == 0 && probed_ && !trusted_) trusted_ = last.probe;
   std::size_t bytes = last.through - confirmed_;
   confirmed_ = last.through;
-  // No answer comes back sooner than the line's delay after its mark went, and the
-  // frame's own bytes' time at the rate known before it.
+  // No answer comes back sooner than the line's delay after its mark went. Behind a few
+  // bytes (the probe, an echo) the round trip less their time at the rate known is the
+  // delay itself; behind more, that rate, a bound from below, would take too much off.
   Clock::duration trip = now - last.sentAt;
-  if (rate_) trip -= DurationOf(static_cast<double>(last.own) / *rate_);
-  trip = std::max(trip, Clock::duration::zero());
+  if (rate_ && last.own <= FewBytes) {
+    trip -= std::min(trip, DurationOf(static_cast<double>(last.own) / *rate_));
+  }
   delay_ = delay_ ? std::min(*delay_, trip) : trip;
   if (!last.probe && bytes > 0) TakeRate(first, last, bytes, now);
   answeredAt_ = now;
