@@ -6,6 +6,7 @@
 #include "terminal/presenter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -144,7 +145,23 @@ std::string SgrChange(ColorMode mode, int fromForeground, int fromBackground, in
   return parameters.empty() ? std::string() : "\x1b[" + parameters + "m";
 }
 
+// Rows that equal the last frame's model look as they should already: after a frame every
+// cell shows its model cell. Only the others are looked at again.
+void Presenter::MarkChangedRows(const Screen& screen) {
+  static_assert(sizeof(Cell) == 3, "rows are compared as bytes");
+  for (int row = 1; row <= WindowRows; ++row) {
+    changed_[row] = !valid_ || std::memcmp(&screen.At(row, 1), &shown_.At(row, 1),
+                                           ScreenColumns * sizeof(Cell)) != 0;
+  }
+}
+
+void Presenter::MarkAllRows() {
+  changed_.fill(true);
+}
+
 std::string Presenter::Frame(const Screen& screen) {
+  MarkChangedRows(screen);
+  shown_ = screen;
   if (!valid_) {
     View fresh{};
     fresh.cells.fill(UnknownCell);
@@ -166,12 +183,17 @@ std::string Presenter::Frame(const Screen& screen) {
   std::string out;
   Draw(over, out, screen);
   DrawInBestOrder(over, out, screen);
+  // Over a cleared screen a frame needs the clear and a byte for every cell left at least.
+  if (!caps_.backgroundColorErase || out.size() <= caps_.clearScreen.size()) {
+    view_ = over;
+    return out;
+  }
   Clearing clearing = ClearingFor(screen);
-  if (caps_.backgroundColorErase &&
-      out.size() > caps_.clearScreen.size() + static_cast<std::size_t>(clearing.cellsLeft)) {
+  if (out.size() > caps_.clearScreen.size() + static_cast<std::size_t>(clearing.cellsLeft)) {
     View cleared = view_;
     std::string redrawn;
     Clear(cleared, redrawn, clearing.background);
+    MarkAllRows();
     Draw(cleared, redrawn, screen);
     if (redrawn.size() < out.size()) {
       view_ = cleared;
@@ -238,6 +260,7 @@ void Presenter::DrawInBestOrder(View& drawn, std::string& out, const Screen& scr
   };
   std::vector<Piece> pieces;
   for (int row = 1; row <= WindowRows; ++row) {
+    if (!changed_[row]) continue;
     for (int column = 1; column <= ScreenColumns; ++column) {
       const Cell& wanted = screen.At(row, column);
       if (LooksSame(view_.At(row, column), wanted)) continue;
@@ -258,34 +281,45 @@ void Presenter::DrawInBestOrder(View& drawn, std::string& out, const Screen& scr
   if (pieces.size() < 2) return;
   std::vector<std::size_t> order(pieces.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::optional<View> best;
-  std::string bestOut;
-  while (std::next_permutation(order.begin(), order.end())) {  // the first is `out`'s own
-    std::size_t shortest = best ? bestOut.size() : out.size();
-    View view = view_;
-    std::string bytes;
+  // One view for every order: drawing writes only the cells of the pieces' rows, which are
+  // put back before the next.
+  View view = view_;
+  auto drawInOrder = [&](std::string& bytes, std::size_t shortest) {
+    for (const Piece& piece : pieces) {
+      std::copy_n(&view_.At(piece.row, 1), ScreenColumns, &view.At(piece.row, 1));
+    }
+    view.row = view_.row, view.column = view_.column;
+    view.foreground = view_.foreground, view.background = view_.background;
+    view.cursorVisible = view_.cursorVisible, view.cursorShaped = view_.cursorShaped;
     for (std::size_t i : order) {
-      for (int column = pieces[i].from; column <= pieces[i].to; ++column) {
-        if (LooksSame(view.At(pieces[i].row, column), screen.At(pieces[i].row, column))) continue;
-        PutCell(view, bytes, pieces[i].row, column, screen.At(pieces[i].row, column));
-        if (caps_.repeatGlyph) column = RepeatGlyph(view, bytes, screen, pieces[i].row, column);
+      const Piece& piece = pieces[i];
+      for (int column = piece.from; column <= piece.to; ++column) {
+        if (LooksSame(view.At(piece.row, column), screen.At(piece.row, column))) continue;
+        PutCell(view, bytes, piece.row, column, screen.At(piece.row, column));
+        if (caps_.repeatGlyph) column = RepeatGlyph(view, bytes, screen, piece.row, column);
       }
-      if (bytes.size() >= shortest) break;
+      if (bytes.size() >= shortest) return;
     }
     PlaceCursor(view, bytes, screen);
-    if (bytes.size() < shortest) {
-      best = view;
-      bestOut = std::move(bytes);
-    }
+  };
+  std::optional<std::vector<std::size_t>> best;
+  std::size_t shortest = out.size();
+  while (std::next_permutation(order.begin(), order.end())) {  // the first is `out`'s own
+    std::string bytes;
+    drawInOrder(bytes, shortest);
+    if (bytes.size() < shortest) best = order, shortest = bytes.size();
   }
-  if (best) {
-    drawn = *best;
-    out = std::move(bestOut);
-  }
+  if (!best) return;
+  order = *best;
+  out.clear();
+  drawInOrder(out, std::string::npos);
+  drawn = view;
 }
 
 void Presenter::Draw(View& view, std::string& out, const Screen& screen) const {
-  for (int row = 1; row <= WindowRows; ++row) DrawRow(view, out, screen, row);
+  for (int row = 1; row <= WindowRows; ++row) {
+    if (changed_[row]) DrawRow(view, out, screen, row);
+  }
   PlaceCursor(view, out, screen);
 }
 

@@ -75,8 +75,13 @@ class Presenter {
   void SetColors(View& view, std::string& out, int foreground, int background) const;
   void AppendGlyph(std::string& out, std::uint8_t ch) const;
 
+  void MarkChangedRows(const Screen& screen);
+  void MarkAllRows();
+
   TerminalCaps caps_;
   View view_{};
+  Screen shown_{};  // the model of the last frame, which every cell of view_ shows
+  std::array<bool, WindowRows + 1> changed_{};  // rows 1 to 24 that may differ from it
   bool valid_ = false;
   bool noticeShown_ = false;
 };
