@@ -3,12 +3,12 @@
 // system in UTF-8, as every other text that leaves the program.
 #include "output/application_file.h"
 
-#include <filesystem>
 #include <stdexcept>
 #include <string_view>
 
 #include "console/cp437.h"
 #include "output/safe_save.h"
+#include "platform/file_operations.h"
 
 namespace vrx {
 
@@ -153,15 +153,6 @@ std::string ApplicationText(const ApplicationRecord& record, MenuChoice choice) 
 // the name stays 8.3 and the names sort in the order they are taken.
 constexpr int LastNumber = 99;
 
-// The file is saved by then: a directory that cannot be resolved any more is no reason
-// to call the save failed, so its name is then given as it stands.
-std::string FullPathOf(const std::string& directory, const std::string& name) {
-  std::error_code unresolved;
-  std::filesystem::path resolved = std::filesystem::canonical(directory, unresolved);
-  if (unresolved) resolved = std::filesystem::absolute(directory, unresolved).lexically_normal();
-  return (resolved / name).string();
-}
-
 }  // namespace
 
 // A separator of any of the systems these files travel between would make the names
@@ -199,7 +190,9 @@ std::string WriteApplicationFile(const ApplicationRecord& record, MenuChoice cho
   } else {
     SaveFileSafely(folder.directory, name, content, SystemFileOperations(), folder.permissions);
   }
-  return FullPathOf(folder.directory, name);
+  // The file is saved by then: a directory that cannot be resolved any more is no
+  // reason to call the save failed, so its name is then given as it stands.
+  return FullPathIn(folder.directory, name);
 }
 
 std::string ApplicationFolderProblem(const ApplicationFolder& folder) {

@@ -40,6 +40,11 @@ FileOperations SystemFileOperations();
 // stay for good. False where the system has no such flag or it cannot be read.
 bool IsAppendOnlyDirectory(const std::string& directory);
 
+// The full name of `name` in the directory: the directory's absolute name (realpath's,
+// its links resolved; on Windows GetFullPathNameW's), else the name as it stands, made
+// absolute, then the system's separator and the name.
+std::string FullPathIn(const std::string& directory, const std::string& name);
+
 // Makes the names last given in the directory durable (the directory flushed to the
 // disk); quietly does nothing where the directory cannot be opened or flushed.
 void SyncDirectory(const std::string& directory);

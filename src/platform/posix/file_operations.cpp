@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #if VRXAPP_HAVE_FS_IOC_GETFLAGS
 #include <linux/fs.h>
@@ -88,6 +89,21 @@ bool IsAppendOnlyDirectory([[maybe_unused]] const std::string& directory) {
 #else
   return false;
 #endif
+}
+
+std::string FullPathIn(const std::string& directory, const std::string& name) {
+  std::string path = directory;
+  if (char* resolved = ::realpath(directory.c_str(), nullptr)) {
+    path = resolved;
+    std::free(resolved);
+  } else if (path.empty() || path.front() != '/') {
+    if (char* current = ::getcwd(nullptr, 0)) {
+      path = std::string(current) + (path.empty() ? "" : "/" + path);
+      std::free(current);
+    }
+  }
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + name;
 }
 
 void SyncDirectory(const std::string& directory) {

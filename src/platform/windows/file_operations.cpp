@@ -31,6 +31,16 @@ std::wstring WidePath(const std::string& path) {
 
 namespace {
 
+std::string Utf8Path(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                   0, nullptr, nullptr);
+  std::string path(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), path.data(), length,
+                      nullptr, nullptr);
+  return path;
+}
+
 int Failed() {
   errno = ErrnoOfSystem(GetLastError());
   return -1;
@@ -106,6 +116,23 @@ bool IsAppendOnlyDirectory(const std::string&) {
 
 void SyncDirectory(const std::string&) {
   // MOVEFILE_WRITE_THROUGH has made the name durable already.
+}
+
+// GetFullPathNameW makes the name absolute and takes out "." and "..".
+std::string FullPathIn(const std::string& directory, const std::string& name) {
+  std::wstring wide = WidePath(directory.empty() ? std::string(".") : directory);
+  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::string path = directory;
+  if (length > 0) {
+    std::wstring full(length, L'\0');
+    DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written > 0 && written < length) {
+      full.resize(written);
+      path = Utf8Path(full);
+    }
+  }
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+  return path + name;
 }
 
 }  // namespace vrx
