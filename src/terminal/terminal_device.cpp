@@ -200,11 +200,12 @@ void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
   // reports POLLHUP on it for ever. Held bytes go once the terminal answers the mark,
   // which comes as input, or the tty has sent what it held.
   bool writable = frames_.WantsWrite() && !frames_.FrameHeld() && Budget() > 0;
-  if (frames_.WantsWrite() && !writable) {
-    std::optional<Clock::time_point> wake = marks_.GiveUpAt();
-    if (heldByQueue_) wake = Clock::now() + HeldOutputCheck;
-    if (wake) until = until ? std::min(*until, *wake) : *wake;
-  }
+  std::optional<Clock::time_point> wake;
+  if (frames_.WantsWrite() && !writable) wake = marks_.GiveUpAt();
+  // A pty wakes a writer that its full queue held only once its reader has taken nearly
+  // all of it: the write is tried again as often as a serial line's queue is looked at.
+  if (heldByQueue_ || (writable && frames_.Blocked())) wake = Clock::now() + HeldOutputCheck;
+  if (wake) until = until ? std::min(*until, *wake) : *wake;
   Watched watched{keyboard_, SignalPipeFd(), writable ? writer_.Fd() : -1, writable};
   Woken woken = WaitFor(watched, until, "waiting for a key");
   if (woken.wake) HandleSignals();
@@ -231,6 +232,22 @@ void TerminalDevice::ReadInput() {
 std::size_t TerminalDevice::Budget() {
   heldByQueue_ = NotYetSent(writer_.Fd()) > 0;
   return heldByQueue_ ? 0 : FrameOutput::Unlimited;
+}
+
+// A terminal that answers no status request still shows that it is behind when a write
+// would block: the kernel's queue (20 KB on a Linux pty) is full of frames it has not
+// read. Nothing more goes until it reads again; then what the kernel still holds of them
+// is thrown away (a pty's reader keeps up to 4 KB of its own) and the newest screen
+// follows whole, behind a CAN that ends whatever sequence the cut left open, and the
+// paste mode set again.
+void TerminalDevice::SendNow() {
+  bool blocked = frames_.Blocked();
+  std::size_t sent = frames_.Send(Budget());
+  if (!blocked || sent == 0 || marks_.Trusted() || EndingSignalNoted() != 0) return;
+  DiscardTerminalOutput(writer_.Fd());
+  frames_.DiscardAll();
+  frames_.Append("\x18" + caps_.pasteOn);
+  Redraw();
 }
 
 // Behind a frame where the rule wants one; none behind the last frames of a run.

@@ -81,7 +81,9 @@ class TerminalDevice : public WaitingDevice {
   bool LargeEnough() const override;
   FrameOutput& Frames() override { return frames_; }
   int WindowColumns() const override { return columns_; }
-  void SendNow() override { frames_.Send(Budget()); }
+  // Sends what the terminal takes now; one that answers nothing and read nothing for a
+  // whole queue's worth gets the newest screen in place of the queue once it reads again.
+  void SendNow() override;
   // Nothing while the tty holds bytes it has not sent on (a serial line); all otherwise.
   std::size_t Budget();
   std::string MarkBehind(std::size_t frameBytes);
