@@ -34,10 +34,15 @@ constexpr const char* NeedsAnsi =
 constexpr const char* CannotTakeApplications =
     "This door cannot take applications right now; please tell the sysop.";
 
+// One line on standard error, in the program's name.
+void Say(const std::string& text) {
+  std::fputs(("vrxapp: " + text + "\n").c_str(), stderr);
+}
+
 // Writes the help or version text; a standard output that cannot take it is an error.
 int Answer(const std::string& text) {
   if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "vrxapp: cannot write to standard output: %s\n", std::strerror(errno));
+    Say(std::string("cannot write to standard output: ") + std::strerror(errno));
     return 1;
   }
   return 0;
@@ -45,7 +50,7 @@ int Answer(const std::string& text) {
 
 // A directory, terminal, drop file or connection the program cannot use: says why.
 int CannotUse(const std::string& why) {
-  std::fprintf(stderr, "vrxapp: %s\n", why.c_str());
+  Say(why);
   return 2;
 }
 
@@ -61,12 +66,12 @@ vrx::ApplicationFolder FolderFor(const vrx::Options& options) {
 
 // A folder that cannot take the application: found before anyone types an answer.
 int CannotSave(const std::string& why) {
-  std::fprintf(stderr, "vrxapp: %s\n", why.c_str());
+  Say(why);
   return 1;
 }
 
 int Finish(const vrx::RunResult& result) {
-  if (!result.failure.empty()) std::fprintf(stderr, "vrxapp: %s\n", result.failure.c_str());
+  if (!result.failure.empty()) Say(result.failure);
   return result.status;
 }
 
@@ -90,7 +95,7 @@ int RunLocal(const vrx::Options& options, vrx::CellEncoding cells) {
   // Below the last screen, now that the terminal is back: where the application went.
   // A caller's connection has no such place: a super-server may hand it standard error.
   if (!result.savedFile.empty()) {
-    std::fprintf(stderr, "vrxapp: saved %s\n", result.savedFile.c_str());
+    Say("saved " + result.savedFile);
   }
   return Finish(result);
 }
@@ -225,7 +230,7 @@ int ServeDoor(const vrx::Options& options) {
 int main(int argc, char** argv) {
   vrx::CommandLine line = vrx::ReadCommandLine(argc, argv);
   if (!line.error.empty()) {
-    std::fprintf(stderr, "vrxapp: %s; %s\n", line.error.c_str(), vrx::UsageLine);
+    Say(line.error + "; " + vrx::UsageLine);
     return 2;
   }
   const vrx::Options& options = line.options;
