@@ -21,7 +21,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -102,6 +104,13 @@ struct DoorStart {
   // A port on 127.0.0.1 where a super-server starts the program for each caller: the
   // caller connects there instead, and the program is not the test's child (0: it is).
   int serverPort = 0;
+  // A relay between the caller and the program's socket (socat, say), started with these
+  // words: "{listen}" is the loopback port it listens on for the caller, "{port}" the
+  // one it connects to for the program. None: the caller connects to the program's.
+  std::vector<std::string> relay;
+  // The caller answers the program's timing marks, this long after it has read them.
+  bool answersMarks = true;
+  milliseconds markAnswerDelay{0};
 };
 
 struct DoorExit {
@@ -120,6 +129,7 @@ class DoorCall {
         columns_(start_.window ? start_.window->first : 80),
         terminal_(std::make_unique<testing::TerminalEmulator>(
             testing::Strictness::LikeXterm, ColorMode::AnsiBbs, true, rows_, columns_)) {
+    if (!start_.answersMarks) telnet_.IgnoreMarks();
     if (start_.serverPort > 0) {
       Dial();
     } else {
@@ -132,6 +142,10 @@ class DoorCall {
     if (writeFd_ >= 0 && writeFd_ != fd_) close(writeFd_);
     if (slave_ >= 0) close(slave_);
     if (board_ >= 0) close(board_);
+    if (relay_ > 0) {
+      kill(relay_, SIGTERM);
+      waitpid(relay_, nullptr, 0);
+    }
     if (pid_ > 0 && !reaped_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -148,6 +162,7 @@ class DoorCall {
   }
 
   void Send(std::string_view bytes) {
+    sent_ += bytes.size();
     while (!bytes.empty() && writeFd_ >= 0) {
       ssize_t sent = start_.link == Link::Socket
                          ? send(writeFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
@@ -210,8 +225,13 @@ class DoorCall {
   // program has closed the connection.
   bool Pump(milliseconds timeout, std::size_t most = 65536) {
     if (fd_ < 0 || closed_) return false;
+    SendDueAnswers();
+    if (!lateAnswers_.empty()) {
+      auto due = std::chrono::ceil<milliseconds>(lateAnswers_.front().first - Clock::now());
+      timeout = std::clamp(due, milliseconds(0), timeout);
+    }
     pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return true;
+    if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return SendDueAnswers(), true;
     std::string bytes(most, '\0');
     ssize_t got = read(fd_, bytes.data(), bytes.size());
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -277,6 +297,11 @@ class DoorCall {
   // The data the program sent (telnet removed), as it came: CP437 or UTF-8.
   const std::string& Data() const { return data_; }
   std::size_t BytesReceived() const { return received_; }
+  // What the caller sent: keys, option answers and the answers to the marks.
+  std::size_t BytesSent() const { return sent_; }
+  std::size_t MarksRequested() const { return telnet_.MarksRequested(); }
+  // Each read: when it came and the bytes received up to and with it.
+  const std::vector<std::pair<Clock::time_point, std::size_t>>& Reads() const { return reads_; }
   const std::vector<std::string>& Negotiations() const { return telnet_.Negotiations(); }
 
   // What the caller's terminal shows, and why it refused the program's output if it did.
@@ -375,12 +400,17 @@ class DoorCall {
     if (start_.link == Link::Pipes) return SpawnOnPipes();
     sockaddr_in address{};
     int listener = ListenOnLoopback(address);
+    if (start_.receiveBuffer > 0) {  // a connection accepted takes the listener's
+      setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &start_.receiveBuffer,
+                 sizeof start_.receiveBuffer);
+    }
     if (start_.connectBack) return SpawnConnectingBack(listener, address);
     socklen_t length = sizeof address;
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (start_.receiveBuffer > 0) {
       setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &start_.receiveBuffer, sizeof start_.receiveBuffer);
     }
+    if (!start_.relay.empty()) StartRelay(address);
     if (connect(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
       throw std::runtime_error("cannot connect on the loopback");
     }
@@ -416,6 +446,43 @@ class DoorCall {
       close(accepted);
     }
     writeFd_ = fd_;
+  }
+
+  // The relay, listening on a port of its own for the caller and passing the connection
+  // on to `address`, which from then on is the relay's.
+  void StartRelay(sockaddr_in& address) {
+    sockaddr_in free{};
+    close(ListenOnLoopback(free));  // a port nobody listens on now
+    std::string listen = std::to_string(ntohs(free.sin_port));
+    std::string port = std::to_string(ntohs(address.sin_port));
+    std::vector<std::string> words = start_.relay;
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+      for (auto [from, to] :
+           {std::pair<std::string, std::string>{"{listen}", listen}, {"{port}", port}}) {
+        for (std::size_t at; (at = word.find(from)) != std::string::npos;)
+          word.replace(at, from.size(), to);
+      }
+      argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    relay_ = fork();
+    if (relay_ < 0) throw std::runtime_error("cannot fork");
+    if (relay_ == 0) {
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    address.sin_port = free.sin_port;
+    // Until it listens: the port can be bound no more (a connection to try it would be
+    // the one it relays).
+    for (int tries = 0; tries < 500; ++tries) {
+      int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      bool taken = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+      close(probe);
+      if (taken) return;
+      usleep(10000);
+    }
+    throw std::runtime_error("the relay never listened");
   }
 
   // The program started with the server's port in its arguments; the caller is the
@@ -492,16 +559,27 @@ class DoorCall {
 
   void Take(const std::string& bytes) {
     received_ += bytes.size();
-    std::string data, replies;
+    reads_.emplace_back(Clock::now(), received_);
+    std::string data, replies, markAnswers;
+    bool late = start_.markAnswerDelay > milliseconds(0);
     if (Telnet()) {
-      telnet_.Feed(bytes, data, replies);
+      telnet_.Feed(bytes, data, replies, late ? &markAnswers : nullptr);
     } else {
       data = bytes;
     }
     if (!replies.empty()) Send(replies);
+    if (!markAnswers.empty())
+      lateAnswers_.emplace_back(Clock::now() + start_.markAnswerDelay, markAnswers);
     data_ += data;
     pending_ += start_.charset == Charset::Cp437 ? testing::Cp437AsUtf8(data) : data;
     FeedTerminal();
+  }
+
+  void SendDueAnswers() {
+    while (!lateAnswers_.empty() && lateAnswers_.front().first <= Clock::now()) {
+      Send(lateAnswers_.front().second);
+      lateAnswers_.pop_front();
+    }
   }
 
   // The emulator takes whole sequences and glyphs; a piece cut off at the end of a read
@@ -542,12 +620,16 @@ class DoorCall {
   int slave_ = -1;    // the pty's slave, kept open to read its settings
   termios ptyAtStart_{};
   int board_ = -1;  // the board's copy of the caller's socket (boardKeepsSocket)
+  pid_t relay_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
   bool closed_ = false;
   int status_ = -1;
   rusage usage_{};
   std::size_t received_ = 0;
+  std::size_t sent_ = 0;
+  std::vector<std::pair<Clock::time_point, std::size_t>> reads_;
+  std::deque<std::pair<Clock::time_point, std::string>> lateAnswers_;
   std::string data_;
   std::string pending_;
   std::string fault_;
