@@ -475,9 +475,9 @@ std::string Presenter::RowMotion(const View& view, int row, int from, int to) co
     consider(to - from == 1 ? std::string("\x1b[C") : "\x1b[" + Number(to - from) + "C");
     if (std::optional<std::string> gap = Rewrite(view, row, from, to)) consider(*gap);
   } else {
-    consider(from - to > 1          ? "\x1b[" + Number(from - to) + "D"
-             : caps_.backspaceMoves ? std::string("\b")
-                                    : std::string("\x1b[D"));
+    consider(from - to > 1 ? "\x1b[" + Number(from - to) + "D" : std::string("\x1b[D"));
+    // A Backspace a column, where that is shorter (up to three).
+    if (caps_.backspaceMoves) consider(std::string(static_cast<std::size_t>(from - to), '\b'));
   }
   return best;
 }
