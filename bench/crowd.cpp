@@ -43,7 +43,8 @@ double CpuMs(const rusage& usage) {
 struct ListenerReport {
   std::vector<double> saved;  // ms, the programs that ended with 0
   std::vector<double> other;
-  double children = 0;  // ms, getrusage(RUSAGE_CHILDREN) once all are reaped
+  double children = 0;      // ms, getrusage(RUSAGE_CHILDREN) once all are reaped
+  double childrenUser = 0;  // ms, of it in user mode
 };
 
 // The listener: a process of its own on the two processors, serving `callers`
@@ -89,12 +90,13 @@ struct ListenerReport {
   }
   rusage children{};
   getrusage(RUSAGE_CHILDREN, &children);
-  double total = CpuMs(children);
+  double total = CpuMs(children), user = Milli(children.ru_utime);
   std::size_t counts[2] = {saved.size(), other.size()};
   bool written = write(reportOut, counts, sizeof counts) == sizeof counts &&
                  write(reportOut, saved.data(), saved.size() * sizeof(double)) >= 0 &&
                  write(reportOut, other.data(), other.size() * sizeof(double)) >= 0 &&
-                 write(reportOut, &total, sizeof total) == sizeof total;
+                 write(reportOut, &total, sizeof total) == sizeof total &&
+                 write(reportOut, &user, sizeof user) == sizeof user;
   _exit(written ? 0 : 1);
 }
 
@@ -117,6 +119,7 @@ ListenerReport ReadReport(int fd) {
   ReadAll(fd, report.saved.data(), counts[0] * sizeof(double));
   ReadAll(fd, report.other.data(), counts[1] * sizeof(double));
   ReadAll(fd, &report.children, sizeof report.children);
+  ReadAll(fd, &report.childrenUser, sizeof report.childrenUser);
   return report;
 }
 
@@ -258,9 +261,9 @@ void RunCrowd(const BenchContext& context) {
       echoes.size(), Percentile(echoes, 50), Percentile(echoes, 99), Percentile(echoes, 100));
   std::printf(
       "CPU time per application, wait4 of each: median %.2f ms, mean %.2f ms, max %.2f "
-      "ms; the listener's children: %.2f ms each\n",
+      "ms; the listener's children: %.2f ms each, %.2f ms of it in user mode\n",
       Percentile(report.saved, 50), report.saved.empty() ? 0 : total / report.saved.size(),
-      Percentile(report.saved, 100), report.children / crowd);
+      Percentile(report.saved, 100), report.children / crowd, report.childrenUser / crowd);
   std::printf(
       "(goal: every file written, echo p99 <= 2 ms, CPU <= 12 ms an application; "
       "caller screens refused: %d)\n",
