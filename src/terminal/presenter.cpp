@@ -43,12 +43,6 @@ std::string CursorPosition(int row, int column) {
   return "\x1b[" + Number(row) + ";" + Number(column) + "H";
 }
 
-std::string Repeat(std::string_view piece, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += piece;
-  return out;
-}
-
 std::string RgbParameters(int selector, int color) {
   auto rgb = static_cast<int>(PcPalette[color]);  // 24 bits
   return Number(selector) + ";2;" + Number((rgb >> 16) & 0xFF) + ";" + Number((rgb >> 8) & 0xFF) +
@@ -58,25 +52,6 @@ std::string RgbParameters(int selector, int color) {
 void AddParameter(std::string& parameters, const std::string& parameter) {
   if (!parameters.empty()) parameters += ';';
   parameters += parameter;
-}
-
-// The background to clear the screen in, and how many cells are left to draw over it:
-// a bound below the bytes a frame over the cleared screen needs.
-struct Clearing {
-  int background = Black;
-  int cellsLeft = 0;
-};
-
-Clearing ClearingFor(const Screen& screen) {
-  std::array<int, BackgroundCount> counts{};
-  for (int row = 1; row <= WindowRows; ++row) {
-    for (int column = 1; column <= ScreenColumns; ++column) {
-      const Cell& cell = screen.At(row, column);
-      if (IsBlank(cell.ch) && cell.bg < BackgroundCount) ++counts[cell.bg];
-    }
-  }
-  auto most = std::max_element(counts.begin(), counts.end());
-  return {static_cast<int>(most - counts.begin()), WindowRows * ScreenColumns - *most};
 }
 
 int Digits(int n) {
@@ -146,12 +121,22 @@ std::string SgrChange(ColorMode mode, int fromForeground, int fromBackground, in
 }
 
 // Rows that equal the last frame's model look as they should already: after a frame every
-// cell shows its model cell. Only the others are looked at again.
-void Presenter::MarkChangedRows(const Screen& screen) {
+// cell shows its model cell. Only the others are looked at again; they are taken into the
+// copy of the model, and their blanks counted per background.
+void Presenter::TakeChangedRows(const Screen& screen) {
   static_assert(sizeof(Cell) == 3, "rows are compared as bytes");
   for (int row = 1; row <= WindowRows; ++row) {
-    changed_[row] = !valid_ || std::memcmp(&screen.At(row, 1), &shown_.At(row, 1),
-                                           ScreenColumns * sizeof(Cell)) != 0;
+    const Cell* cells = &screen.At(row, 1);
+    changed_[row] =
+        !valid_ || std::memcmp(cells, &shown_.At(row, 1), ScreenColumns * sizeof(Cell)) != 0;
+    if (!changed_[row]) continue;
+    std::copy_n(cells, ScreenColumns, &shown_.At(row, 1));
+    blanks_[row].fill(0);
+    for (int column = 0; column < ScreenColumns; ++column) {
+      if (IsBlank(cells[column].ch) && cells[column].bg < BackgroundCount) {
+        ++blanks_[row][cells[column].bg];
+      }
+    }
   }
 }
 
@@ -159,16 +144,66 @@ void Presenter::MarkAllRows() {
   changed_.fill(true);
 }
 
+// The background to clear the screen in, and how many cells are left to draw over it:
+// a bound below the bytes a frame over the cleared screen needs.
+struct Presenter::Clearing {
+  int background = Black;
+  int cellsLeft = 0;
+};
+
+// The background most blanks of the model have.
+Presenter::Clearing Presenter::ClearingOfModel() const {
+  std::array<int, BackgroundCount> counts{};
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (int background = 0; background < BackgroundCount; ++background) {
+      counts[background] += blanks_[row][background];
+    }
+  }
+  auto most = std::max_element(counts.begin(), counts.end());
+  return {static_cast<int>(most - counts.begin()), WindowRows * ScreenColumns - *most};
+}
+
+// The cursor, the colours and the changed rows of the view, to put back.
+struct Presenter::Snapshot {
+  int row, column, foreground, background, cursorVisible;
+  bool cursorShaped;
+  std::vector<std::pair<int, std::array<Cell, ScreenColumns>>> rows;
+};
+
+Presenter::Snapshot Presenter::Take() const {
+  Snapshot snapshot{view_.row,
+                    view_.column,
+                    view_.foreground,
+                    view_.background,
+                    view_.cursorVisible,
+                    view_.cursorShaped,
+                    {}};
+  for (int row = 1; row <= WindowRows; ++row) {
+    if (!changed_[row]) continue;
+    snapshot.rows.emplace_back(row, std::array<Cell, ScreenColumns>{});
+    std::copy_n(&view_.At(row, 1), ScreenColumns, snapshot.rows.back().second.begin());
+  }
+  return snapshot;
+}
+
+void Presenter::PutBack(const Snapshot& snapshot) {
+  view_.row = snapshot.row, view_.column = snapshot.column;
+  view_.foreground = snapshot.foreground, view_.background = snapshot.background;
+  view_.cursorVisible = snapshot.cursorVisible, view_.cursorShaped = snapshot.cursorShaped;
+  for (const auto& [row, cells] : snapshot.rows) {
+    std::copy_n(cells.begin(), ScreenColumns, &view_.At(row, 1));
+  }
+}
+
 std::string Presenter::Frame(const Screen& screen) {
-  MarkChangedRows(screen);
-  shown_ = screen;
+  TakeChangedRows(screen);
   if (!valid_) {
     View fresh{};
     fresh.cells.fill(UnknownCell);
     std::string out = caps_.resetAttributes;
     AfterReset(fresh);
     if (caps_.backgroundColorErase) {
-      Clear(fresh, out, ClearingFor(screen).background);
+      Clear(fresh, out, ClearingOfModel().background);
     } else {
       out += caps_.clearScreen;  // blanks in the terminal's own colours: unknown cells
       fresh.row = fresh.column = caps_.clearHomes ? 1 : 0;
@@ -179,29 +214,33 @@ std::string Presenter::Frame(const Screen& screen) {
     noticeShown_ = false;
     return out;
   }
-  View over = view_;
+  // The frame drawn in screen order in the view itself, then in the best order of its
+  // pieces from where it began, if that is shorter.
+  std::vector<Piece> pieces = PiecesOf(screen);
+  Snapshot before = Take();
   std::string out;
-  Draw(over, out, screen);
-  DrawInBestOrder(over, out, screen);
+  Draw(view_, out, screen);
+  if (pieces.size() >= 2) {
+    Snapshot inOrder = Take();
+    PutBack(before);
+    if (!DrawInBestOrder(pieces, out, screen)) PutBack(inOrder);
+  }
   // Over a cleared screen a frame needs the clear and a byte for every cell left at least.
-  if (!caps_.backgroundColorErase || out.size() <= caps_.clearScreen.size()) {
-    view_ = over;
+  if (!caps_.backgroundColorErase || out.size() <= caps_.clearScreen.size()) return out;
+  Clearing clearing = ClearingOfModel();
+  if (out.size() <= caps_.clearScreen.size() + static_cast<std::size_t>(clearing.cellsLeft)) {
     return out;
   }
-  Clearing clearing = ClearingFor(screen);
-  if (out.size() > caps_.clearScreen.size() + static_cast<std::size_t>(clearing.cellsLeft)) {
-    View cleared = view_;
-    std::string redrawn;
-    Clear(cleared, redrawn, clearing.background);
-    MarkAllRows();
-    Draw(cleared, redrawn, screen);
-    if (redrawn.size() < out.size()) {
-      view_ = cleared;
-      return redrawn;
-    }
-  }
-  view_ = over;
-  return out;
+  View cleared{};  // its cells all erased below
+  cleared.foreground = before.foreground, cleared.background = before.background;
+  cleared.cursorVisible = before.cursorVisible, cleared.cursorShaped = before.cursorShaped;
+  std::string redrawn;
+  Clear(cleared, redrawn, clearing.background);
+  MarkAllRows();
+  Draw(cleared, redrawn, screen);
+  if (redrawn.size() >= out.size()) return out;
+  view_ = cleared;
+  return redrawn;
 }
 
 std::string Presenter::Park(int terminalRows, bool resetFollows) {
@@ -254,10 +293,8 @@ std::string Presenter::SizeNotice(int terminalColumns) {
 // left to right: the cells in the colours already set first, a colour reset only once,
 // the cursor left where the next step begins. The frame's pieces, runs of changed cells
 // in one colour, are drawn in every order, and the shortest is kept if it beats `out`.
-void Presenter::DrawInBestOrder(View& drawn, std::string& out, const Screen& screen) const {
-  struct Piece {
-    int row, from, to;
-  };
+// The pieces of the change, or none when there are more than MostPiecesReordered.
+std::vector<Presenter::Piece> Presenter::PiecesOf(const Screen& screen) const {
   std::vector<Piece> pieces;
   for (int row = 1; row <= WindowRows; ++row) {
     if (!changed_[row]) continue;
@@ -274,46 +311,77 @@ void Presenter::DrawInBestOrder(View& drawn, std::string& out, const Screen& scr
           continue;
         }
       }
-      if (pieces.size() == MostPiecesReordered) return;
+      if (pieces.size() == MostPiecesReordered) return {};
       pieces.push_back({row, column, column});
     }
   }
-  if (pieces.size() < 2) return;
-  std::vector<std::size_t> order(pieces.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  // One view for every order: drawing writes only the cells of the pieces' rows, which are
-  // put back before the next.
-  View view = view_;
-  auto drawInOrder = [&](std::string& bytes, std::size_t shortest) {
-    for (const Piece& piece : pieces) {
-      std::copy_n(&view_.At(piece.row, 1), ScreenColumns, &view.At(piece.row, 1));
-    }
-    view.row = view_.row, view.column = view_.column;
-    view.foreground = view_.foreground, view.background = view_.background;
-    view.cursorVisible = view_.cursorVisible, view.cursorShaped = view_.cursorShaped;
-    for (std::size_t i : order) {
-      const Piece& piece = pieces[i];
-      for (int column = piece.from; column <= piece.to; ++column) {
-        if (LooksSame(view.At(piece.row, column), screen.At(piece.row, column))) continue;
-        PutCell(view, bytes, piece.row, column, screen.At(piece.row, column));
-        if (caps_.repeatGlyph) column = RepeatGlyph(view, bytes, screen, piece.row, column);
-      }
-      if (bytes.size() >= shortest) return;
-    }
-    PlaceCursor(view, bytes, screen);
-  };
+  return pieces;
+}
+
+// From the view as the frame began: true, with the view and `out` those of the shortest
+// order, where one beats `out`; false, the view as it was, where none does.
+bool Presenter::DrawInBestOrder(const std::vector<Piece>& pieces, std::string& out,
+                                const Screen& screen) {
+  View& view = view_;
+  // The orders are walked depth first, each prefix drawn once in the view and taken back
+  // (the bytes cut, the cells of its row from the piece on and the cursor and colours put
+  // back) before the next; a prefix no shorter than the best order so far goes no deeper.
+  std::string bytes;
+  std::vector<std::size_t> order;
   std::optional<std::vector<std::size_t>> best;
   std::size_t shortest = out.size();
-  while (std::next_permutation(order.begin(), order.end())) {  // the first is `out`'s own
-    std::string bytes;
-    drawInOrder(bytes, shortest);
-    if (bytes.size() < shortest) best = order, shortest = bytes.size();
-  }
-  if (!best) return;
-  order = *best;
-  out.clear();
-  drawInOrder(out, std::string::npos);
-  drawn = view;
+  unsigned used = 0;
+  auto drawPiece = [&](const Piece& piece) {
+    for (int column = piece.from; column <= piece.to; ++column) {
+      if (LooksSame(view.At(piece.row, column), screen.At(piece.row, column))) continue;
+      PutCell(view, bytes, piece.row, column, screen.At(piece.row, column));
+      if (caps_.repeatGlyph) column = RepeatGlyph(view, bytes, screen, piece.row, column);
+    }
+  };
+  auto visit = [&](auto& self) -> void {
+    if (order.size() == pieces.size()) {
+      bool inScreenOrder = true;  // `out`'s own order
+      for (std::size_t i = 0; i < order.size(); ++i) inScreenOrder = inScreenOrder && order[i] == i;
+      if (inScreenOrder) return;
+      int row = view.row, column = view.column, visible = view.cursorVisible;
+      bool shaped = view.cursorShaped;
+      std::size_t length = bytes.size();
+      PlaceCursor(view, bytes, screen);
+      if (bytes.size() < shortest) best = order, shortest = bytes.size();
+      bytes.resize(length);
+      view.row = row, view.column = column, view.cursorVisible = visible,
+      view.cursorShaped = shaped;
+      return;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (used & (1u << i)) continue;
+      const Piece& piece = pieces[i];
+      std::array<Cell, ScreenColumns> cells;
+      int from = piece.from, count = ScreenColumns - piece.from + 1;
+      std::copy_n(&view.At(piece.row, from), count, cells.begin());
+      int row = view.row, column = view.column, foreground = view.foreground,
+          background = view.background;
+      std::size_t length = bytes.size();
+      drawPiece(piece);
+      if (bytes.size() < shortest) {
+        order.push_back(i);
+        used |= 1u << i;
+        self(self);
+        used &= ~(1u << i);
+        order.pop_back();
+      }
+      bytes.resize(length);
+      std::copy_n(cells.begin(), count, &view.At(piece.row, from));
+      view.row = row, view.column = column, view.foreground = foreground;
+      view.background = background;
+    }
+  };
+  visit(visit);
+  if (!best) return false;
+  for (std::size_t i : *best) drawPiece(pieces[i]);
+  PlaceCursor(view, bytes, screen);
+  out = std::move(bytes);
+  return true;
 }
 
 void Presenter::Draw(View& view, std::string& out, const Screen& screen) const {
@@ -431,71 +499,173 @@ void Presenter::MoveTo(View& view, std::string& out, int row, int column) const 
   if (caps_.cursorAddress) {
     out += caps_.cursorAddress(row, column);
   } else {
-    out += Motion(view, row, column);
+    AppendMotion(view, out, row, column);
   }
   view.row = row;
   view.column = column;
 }
 
-std::string Presenter::Motion(const View& view, int row, int column) const {
-  std::string best = CursorPosition(row, column);
-  auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
-  };
-  if (view.row == 0) return best;  // nothing to move from
-  int down = row - view.row;
-  if (down == 0) {
-    consider(RowMotion(view, row, view.column, column));
-    return best;
-  }
-  if (column == 1 && down > 0) consider("\r" + Repeat("\n", down));
-  if (view.column > ScreenColumns) return best;
-  std::string along = RowMotion(view, row, view.column, column);
-  if (down > 0) {
-    if (caps_.lineFeedKeepsColumn) consider(Repeat("\n", down) + along);
-    consider("\x1b[" + Number(down) + "B" + along);
-  } else {
-    consider((down == -1 ? std::string("\x1b[A") : "\x1b[" + Number(-down) + "A") + along);
-  }
-  if (caps_.rowAddress) consider("\x1b[" + Number(row) + "d" + along);
-  return best;
+// The candidates are weighed by their lengths and only the shortest is written out; of
+// equal ones the first.
+// A motion of at most two steps: a step to the row (or a whole CUP), then one along it.
+enum class Presenter::Step : std::uint8_t {
+  None,
+  Cup,
+  Cr,
+  CrLines,
+  Lines,
+  Cud,
+  Cuu,
+  Vpa,
+  Cha,
+  Cuf,
+  Cub,
+  Bs,
+  Rewrite,
+};
+
+struct Presenter::Move {
+  Step first = Step::None;
+  int n = 0;  // the first step's count or row
+  Step along = Step::None;
+  int m = 0;  // the second step's count or column
+  int length = 0;
+};
+
+namespace {
+
+int Parameter(int n) {
+  return n < 10 ? 1 : n < 100 ? 2 : 3;
 }
 
-// Motions along one row, from a column that may be ColumnBehindRow.
-std::string Presenter::RowMotion(const View& view, int row, int from, int to) const {
+int CupLength(int row, int column) {
+  if (column == 1) return row == 1 ? 3 : 3 + Parameter(row);
+  return 4 + Parameter(row) + Parameter(column);
+}
+
+// ESC [ n X, with n left out where it is 1 and `shortOne` allows.
+int CsiLength(int n, bool shortOne) {
+  return shortOne && n == 1 ? 3 : 3 + Parameter(n);
+}
+
+void AppendCsi(std::string& out, int n, char final, bool shortOne) {
+  out += "\x1b[";
+  if (!(shortOne && n == 1)) out += Number(n);
+  out += final;
+}
+
+}  // namespace
+
+void Presenter::AppendMotion(const View& view, std::string& out, int row, int column) const {
+  Move best{Step::Cup, row, Step::None, column, CupLength(row, column)};
+  auto consider = [&best](Move candidate) {
+    if (candidate.length < best.length) best = candidate;
+  };
+  int down = row - view.row;
+  if (view.row != 0 && down == 0) {
+    Move along = RowMotion(view, row, view.column, column);
+    consider(along);
+  } else if (view.row != 0) {
+    if (column == 1 && down > 0) consider({Step::CrLines, down, Step::None, 0, 1 + down});
+    if (view.column <= ScreenColumns) {
+      Move along = RowMotion(view, row, view.column, column);
+      auto then = [&along](Step first, int n, int length) {
+        return Move{first, n, along.first, along.n, length + along.length};
+      };
+      if (down > 0) {
+        if (caps_.lineFeedKeepsColumn) consider(then(Step::Lines, down, down));
+        consider(then(Step::Cud, down, CsiLength(down, false)));
+      } else {
+        consider(then(Step::Cuu, -down, CsiLength(-down, true)));
+      }
+      if (caps_.rowAddress) consider(then(Step::Vpa, row, CsiLength(row, false)));
+    }
+  }
+  AppendStep(view, out, best.first, best.n, row, column);
+  AppendStep(view, out, best.along, best.m, row, column);
+}
+
+// Motions along one row, from a column that may be ColumnBehindRow: the step as a motion's
+// first, with its count or column.
+Presenter::Move Presenter::RowMotion(const View& view, int row, int from, int to) const {
   if (from == to) return {};
-  std::string best = to == 1               ? std::string("\r")
-                     : caps_.columnAddress ? "\x1b[" + Number(to) + "G"
-                                           : CursorPosition(row, to);
-  auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
+  Move best = to == 1               ? Move{Step::Cr, 0, Step::None, 0, 1}
+              : caps_.columnAddress ? Move{Step::Cha, to, Step::None, 0, CsiLength(to, false)}
+                                    : Move{Step::Cup, row, Step::None, 0, CupLength(row, to)};
+  auto consider = [&best](Step step, int n, int length) {
+    if (length < best.length) best = {step, n, Step::None, 0, length};
   };
   if (from > ScreenColumns) return best;
   if (to > from) {
-    consider(to - from == 1 ? std::string("\x1b[C") : "\x1b[" + Number(to - from) + "C");
-    if (std::optional<std::string> gap = Rewrite(view, row, from, to)) consider(*gap);
+    consider(Step::Cuf, to - from, CsiLength(to - from, true));
+    if (int gap = RewriteLength(view, row, from, to); gap >= 0) consider(Step::Rewrite, from, gap);
   } else {
-    consider(from - to > 1 ? "\x1b[" + Number(from - to) + "D" : std::string("\x1b[D"));
+    consider(Step::Cub, from - to, CsiLength(from - to, true));
     // A Backspace a column, where that is shorter (up to three).
-    if (caps_.backspaceMoves) consider(std::string(static_cast<std::size_t>(from - to), '\b'));
+    if (caps_.backspaceMoves) consider(Step::Bs, from - to, from - to);
   }
   return best;
 }
 
-// Writing the cells between again, in the colours already set, where that leaves them
-// looking as they do.
-std::optional<std::string> Presenter::Rewrite(const View& view, int row, int from, int to) const {
-  if (to - from > LongestRewrittenGap || view.foreground < 0 || view.background < 0) {
-    return std::nullopt;
+// Writes one step of a motion to `row`, `column` (a Rewrite's count is the column it starts
+// from; a CUP as the second step goes to `column` of `row`).
+void Presenter::AppendStep(const View& view, std::string& out, Step step, int n, int row,
+                           int column) const {
+  switch (step) {
+    case Step::None:
+      return;
+    case Step::Cup:
+      out += CursorPosition(row, column);
+      return;
+    case Step::Cr:
+      out += '\r';
+      return;
+    case Step::CrLines:
+      out += '\r';
+      out.append(static_cast<std::size_t>(n), '\n');
+      return;
+    case Step::Lines:
+      out.append(static_cast<std::size_t>(n), '\n');
+      return;
+    case Step::Cud:
+      return AppendCsi(out, n, 'B', false);
+    case Step::Cuu:
+      return AppendCsi(out, n, 'A', true);
+    case Step::Vpa:
+      return AppendCsi(out, n, 'd', false);
+    case Step::Cha:
+      return AppendCsi(out, n, 'G', false);
+    case Step::Cuf:
+      return AppendCsi(out, n, 'C', true);
+    case Step::Cub:
+      return AppendCsi(out, n, 'D', true);
+    case Step::Bs:
+      out.append(static_cast<std::size_t>(n), '\b');
+      return;
+    case Step::Rewrite:
+      for (int c = n; c < column; ++c) AppendGlyph(out, view.At(row, c).ch);
+      return;
   }
-  std::string out;
+}
+
+// Writing the cells between again, in the colours already set, where that leaves them
+// looking as they do: its bytes, or -1.
+int Presenter::RewriteLength(const View& view, int row, int from, int to) const {
+  if (to - from > LongestRewrittenGap || view.foreground < 0 || view.background < 0) return -1;
+  int length = 0;
   for (int column = from; column < to; ++column) {
     const Cell& cell = view.At(row, column);
-    if (cell.bg != view.background) return std::nullopt;
-    if (!IsBlank(cell.ch) && cell.fg != view.foreground) return std::nullopt;
-    AppendGlyph(out, cell.ch);
+    if (cell.bg != view.background) return -1;
+    if (!IsBlank(cell.ch) && cell.fg != view.foreground) return -1;
+    length += GlyphLength(cell.ch);
   }
-  return out;
+  return length;
+}
+
+int Presenter::GlyphLength(std::uint8_t ch) const {
+  if (caps_.cellEncoding != CellEncoding::Utf8) return 1;
+  char32_t glyph = GlyphOf(ch);
+  return glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : glyph < 0x10000 ? 3 : 4;
 }
 
 void Presenter::AppendGlyph(std::string& out, std::uint8_t ch) const {
