@@ -30,8 +30,9 @@ bool IsBlank(std::uint8_t ch) {
 }
 
 bool LooksSame(const Cell& shown, const Cell& wanted) {
-  if (GlyphOf(shown.ch) != GlyphOf(wanted.ch) || shown.bg != wanted.bg) return false;
-  return IsBlank(wanted.ch) || shown.fg == wanted.fg;
+  if (shown.bg != wanted.bg) return false;
+  if (shown.ch != wanted.ch && GlyphOf(shown.ch) != GlyphOf(wanted.ch)) return false;
+  return shown.fg == wanted.fg || IsBlank(wanted.ch);
 }
 
 std::string Number(int n) {
@@ -325,7 +326,17 @@ bool Presenter::DrawInBestOrder(const std::vector<Piece>& pieces, std::string& o
   View& view = view_;
   // The orders are walked depth first, each prefix drawn once in the view and taken back
   // (the bytes cut, the cells of its row from the piece on and the cursor and colours put
-  // back) before the next; a prefix no shorter than the best order so far goes no deeper.
+  // back) before the next; a prefix that cannot end shorter than the best order so far
+  // goes no deeper. Without REP each piece's glyphs have to be written whatever comes
+  // before it: the least the pieces left can take.
+  std::array<std::size_t, MostPiecesReordered> least{};
+  std::size_t leastLeft = 0;
+  for (std::size_t i = 0; i < pieces.size() && !caps_.repeatGlyph; ++i) {
+    for (int column = pieces[i].from; column <= pieces[i].to; ++column) {
+      least[i] += static_cast<std::size_t>(GlyphLength(screen.At(pieces[i].row, column).ch));
+    }
+    leastLeft += least[i];
+  }
   std::string bytes;
   std::vector<std::size_t> order;
   std::optional<std::vector<std::size_t>> best;
@@ -363,13 +374,15 @@ bool Presenter::DrawInBestOrder(const std::vector<Piece>& pieces, std::string& o
           background = view.background;
       std::size_t length = bytes.size();
       drawPiece(piece);
-      if (bytes.size() < shortest) {
+      leastLeft -= least[i];
+      if (bytes.size() + leastLeft < shortest) {
         order.push_back(i);
         used |= 1u << i;
         self(self);
         used &= ~(1u << i);
         order.pop_back();
       }
+      leastLeft += least[i];
       bytes.resize(length);
       std::copy_n(cells.begin(), count, &view.At(piece.row, from));
       view.row = row, view.column = column, view.foreground = foreground;
@@ -689,6 +702,7 @@ void Presenter::AfterReset(View& view) const {
 }
 
 void Presenter::SetColors(View& view, std::string& out, int foreground, int background) const {
+  if (foreground == view.foreground && background == view.background) return;
   out += SgrChange(caps_.colorMode, view.foreground, view.background, foreground, background);
   view.foreground = foreground;
   view.background = background;
