@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "device/terminal_caps.h"
 #include "ideal_writer.h"
-#include "terminal/terminal_caps.h"
 
 namespace vrx::bench {
 

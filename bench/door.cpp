@@ -6,13 +6,13 @@
 #include <thread>
 
 #include "benchmarks.h"
+#include "device/presenter.h"
 #include "e2e/door_client.h"
 #include "figures.h"
 #include "flow/driver.h"
 #include "session_script.h"
 #include "session_steps.h"
 #include "support/scripted_device.h"
-#include "terminal/presenter.h"
 
 namespace vrx::bench {
 

@@ -10,13 +10,13 @@
 #include <map>
 
 #include "benchmarks.h"
+#include "device/presenter.h"
 #include "figures.h"
 #include "ncurses_reference.h"
 #include "pty_session.h"
 #include "recording.h"
 #include "session_steps.h"
-#include "terminal/presenter.h"
-#include "terminal/terminal_caps.h"
+#include "terminal/posix/terminfo.h"
 
 namespace vrx::bench {
 

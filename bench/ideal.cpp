@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "benchmarks.h"
+#include "device/presenter.h"
 #include "door/telnet.h"
 #include "figures.h"
 #include "ideal_writer.h"
 #include "recording.h"
 #include "session_script.h"
-#include "terminal/presenter.h"
 
 // term.h defines a macro for every capability name: it comes last.
 #include <ncursesw/term.h>

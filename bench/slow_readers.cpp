@@ -15,13 +15,13 @@
 #include <thread>
 
 #include "benchmarks.h"
+#include "device/presenter.h"
 #include "e2e/door_client.h"
 #include "figures.h"
 #include "pty_session.h"
 #include "recording.h"
 #include "session_script.h"
 #include "session_steps.h"
-#include "terminal/presenter.h"
 
 namespace vrx::bench {
 

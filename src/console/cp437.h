@@ -44,7 +44,7 @@ constexpr char32_t GlyphOf(std::uint8_t byte) {
 // so a typed space is 32; code points below 32 map to themselves.
 constexpr std::optional<std::uint8_t> Cp437FromCodePoint(char32_t codePoint) {
   if (codePoint < 0x80) return static_cast<std::uint8_t>(codePoint);
-  for (int byte = 0x80; byte < 0x100; ++byte) {
+  for (std::size_t byte = 0x80; byte < 0x100; ++byte) {
     if (Cp437Glyphs[byte] == codePoint) return static_cast<std::uint8_t>(byte);
   }
   if (codePoint == U'⌂') return 0x7F;

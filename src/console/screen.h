@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,13 @@ inline constexpr int ScreenColumns = 80;
 inline constexpr int WindowRows = 24;  // the text window; row 25 is never touched
 // The cursor stands here after a character was written in column 80 ("behind" it).
 inline constexpr int ColumnBehindRow = ScreenColumns + 1;
+
+// Where a cell of a row of ScreenColumns cells is in an array of them, rows and columns
+// counted from 1 (so the index is never negative).
+constexpr std::size_t CellIndex(int row, int column) {
+  const int index = (row - 1) * ScreenColumns + (column - 1);
+  return static_cast<std::size_t>(index);
+}
 
 struct Cell {
   std::uint8_t ch = ' ';
@@ -30,10 +38,8 @@ struct Screen {
   int cursorColumn = 1;  // 1..80, or ColumnBehindRow
   bool cursorVisible = true;
 
-  Cell& At(int row, int column) { return cells[(row - 1) * ScreenColumns + (column - 1)]; }
-  const Cell& At(int row, int column) const {
-    return cells[(row - 1) * ScreenColumns + (column - 1)];
-  }
+  Cell& At(int row, int column) { return cells[CellIndex(row, column)]; }
+  const Cell& At(int row, int column) const { return cells[CellIndex(row, column)]; }
   friend bool operator==(const Screen&, const Screen&) = default;
 
   // One row's glyphs as UTF-8, trailing blanks kept.

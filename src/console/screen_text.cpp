@@ -113,7 +113,7 @@ void ReadForegroundRow(LineReader& reader, int row, ScreenText& screen) {
   std::string_view line = ReadMapRow(reader, name);
   for (int column = 1; column <= ScreenColumns; ++column) {
     TextCell& cell = screen.At(row, column);
-    char c = line[column - 1];
+    char c = line[static_cast<std::size_t>(column - 1)];
     if (std::optional<int> value = HexValue(c)) {
       cell.foreground = *value;
     } else if (c != '.') {
@@ -128,7 +128,7 @@ void ReadBackgroundRow(LineReader& reader, int row, ScreenText& screen) {
   std::string name = "background row " + std::to_string(row);
   std::string_view line = ReadMapRow(reader, name);
   for (int column = 1; column <= ScreenColumns; ++column) {
-    std::optional<int> value = HexValue(line[column - 1]);
+    std::optional<int> value = HexValue(line[static_cast<std::size_t>(column - 1)]);
     if (!value) BadLine(reader.Number(), CellName(name, column) + " is not a hex digit");
     screen.At(row, column).background = *value;
   }

@@ -26,10 +26,8 @@ struct TextCell {
 struct ScreenText {
   std::array<TextCell, WindowRows * ScreenColumns> cells{};
 
-  TextCell& At(int row, int column) { return cells[(row - 1) * ScreenColumns + (column - 1)]; }
-  const TextCell& At(int row, int column) const {
-    return cells[(row - 1) * ScreenColumns + (column - 1)];
-  }
+  TextCell& At(int row, int column) { return cells[CellIndex(row, column)]; }
+  const TextCell& At(int row, int column) const { return cells[CellIndex(row, column)]; }
 };
 
 // A text that is not in the form; the message names the line.

@@ -1,6 +1,6 @@
 // The record's line. Every field but the alias comes from this program or the sysop
-// (paths, error texts), so only its control bytes are escaped; the alias comes from the
-// board in CP437 and is shown as the caller's board shows it.
+// (paths, error texts), so only its control bytes and quotes are escaped; the alias
+// comes from the board in CP437 and is shown as the caller's board shows it.
 #include "door/call_record.h"
 
 #include <chrono>
@@ -20,44 +20,63 @@ std::string Digits(int number, std::size_t width) {
   return std::string(digits.size() < width ? width - digits.size() : 0, '0') + digits;
 }
 
-// A control byte (C0, DEL) as \xNN; a quote and a backslash get a backslash.
-bool AppendEscaped(std::string& out, unsigned char byte) {
+// A control byte (C0, DEL) as \xNN, a quote as \"; none for any other byte.
+std::string EscapeOf(unsigned char byte) {
   if (byte < 0x20 || byte == 0x7F) {
     constexpr const char* Hex = "0123456789ABCDEF";
-    out += "\\x";
-    out += Hex[byte >> 4];
-    out += Hex[byte & 0xF];
-    return true;
+    return std::string("\\x") + Hex[byte >> 4] + Hex[byte & 0xF];
   }
-  if (byte == '"' || byte == '\\') {
-    out += '\\';
-    out += static_cast<char>(byte);
-    return true;
-  }
-  return false;
+  if (byte == '"') return "\\\"";
+  return {};
 }
 
-std::string Escaped(const std::string& text) {
+// The alias's escapes: those, and 255, a blank that cannot be told from a space.
+std::string AliasEscapeOf(unsigned char byte) {
+  return byte == 0xFF ? "\\xFF" : EscapeOf(byte);
+}
+
+// Writes the text's bytes, `escapeOf` giving each one's escape, if any, `plain` each
+// other byte as it is shown.
+// Backslashes stand as they are, but for a run of them just before an escape, an x or
+// the end of a quoted text, which is doubled so that it cannot be read as part of one
+// (as Windows' command lines double them before a quote): a Windows path reads as it is.
+template <typename Plain>
+std::string Escaped(const std::string& text, bool quoted, std::string (*escapeOf)(unsigned char),
+                    Plain plain) {
   std::string out;
+  std::size_t backslashes = 0;
+  auto flush = [&](bool doubled) {
+    out.append(doubled ? 2 * backslashes : backslashes, '\\');
+    backslashes = 0;
+  };
   for (char c : text) {
-    if (!AppendEscaped(out, static_cast<unsigned char>(c))) out += c;
-  }
-  return out;
-}
-
-// CP437 bytes as UTF-8; 255, a blank that cannot be told from a space, as \xFF.
-std::string AliasText(const std::string& alias) {
-  std::string out;
-  for (char c : alias) {
     auto byte = static_cast<unsigned char>(c);
-    if (AppendEscaped(out, byte)) continue;
-    if (byte == 0xFF) {
-      out += "\\xFF";
+    if (byte == '\\') {
+      ++backslashes;
       continue;
     }
-    AppendUtf8(out, GlyphOf(byte));
+    std::string escape = escapeOf(byte);
+    flush(!escape.empty() || byte == 'x');
+    if (!escape.empty()) {
+      out += escape;
+    } else {
+      plain(out, byte);
+    }
   }
+  flush(quoted);
   return out;
+}
+
+// This system's own text: its bytes as they are.
+std::string Escaped(const std::string& text) {
+  return Escaped(text, false, EscapeOf,
+                 [](std::string& out, unsigned char byte) { out += static_cast<char>(byte); });
+}
+
+// CP437 bytes as UTF-8.
+std::string AliasText(const std::string& alias) {
+  return Escaped(alias, true, AliasEscapeOf,
+                 [](std::string& out, unsigned char byte) { AppendUtf8(out, GlyphOf(byte)); });
 }
 
 // clang-format off
@@ -98,6 +117,7 @@ std::string CallRecordText(const CallRecord& record) {
   text += record.node ? std::to_string(*record.node) : "-";
   text += " alias ";
   text += record.alias.empty() ? "-" : "\"" + AliasText(record.alias) + "\"";
+  if (!record.from.empty()) text += " from " + Escaped(record.from);
   text += ": ";
   text += EndName(record.end);
   if (!record.reason.empty()) text += ": " + Escaped(record.reason);

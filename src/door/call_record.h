@@ -29,11 +29,16 @@ struct CallRecord {
   CallEnd end = CallEnd::Declined;
   std::string reason;  // what refused or failed; for a declined call, where the caller left
   std::string file;    // the application written, or empty
+  std::string from{};  // the caller's address and port, where the connection has one
 };
 
-// The record without its time: "node 3 alias "Jane": saved; /srv/bbs/vrx-apps/JA-VRX.APP".
-// Every byte that could end or spoil the line (control bytes, a quote, a backslash) is
-// written as an escape; the alias's other bytes are turned from CP437 into UTF-8.
+// The record without its time: "node 3 alias "Jane": saved; /srv/bbs/vrx-apps/JA-VRX.APP",
+// with "from 192.0.2.7:40512" after the alias where the caller's address is known.
+// Every byte that could end or spoil the line is written as an escape: a control byte
+// as \xNN, a quote as \". A backslash stands as it is (a Windows path reads as it is),
+// doubled only where backslashes stand just before an escape, an x or the alias's
+// closing quote, so that none can pass for an escape. The alias's other bytes are
+// turned from CP437 into UTF-8, its 255 written \xFF.
 std::string CallRecordText(const CallRecord& record);
 
 // The whole line, the time in UTC first ("2026-12-21T17:05:57Z node ..."), without the

@@ -39,6 +39,9 @@ constexpr int ReadsOnceOutputIsGone = 64;
 // sequence a byte at a time, and any hop may split it. A lone ESC is Esc only after this
 // much silence, not after the local terminal's short gap.
 constexpr std::chrono::milliseconds CallerEscapeGap{400};
+// A limit's line stays this long on the caller's screen before the door ends, where the
+// board takes the caller back and would draw over it at once.
+constexpr std::chrono::seconds FarewellReadable{2};
 // Bytes sent to a socket that the caller has not taken yet would reach it long after
 // newer frames were made: nothing more goes until they are taken, and this often the
 // device looks again.
@@ -88,7 +91,7 @@ std::optional<std::chrono::steady_clock::time_point> Earliest(
 }  // namespace
 
 ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
-    : WaitingDevice(CallerEscapeGap),
+    : StreamDevice(CallerEscapeGap),
       settings_(settings),
       output_(settings.output, AnsiBbsCaps(settings.cells)),
       bucket_(settings.baud / 10, Clock::now()),
@@ -97,6 +100,7 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
     throw std::system_error(errno, std::generic_category(), "cannot make the signal pipe");
   }
   signalsInstalled_ = true;
+  decoder_ = KeyDecoder(0x7F, settings_.cells);
   try {
     terminal_ = TakeCallerTerminal(settings_.input, settings_.output, UndoBytes(settings_.cells));
     if (terminal_) window_ = TerminalWindow(*terminal_).value_or(AssumedCallerWindow);
@@ -142,6 +146,7 @@ bool ConnectionDevice::LargeEnough() const {
 void ConnectionDevice::Close() {
   if (closed_) return;
   closed_ = true;
+  lastFrame_ = true;
   if (!hungUp_ && !OutputGone() && (presented_ || noticeShown_)) {
     // The newest screen, then the cursor below it; a run that a signal ends sends what
     // the line takes at once and waits for nothing.
@@ -153,6 +158,7 @@ void ConnectionDevice::Close() {
 }
 
 void ConnectionDevice::Refuse(std::string_view line) {
+  lastFrame_ = true;
   output_.Append(std::string(line) + "\r\n");
   Drain(FarewellGrace);
   closed_ = true;
@@ -190,6 +196,7 @@ std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
 }
 
 void ConnectionDevice::Pump(std::optional<Clock::time_point> until) {
+  if (output_.WantsWrite() && !output_.FrameHeld()) LookAtHeld();
   bool writable = output_.WantsWrite() && !output_.FrameHeld() && Budget() > 0;
   until = NextWake(until);
   // A side that has ended is watched no more: its hang-up would wake every wait.
@@ -285,7 +292,7 @@ void ConnectionDevice::TakeData(std::string_view data) {
   if (data.empty()) return;
   // Only keys keep the call alive, and a NUL is none (the telnet layer drops its own).
   if (data.find_first_not_of('\0') != std::string_view::npos) lastTyped_ = Clock::now();
-  DecodeTyped(data, settings_.cells);
+  Decode(data);
 }
 
 void ConnectionDevice::CheckLimits() {
@@ -295,15 +302,36 @@ void ConnectionDevice::CheckLimits() {
 }
 
 // The screen as it stands is finished, the cursor goes below it, and one line says why
-// the call ends.
+// the call ends; where the board takes the caller back, the line stands long enough to
+// be read before the board's next screen.
 void ConnectionDevice::EndCall(CallLimit limit) {
   closed_ = true;
+  lastFrame_ = true;
   if (LargeEnough()) output_.DrawNewest();
   output_.Append(output_.GetPresenter().Leave(window_.rows) +
                  FarewellOf(limit, settings_.backToBoard) + "\r\n");
   Drain(FarewellGrace);
+  if (settings_.backToBoard) LetTheLineBeRead();
   Restore();
   throw CallLimitReached{limit};
+}
+
+// Waits while the caller reads the last line; what the caller types meanwhile is read
+// and dropped (it was meant for no screen of the door's), and a hang-up ends the wait.
+void ConnectionDevice::LetTheLineBeRead() {
+  Clock::time_point until = Clock::now() + FarewellReadable;
+  while (!inputEnded_ && !OutputGone() && Clock::now() < until) {
+    Watched in;
+    in.input = settings_.input;
+    try {
+      if (!WaitFor(in, until, "showing the last line").input) continue;
+    } catch (const std::system_error&) {
+      return;
+    }
+    char dropped[ReadSize];
+    long count = ReadSome(settings_.input, dropped, sizeof dropped);
+    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) inputEnded_ = true;
+  }
 }
 
 // A caller that has read nothing for the stall limit: what it has not begun to take is
@@ -323,18 +351,30 @@ void ConnectionDevice::HangUp() {
   throw ProgramInterrupted{HangUpSignal};
 }
 
-// What may go now: as much as the pace allows, and nothing while the caller has not
-// taken what was sent before (the kernel would hold frames older than the newest). No
-// new frame is made while the caller's client has not said it read the last one.
-std::size_t ConnectionDevice::Budget() {
+// Whether the caller has taken what was sent before: bytes it has not would reach it
+// long after newer frames were made (the kernel would hold frames older than the newest).
+void ConnectionDevice::LookAtHeld() {
   held_ = NotYetTaken(settings_.output) > 0;
+}
+
+// What may go now: as much as the pace allows, and nothing while the caller had not
+// taken what was sent before when last looked at. No new frame is made while the
+// caller's client has not said it read the last one.
+std::size_t ConnectionDevice::Budget() {
   return held_ ? 0 : PaceBudget();
 }
 
 // Behind a frame where the rule wants one.
 std::string ConnectionDevice::MarkBehind(std::size_t frameBytes) {
-  if (!marks_.MarkBehind(Clock::now(), frameBytes, TelnetLayer::MarkBytes)) return {};
+  if (lastFrame_ || !marks_.MarkBehind(Clock::now(), frameBytes, TelnetLayer::MarkBytes)) {
+    return {};
+  }
   return telnet_.RequestMark();
+}
+
+// The line's rate in bits a second, asked only where the line is paced (so positive).
+std::size_t ConnectionDevice::Baud() const {
+  return static_cast<std::size_t>(settings_.baud);
 }
 
 // What the line's pace allows now.
@@ -346,6 +386,7 @@ std::size_t ConnectionDevice::PaceBudget() {
 // gone is noted, not thrown: the keys that came before its end still count.
 void ConnectionDevice::Send() {
   if (hungUp_ || OutputGone() || !output_.WantsWrite()) return;
+  LookAtHeld();
   std::size_t budget = Budget();
   if (budget > 0) bucket_.Spend(output_.Send(budget));
 }
@@ -357,7 +398,7 @@ void ConnectionDevice::Send() {
 void ConnectionDevice::Drain(std::chrono::seconds grace) {
   Clock::time_point until = Clock::now() + grace;
   if (bucket_.Limited() && grace > 0s) {
-    until += std::chrono::seconds(output_.PendingBytes() * 10 / settings_.baud + 1);
+    until += std::chrono::seconds(output_.PendingBytes() * 10 / Baud() + 1);
   }
   if (std::size_t budget = PaceBudget(); budget > 0) bucket_.Spend(output_.Send(budget));
   while (output_.WantsWrite() && !output_.Lost() && Clock::now() < until) {

@@ -15,14 +15,14 @@
 
 #include "console/device.h"
 #include "console/program_end.h"
+#include "device/frame_marks.h"
+#include "device/frame_output.h"
+#include "device/stream_device.h"
+#include "device/terminal_caps.h"
 #include "door/telnet.h"
 #include "door/token_bucket.h"
 #include "door/urgent_inline.h"
 #include "platform/held_signals.h"
-#include "terminal/frame_marks.h"
-#include "terminal/frame_output.h"
-#include "terminal/terminal_caps.h"
-#include "terminal/waiting_device.h"
 
 namespace vrx {
 
@@ -37,12 +37,17 @@ struct ConnectionSettings {
   // The board takes the caller back once the door ends (false: the call ends with it,
   // as under a super-server); the limits' lines say which.
   bool backToBoard = false;
+  // The connection is the door's to end (a super-server's, or one the door made): once
+  // the record is written it is shut down in order, what the caller still sends read
+  // and dropped, so that its close resets nothing. A board's socket is left open for
+  // the board.
+  bool endsWithTheDoor = false;
 };
 
 // A window of this size is assumed until the caller reports its own.
 inline constexpr CallerWindowSize AssumedCallerWindow{80, 25};
 
-class ConnectionDevice : public WaitingDevice {
+class ConnectionDevice : public StreamDevice {
  public:
   // Takes over the descriptors (non-blocking while in use) and sends the telnet greeting.
   explicit ConnectionDevice(const ConnectionSettings& settings);
@@ -81,10 +86,13 @@ class ConnectionDevice : public WaitingDevice {
   FrameOutput& Frames() override { return output_; }
   int WindowColumns() const override { return window_.columns; }
   void SendNow() override { Send(); }
+  void LookAtHeld();
   std::size_t Budget();
   std::size_t PaceBudget();
+  std::size_t Baud() const;
   void Send();
   void Drain(std::chrono::seconds grace);
+  void LetTheLineBeRead();
   bool LargeEnough() const override;
   void Restore();
 
@@ -107,6 +115,7 @@ class ConnectionDevice : public WaitingDevice {
   bool inputEnded_ = false;  // the caller's side sends no more: end of input or a reset
   bool outputGone_ = false;  // the caller's side takes no more; what it sent is still read
   bool closed_ = false;
+  bool lastFrame_ = false;  // what goes now is the last: no timing mark is asked behind it
   UrgentDataInline urgent_;
   CallerWindowSize window_ = AssumedCallerWindow;
 };

@@ -1,7 +1,9 @@
 // The checks use only what the system says of the descriptor (its kind, the socket's
-// type, whether it listens and has a peer); nothing is read from it or written to it.
+// type, whether it listens and has a peer, the ways it is open); nothing is read from
+// it or written to it.
 #include "door/descriptor_check.h"
 
+#include "platform/descriptors.h"
 #include "platform/sockets.h"
 
 namespace vrx {
@@ -9,8 +11,16 @@ namespace vrx {
 namespace {
 
 const char* Wanted(DescriptorNeed need) {
-  return need == DescriptorNeed::ConnectedSocket ? "a connected socket"
-                                                 : "a terminal, a pipe or a connected socket";
+  switch (need) {
+    case DescriptorNeed::ConnectedSocket:
+      return "a connected socket";
+    case DescriptorNeed::SocketOrTerminal:
+      return "a connected socket or a terminal";
+    case DescriptorNeed::Open:
+    case DescriptorNeed::ByteStream:
+      break;
+  }
+  return "a terminal, a pipe or a connected socket";
 }
 
 // What is wrong with a socket, or nothing when it is a connected stream socket.
@@ -40,15 +50,16 @@ std::optional<std::string> SocketProblem(int fd) {
 // socket, and for a terminal or a pipe where a byte stream will do.
 std::optional<std::string> KindProblem(int fd, DescriptorKind kind, DescriptorNeed need) {
   bool byteStream = need == DescriptorNeed::ByteStream;
+  bool terminal = byteStream || need == DescriptorNeed::SocketOrTerminal;
   switch (kind) {
     case DescriptorKind::Socket:
       return SocketProblem(fd);
     case DescriptorKind::Pipe:
       return byteStream ? std::nullopt : std::optional<std::string>("is a pipe");
     case DescriptorKind::Terminal:
-      return byteStream ? std::nullopt : std::optional<std::string>("is a terminal");
+      return terminal ? std::nullopt : std::optional<std::string>("is a terminal");
     case DescriptorKind::CharacterDevice:
-      return "is a device that is not a terminal";  // /dev/null, /dev/zero
+      return "is a character device";  // /dev/null, /dev/zero: no terminal
     case DescriptorKind::RegularFile:
       return "is a regular file";
     case DescriptorKind::Directory:
@@ -62,6 +73,13 @@ std::optional<std::string> KindProblem(int fd, DescriptorKind kind, DescriptorNe
 
 }  // namespace
 
+HandleKind KindOfHandle(std::optional<int> fd) {
+  if (!fd) return HandleKind::Socket;
+  DescriptorKind kind = KindOfDescriptor(*fd);
+  bool stream = kind == DescriptorKind::Terminal || kind == DescriptorKind::Pipe;
+  return stream ? HandleKind::TerminalOrPipe : HandleKind::Socket;
+}
+
 std::optional<std::string> DescriptorProblem(int fd, DescriptorNeed need) {
   DescriptorKind kind = KindOfDescriptor(fd);
   if (kind == DescriptorKind::NotOpen) return "is not open";
@@ -70,6 +88,34 @@ std::optional<std::string> DescriptorProblem(int fd, DescriptorNeed need) {
   std::optional<std::string> problem = KindProblem(fd, kind, need);
   if (!problem) return std::nullopt;
   return *problem + ", not " + Wanted(need);
+}
+
+std::optional<std::string> EndProblem(int fd, ConnectionEnd end) {
+  DescriptorAccess access = AccessOfDescriptor(fd);
+  if (end == ConnectionEnd::Input && access == DescriptorAccess::Write) {
+    return "is open for writing only, and cannot be read";
+  }
+  if (end == ConnectionEnd::Output && access == DescriptorAccess::Read) {
+    return "is open for reading only, and cannot be written";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ConnectionProblem(int input, int output, DescriptorNeed need) {
+  struct End {
+    int fd;
+    ConnectionEnd end;
+    const char* name;  // where input and output are two descriptors
+  };
+  for (const End& end : {End{input, ConnectionEnd::Input, " (its input)"},
+                         End{output, ConnectionEnd::Output, " (its output)"}}) {
+    std::optional<std::string> problem = DescriptorProblem(end.fd, need);
+    if (!problem && need != DescriptorNeed::Open) problem = EndProblem(end.fd, end.end);
+    if (!problem) continue;
+    return std::string("the caller's connection, ") + DescriptorWord() + " " +
+           std::to_string(end.fd) + (input != output ? end.name : "") + ", " + *problem;
+  }
+  return std::nullopt;
 }
 
 }  // namespace vrx

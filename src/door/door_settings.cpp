@@ -14,10 +14,12 @@ std::optional<std::chrono::seconds> Limit(std::chrono::seconds limit) {
   return limit;
 }
 
-// --baud, even 0, over the drop file's rate.
+// --baud, even 0, over the drop file's rate; a rate below the slowest line is none the
+// board knows (it is not paced), as --baud refuses it.
 long Baud(const DoorOptions& options, const std::optional<DropFile>& drop) {
   if (options.baud) return *options.baud;
-  return drop ? drop->baud : 0;
+  if (!drop || drop->baud < SlowestPacedLine) return 0;
+  return drop->baud;
 }
 
 std::optional<std::chrono::seconds> IdleLimit(const DoorOptions& options) {
@@ -34,15 +36,61 @@ std::optional<std::chrono::seconds> TimeLimit(const DoorOptions& options,
   return own ? own : left;
 }
 
-// The descriptor the drop file names, or standard input and output; telnet only where
-// the drop file says so, or where there is none (--telnet). --stdio: standard input and
-// output as plain bytes, whatever the drop file says.
-void Connection(const DoorOptions& options, const std::optional<DropFile>& drop,
-                ConnectionSettings& settings) {
-  if (options.stdio) return void(settings.telnet = false);
-  if (!drop) return;  // --telnet: standard input and output, with telnet
-  if (drop->handle) settings.input = settings.output = *drop->handle;
-  settings.telnet = drop->commType == CommType::Telnet;
+// The caller on standard input and output as plain bytes.
+void OnStandardStreams(ServeCaller& caller) {
+  caller.connection.input = 0;
+  caller.connection.output = 1;
+  caller.connection.telnet = false;
+  caller.need = DescriptorNeed::ByteStream;
+}
+
+// Where the drop file puts the caller: on the descriptor it names, with telnet where its
+// comm type says so (a board whose socket carries plain bytes is read as comm type 1),
+// or on standard input and output as plain bytes: a negative handle, the older formats'
+// serial ports, the local console of comm type 0 (every Linux board that writes it runs
+// the door on a pty it bridges to the caller), and a comm type 2 handle that names a
+// terminal or a pipe.
+void FromTheDropFile(const DropFile& drop, HandleKind handle, ServeCaller& caller) {
+  bool onStreams = !drop.handle || drop.commType == CommType::Local ||
+                   (drop.commType == CommType::Telnet && handle == HandleKind::TerminalOrPipe);
+  if (onStreams) return OnStandardStreams(caller);
+  ConnectionSettings& settings = caller.connection;
+  settings.input = settings.output = *drop.handle;
+  settings.telnet = drop.commType == CommType::Telnet;
+  caller.need = settings.telnet ? DescriptorNeed::ConnectedSocket : DescriptorNeed::ByteStream;
+}
+
+// Where the command line puts the caller, over the drop file: --stdio's standard input
+// and output, a socket the board names (telnet, as a board's telnet socket in a
+// DOOR32.SYS), a port to connect to (plain bytes); with none of them and no drop file,
+// --telnet's standard input and output, a socket or a terminal. False where the command
+// line names no connection.
+bool FromTheCommandLine(const DoorOptions& options, const CallerLine& line, bool dropFile,
+                        ServeCaller& caller) {
+  ConnectionSettings& settings = caller.connection;
+  if (options.stdio) {
+    OnStandardStreams(caller);
+  } else if (line.connectTo) {
+    caller.connectTo = line.connectTo;
+    settings.telnet = false;
+    caller.need = DescriptorNeed::Open;
+  } else if (line.socket) {
+    settings.input = settings.output = *line.socket;
+    caller.need = DescriptorNeed::ConnectedSocket;
+  } else if (dropFile) {
+    return false;
+  }
+  return true;
+}
+
+// --telnet or --plain over the board's way. Telnet forced onto a plain byte stream
+// (standard input and output, a serial handle) needs what --telnet's own standard input
+// and output need: a socket or a terminal, never a pipe or a file.
+void ForcedTelnet(bool telnet, ServeCaller& caller) {
+  caller.connection.telnet = telnet;
+  if (telnet && caller.need == DescriptorNeed::ByteStream) {
+    caller.need = DescriptorNeed::SocketOrTerminal;
+  }
 }
 
 // A board started the door and takes the caller back after it: there is a drop file, a
@@ -53,27 +101,6 @@ bool BackToBoard(const DoorOptions& options, const std::optional<DropFile>& drop
   return options.stdio || drop.has_value() || line.socket || line.connectTo;
 }
 
-// Without a drop file: the socket the board names carries telnet, as a board's telnet
-// socket in a DOOR32.SYS does; the connection out carries plain bytes.
-void ConnectionOnTheLine(const CallerLine& line, ServeCaller& caller) {
-  ConnectionSettings& settings = caller.connection;
-  if (line.socket) {
-    settings.input = settings.output = *line.socket;
-    caller.need = DescriptorNeed::ConnectedSocket;
-  }
-  if (line.connectTo) {
-    caller.connectTo = line.connectTo;
-    settings.telnet = false;
-  }
-}
-
-// What the drop file's descriptors must be: a connected socket for telnet, any byte
-// stream for plain bytes, standard input and output included.
-DescriptorNeed NeedOf(const DropFile& drop) {
-  if (drop.commType == CommType::Telnet) return DescriptorNeed::ConnectedSocket;
-  return DescriptorNeed::ByteStream;
-}
-
 std::optional<int> Node(const CallerLine& line, const std::optional<DropFile>& drop) {
   if (line.node) return line.node;
   return drop ? drop->node : std::nullopt;
@@ -82,22 +109,20 @@ std::optional<int> Node(const CallerLine& line, const std::optional<DropFile>& d
 }  // namespace
 
 DoorSettings DecideDoorSettings(const DoorOptions& options, const std::optional<DropFile>& drop,
-                                const CallerLine& line) {
-  if (drop && drop->commType == CommType::Local && !options.stdio) {
+                                const CallerLine& line, HandleKind handle) {
+  bool namedOnTheLine = options.stdio || line.socket || line.connectTo;
+  if (drop && drop->commType == CommType::Local && options.local && !namedOnTheLine) {
     return RunLocally{options.charset.value_or(CellEncoding::Utf8)};
   }
   ServeCaller caller;
   ConnectionSettings& settings = caller.connection;
-  Connection(options, drop, settings);
-  if (options.stdio) {
-    caller.need = DescriptorNeed::ByteStream;
-  } else if (drop) {
-    caller.need = NeedOf(*drop);
-  } else {
-    ConnectionOnTheLine(line, caller);
+  if (!FromTheCommandLine(options, line, drop.has_value(), caller)) {
+    FromTheDropFile(*drop, handle, caller);
   }
+  if (options.telnet) ForcedTelnet(*options.telnet, caller);
   caller.node = Node(line, drop);
   settings.backToBoard = BackToBoard(options, drop, line);
+  settings.endsWithTheDoor = !settings.backToBoard || line.connectTo.has_value();
   settings.cells = options.charset.value_or(CellEncoding::Cp437);
   settings.baud = Baud(options, drop);
   settings.idleLimit = IdleLimit(options);

@@ -7,11 +7,11 @@
 #include <optional>
 #include <variant>
 
+#include "device/terminal_caps.h"
 #include "door/connect_out.h"
 #include "door/connection_device.h"
 #include "door/descriptor_check.h"
 #include "door/drop_file.h"
-#include "terminal/terminal_caps.h"
 
 namespace vrx {
 
@@ -25,7 +25,17 @@ struct DoorOptions {
   // --stdio: the caller is on standard input and output as plain bytes, whatever the drop
   // file names (a board that does telnet or SSH itself and passes the bytes on).
   bool stdio = false;
+  // --local: a drop file that says the caller sits at the board's own console (comm type
+  // 0, COM0) means the local terminal. Without it such a file is a caller on standard
+  // input and output, which is where every Linux board that writes it puts the caller.
+  bool local = false;
+  // --telnet or --plain beside a board's connection: whether it carries telnet, over
+  // what the board's own way is (a board the program does not know).
+  std::optional<bool> telnet{};
 };
+
+// The slowest line paced; a rate below it is no rate the door can pace (0: not paced).
+inline constexpr long SlowestPacedLine = 300;
 
 // Where the command line says the caller is, where no drop file says it: a socket the
 // board hands over by its number (Magicka appends it to the door's command line), or a
@@ -52,17 +62,19 @@ struct ServeCaller {
   bool ansi = true;  // false: the caller's terminal cannot show these screens
   // The connection is made by connecting here; its descriptors are then its socket.
   std::optional<Endpoint> connectTo;
-  // What the descriptors must be: only open where no board named them (--telnet's
-  // standard input and output, the socket --connect makes).
-  DescriptorNeed need = DescriptorNeed::Open;
+  // What the descriptors must be: for --telnet's standard input and output (or telnet
+  // forced onto a board's plain stream) a socket or a terminal; the socket --connect
+  // makes only open, being the program's own.
+  DescriptorNeed need = DescriptorNeed::SocketOrTerminal;
   std::optional<int> node;  // the board's node the caller is on, where known
 };
 
 using DoorSettings = std::variant<RunLocally, ServeCaller>;
 
-// The settings for --telnet, --stdio, --socket or --connect (no drop file) or --door (the
-// drop file read), with --stdio or without.
+// The settings for --telnet, --stdio, --socket or --connect (with the drop file or
+// without) or --door (the drop file read).
 DoorSettings DecideDoorSettings(const DoorOptions& options, const std::optional<DropFile>& drop,
-                                const CallerLine& line = {});
+                                const CallerLine& line = {},
+                                HandleKind handle = HandleKind::Socket);
 
 }  // namespace vrx

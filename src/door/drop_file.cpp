@@ -1,15 +1,21 @@
 // The four drop file layouts, each as a table of the lines the program reads, and the
-// safe open of the file. Lines end in CR LF or LF; blanks around a value are ignored;
-// numbers must be whole (CHAIN.TXT's seconds may have a fraction) and in range. Lines a
-// format has that the program does not need are not looked at.
+// safe open of the file. Lines end in CR LF or LF (CR alone in a file that has no LF);
+// blanks around a value are ignored; numbers must be whole (CHAIN.TXT's seconds may have
+// a fraction) and in range; where a board writes a word in place of a number (an
+// emulation's name) the word is read. Lines a format has that the program does not need
+// are not looked at.
 #include "door/drop_file.h"
 
 #include "platform/safe_open.h"
+#include "platform/system_family.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,10 +23,13 @@ namespace vrx {
 
 namespace {
 
+// A file with no LF at all but CRs has CR line ends (an old Mac's, or a board's that
+// writes the DOS line end without its LF); elsewhere a CR before the LF is a blank.
 std::vector<std::string_view> Lines(std::string_view text) {
+  char lineEnd = text.find('\n') == std::string_view::npos ? '\r' : '\n';
   std::vector<std::string_view> lines;
   while (!text.empty()) {
-    std::size_t end = text.find('\n');
+    std::size_t end = text.find(lineEnd);
     std::string_view line = text.substr(0, end);
     lines.push_back(line);
     if (end == std::string_view::npos) break;
@@ -69,6 +78,37 @@ std::optional<long long> PortNumber(std::string_view value) {
   return WholeNumber(value);
 }
 
+// The caller's time from a count of `unit`s left. None is no limit the board gives:
+// ViSiON/3 writes 0 for a caller it does not limit, and Synchronet when less than a minute
+// is left (the door's own limits hold all the same). A negative count is none left:
+// Maximus writes -1 once the caller's time is past.
+std::optional<std::chrono::seconds> Left(long long count, std::chrono::seconds unit) {
+  if (count == 0) return std::nullopt;
+  return std::max(0LL, count) * unit;
+}
+
+constexpr std::chrono::seconds Minute{60};
+constexpr std::chrono::seconds Second{1};
+
+// An emulation a board names with a word, and whether a terminal that has it reads ANSI.
+// Avatar, RIP and the rest are read by terminals that also read ANSI.
+struct EmulationWord {
+  std::string_view word;
+  bool ansi;
+};
+
+// clang-format off
+// DOOR32.SYS line 10 where a board writes a word (Maximus: ANSI or ASCII).
+constexpr EmulationWord Door32Emulations[] = {
+  {"ASCII",  false},
+  {"TTY",    false},
+  {"ANSI",   true},
+  {"AVATAR", true},
+  {"AVT",    true},
+  {"RIP",    true},
+};
+// clang-format on
+
 constexpr long long MaxBaud = 100'000'000;
 constexpr long long MaxMinutes = 100'000'000;
 constexpr long long MaxPort = 255;
@@ -84,7 +124,7 @@ class Reader {
 
   std::string_view Line(int number) const {
     if (!Has(number)) Fail(number, "is missing");
-    return Trimmed(lines_[number - 1]);
+    return Trimmed(lines_[static_cast<std::size_t>(number - 1)]);  // lines count from 1
   }
 
   long long Number(int number, long long low, long long high) const {
@@ -105,13 +145,21 @@ class Reader {
     return InRange(number, *port, 0, MaxPort);
   }
 
+  // The count of minutes (or of seconds, sixty times as many) left, which may be negative.
+  long long TimeLeft(int number, long long per = 1) const {
+    return Number(number, -MaxMinutes * per, MaxMinutes * per);
+  }
+
+  // A line's rate in bits a second, 0 … MaxBaud, which a long holds on every system.
+  long Baud(int number) const { return static_cast<long>(Number(number, 0, MaxBaud)); }
+
   // A rate that may have the line's settings after it: "2400 BAUD,N,8,1".
-  long long Rate(int number) const {
+  long Rate(int number) const {
     std::string_view value = Line(number);
     std::size_t end = value.find_first_of(" ,");
     std::optional<long long> rate = WholeNumber(value.substr(0, end));
     if (!rate) Fail(number, "is not a rate");
-    return InRange(number, *rate, 0, MaxBaud);
+    return static_cast<long>(InRange(number, *rate, 0, MaxBaud));
   }
 
   // A count of seconds that may have a fraction, which is dropped: "3600.00".
@@ -130,6 +178,20 @@ class Reader {
   }
 
   std::string Text(int number) const { return std::string(Line(number)); }
+
+  // Whether the caller's terminal reads ANSI, from a number (0 plain text, any other an
+  // emulation that reads ANSI) or a word from `words`, in any case.
+  bool Emulation(int number, std::span<const EmulationWord> words) const {
+    std::string_view value = Line(number);
+    if (std::optional<long long> code = WholeNumber(value)) {
+      return InRange(number, *code, 0, 255) != 0;
+    }
+    std::string upper = Uppered(value);
+    for (const EmulationWord& word : words) {
+      if (upper == word.word) return word.ansi;
+    }
+    Fail(number, "is not an emulation");
+  }
 
   [[noreturn]] void Fail(int number, const char* what) const {
     throw DropFileError(format_ + " line " + std::to_string(number) + " " + what);
@@ -154,7 +216,7 @@ enum Door32Line {
   Door32RealName = 6,    // the caller's real name
   Door32Alias = 7,       // the caller's handle
   Door32Minutes = 9,     // time left in minutes; in seconds from WWIV
-  Door32Emulation = 10,  // 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics
+  Door32Emulation = 10,  // 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics; or a word
   Door32Node = 11,       // left out by some boards
 };
 
@@ -197,6 +259,24 @@ void SetSerialPort(DropFile& drop, long long port) {
   drop.comPort = static_cast<int>(port);
 }
 
+// DOOR32.SYS line 9: minutes, but seconds (sixty times its minutes) from WWIV since
+// 2014, which names itself "WWIV 5.0.0" and on (5.9.0 today) on line 4 since the end of
+// 2015: read as minutes, its
+// callers would get sixty times their time. Before that it wrote "WWIV v5.00", with
+// minutes until September 2014 and seconds for the year after: there a count that is
+// not a multiple of 60 can only be minutes, and one that is counts as minutes too
+// unless as minutes it would be more than a day (WWIV writes at least an hour's seconds
+// at the sysop's console), so that a doubt gives the caller more time, never less.
+std::optional<std::chrono::seconds> Door32TimeLeft(const Reader& reader, std::string_view board) {
+  constexpr long long Day = 24 * 60;
+  bool wwiv = board.starts_with("WWIV ");
+  bool versioned = wwiv && board.size() > 5 && board[5] >= '0' && board[5] <= '9';
+  long long count = reader.TimeLeft(Door32Minutes, 60);
+  bool seconds = versioned || (wwiv && count % 60 == 0 && count >= Day);
+  if (seconds) return Left(count, Second);
+  return Left(reader.TimeLeft(Door32Minutes), Minute);
+}
+
 DropFile ReadDoor32(std::string_view text) {
   Reader reader(text, "DOOR32.SYS");
   DropFile drop;
@@ -211,18 +291,19 @@ DropFile ReadDoor32(std::string_view text) {
       drop.commType = CommType::Serial;  // the board has done the telnet part
     }
   }
-  drop.baud = reader.Number(Door32Baud, 0, MaxBaud);
+  drop.baud = reader.Baud(Door32Baud);
   drop.realName = reader.Text(Door32RealName);
   drop.alias = reader.Text(Door32Alias);
-  // WWIV writes its time left in seconds (sixty times its minutes) where every other
-  // board writes minutes: read as minutes, its callers would get sixty times their time.
-  if (reader.Text(Door32Board).starts_with("WWIV ")) {
-    drop.timeLeft = std::chrono::seconds(reader.Number(Door32Minutes, 0, MaxMinutes * 60));
-  } else {
-    drop.timeLeft = std::chrono::minutes(reader.Number(Door32Minutes, 0, MaxMinutes));
+  std::string board = reader.Text(Door32Board);
+  // Synchronet hands a door the board's end of a loopback pair of its own (its
+  // "passthru"), having taken telnet out of the caller's bytes and escaping the door's:
+  // its comm type 2 socket carries plain bytes, as comm type 1's does. On Linux and on
+  // Windows alike ("Synchronet BBS for Linux  Version 3.22a").
+  if (drop.commType == CommType::Telnet && board.starts_with("Synchronet ")) {
+    drop.commType = CommType::Serial;
   }
-  // Avatar, RIP and the rest are read by terminals that also read ANSI.
-  drop.ansi = reader.Number(Door32Emulation, 0, 255) != 0;
+  drop.timeLeft = Door32TimeLeft(reader, board);
+  drop.ansi = reader.Emulation(Door32Emulation, Door32Emulations);
   if (auto node = reader.OptionalNumber(Door32Node, 0, MaxNode)) drop.node = *node;
   return drop;
 }
@@ -232,10 +313,10 @@ DropFile ReadDoorSys(std::string_view text) {
   DropFile drop;
   drop.format = DropFileFormat::DoorSys;
   SetSerialPort(drop, reader.Port(DoorSysPort));
-  drop.baud = reader.Number(DoorSysBaud, 0, MaxBaud);
+  drop.baud = reader.Baud(DoorSysBaud);
   drop.node = static_cast<int>(reader.Number(DoorSysNode, 0, MaxNode));
   drop.realName = reader.Text(DoorSysName);
-  drop.timeLeft = std::chrono::minutes(reader.Number(DoorSysMinutes, 0, MaxMinutes));
+  drop.timeLeft = Left(reader.TimeLeft(DoorSysMinutes), Minute);
   std::string_view graphics = reader.Line(DoorSysGraphics);
   if (graphics != "GR" && graphics != "NG" && graphics != "7E") {
     reader.Fail(DoorSysGraphics, "is not GR, NG or 7E");
@@ -246,18 +327,30 @@ DropFile ReadDoorSys(std::string_view text) {
   return drop;
 }
 
+// The node a DORINFOx.DEF's name gives: x from 2 to 9. Most boards (Maximus, Magicka,
+// Mystic, WWIV, Envy, ViSiON/3) write DORINFO1.DEF on every node, and what 0 and the
+// letters stand for differs from board to board (Synchronet's A is node 10, ENiGMA½'s
+// node 11): those give none.
+std::optional<int> DorInfoNode(std::string_view upperName) {
+  char node = upperName.size() > 7 ? upperName[7] : '0';
+  if (node < '2' || node > '9') return std::nullopt;
+  return node - '0';
+}
+
 DropFile ReadDorInfo(std::string_view text, std::string name) {
-  Reader reader(text, std::move(name));
   DropFile drop;
+  drop.node = DorInfoNode(name);
+  Reader reader(text, std::move(name));
   drop.format = DropFileFormat::DorInfo;
   SetSerialPort(drop, reader.Port(DorInfoPort));
   drop.baud = reader.Rate(DorInfoBaud);
   drop.alias = reader.Text(DorInfoFirstName);
+  // ENiGMA½ writes the one name on both lines: it is a name, not a name twice.
   std::string_view last = reader.Line(DorInfoLastName);
-  if (!last.empty()) drop.alias += " " + std::string(last);
+  if (!last.empty() && last != drop.alias) drop.alias += " " + std::string(last);
   drop.realName = drop.alias;
   drop.ansi = reader.Number(DorInfoGraphics, 0, 255) != 0;
-  drop.timeLeft = std::chrono::minutes(reader.Number(DorInfoMinutes, 0, MaxMinutes));
+  drop.timeLeft = Left(reader.TimeLeft(DorInfoMinutes), Minute);
   return drop;
 }
 
@@ -269,9 +362,9 @@ DropFile ReadChainTxt(std::string_view text) {
   drop.realName = reader.Text(ChainRealName);
   drop.ansi = reader.Number(ChainAnsi, 0, 1) != 0;
   bool remote = reader.Number(ChainRemote, 0, 1) != 0;
-  drop.timeLeft = std::chrono::seconds(reader.Seconds(ChainSeconds, MaxMinutes * 60));
+  drop.timeLeft = Left(reader.Seconds(ChainSeconds, MaxMinutes * 60), Second);
   std::string_view baud = reader.Line(ChainBaud);
-  drop.baud = Uppered(baud) == "KB" ? 0 : reader.Number(ChainBaud, 0, MaxBaud);
+  drop.baud = Uppered(baud) == "KB" ? 0 : reader.Baud(ChainBaud);
   long long port = reader.Number(ChainPort, 0, MaxPort);
   // The port is written for a local caller too: line 15 says whether there is a line.
   if (remote) {
@@ -283,11 +376,8 @@ DropFile ReadChainTxt(std::string_view text) {
 
 // Windows' paths part folders by a backslash too, and may start with a drive.
 std::string_view BaseName(std::string_view name) {
-#if defined(_WIN32)
-  std::size_t slash = name.find_last_of("/\\:");
-#else
-  std::size_t slash = name.rfind('/');
-#endif
+  constexpr const char* Separators = ThisSystem == SystemFamily::Windows ? "/\\:" : "/";
+  std::size_t slash = name.find_last_of(Separators);
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
@@ -338,7 +428,8 @@ DropFile ReadDropFile(std::string_view name, std::string_view text) {
     case DropFileFormat::DoorSys:
       return ReadDoorSys(text);
     case DropFileFormat::DorInfo:
-      // Errors name the file as the board named it: DORINFO3.DEF for node 3.
+      // Errors name the file as the board named it: DORINFO3.DEF for node 3. A file of
+      // another name says nothing of the node, as DORINFO1.DEF does not.
       return ReadDorInfo(text, named ? Uppered(BaseName(name)) : "DORINFO1.DEF");
     case DropFileFormat::ChainTxt:
       return ReadChainTxt(text);
@@ -348,41 +439,55 @@ DropFile ReadDropFile(std::string_view name, std::string_view text) {
 
 namespace {
 
-const char* KindName(FileKind kind) {
-  switch (kind) {
-    case FileKind::Fifo:
-      return "a FIFO";
-    case FileKind::CharacterDevice:
-      return "a character device";
-    case FileKind::BlockDevice:
-      return "a block device";
-    case FileKind::Directory:
-      return "a directory";
-    case FileKind::Socket:
-      return "a socket";
-    case FileKind::Regular:
-    case FileKind::Other:
-      break;
+// Where the name is not there: the one file of the folder whose name is the same in
+// another case (a board that writes Dorinfo1.Def or door32.sys where the sysop typed the
+// name in capitals, on a file system that tells cases apart); none when no file is, and
+// an error naming them when more than one is.
+std::optional<std::string> InAnotherCase(const std::string& path) {
+  std::string_view base = BaseName(path);
+  std::string folder = path.substr(0, path.size() - base.size());
+  std::string wanted = Uppered(base);
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
+  std::vector<std::string> found;
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    std::string name = entries->path().filename().string();
+    if (Uppered(name) == wanted && name != base) found.push_back(name);
   }
-  return "not a file";
+  if (found.empty()) return std::nullopt;
+  if (found.size() > 1) {
+    std::sort(found.begin(), found.end());
+    std::string names;
+    for (const std::string& name : found) names += (names.empty() ? "" : " and ") + name;
+    throw DropFileError(path + ": no such file, and " + names +
+                        " match it in another case; name one of them");
+  }
+  return folder + found.front();
 }
 
 }  // namespace
 
 DropFile LoadDropFile(const std::string& path) {
+  std::string file = path;  // the name in another case, where only that is there
   // A FIFO or a device opened plainly may wait for ever (for a writer, for a carrier);
   // opened without waiting, it is seen for what it is and refused.
-  RegularFileRead read = ReadRegularFile(path, DropFileLimit);
+  RegularFileRead read = ReadRegularFile(file, DropFileLimit);
+  if (read.error == ENOENT) {
+    if (std::optional<std::string> other = InAnotherCase(file)) {
+      file = *other;
+      read = ReadRegularFile(file, DropFileLimit);
+    }
+  }
   if (read.kind != FileKind::Regular) {
-    throw DropFileError(path + ": is " + KindName(read.kind) +
+    throw DropFileError(file + ": is " + FileKindName(read.kind) +
                         ", not a drop file (a regular file)");
   }
-  if (read.error != 0) throw DropFileError(path + ": " + std::strerror(read.error));
+  if (read.error != 0) throw DropFileError(file + ": " + std::strerror(read.error));
   const std::string& text = read.text;  // too large: said so below, unread
   try {
-    return ReadDropFile(path, text);
+    return ReadDropFile(file, text);
   } catch (const DropFileError& error) {
-    throw DropFileError(path + ": " + error.what());
+    throw DropFileError(file + ": " + error.what());
   }
 }
 

@@ -36,8 +36,10 @@ struct DropFile {
   // That is how a board hands over the line of the older formats, which name a serial
   // port instead, and what a DOOR32.SYS with a negative handle means: Synchronet and
   // ENiGMA write -1 when they bridge the caller to the door's standard input and output
-  // and do the telnet part themselves, so comm type 2 with -1 is Serial here. Telnet
-  // always has a descriptor; Local never has one.
+  // and do the telnet part themselves, so comm type 2 with -1 is Serial here. A board
+  // whose socket carries plain bytes (Synchronet's, told by line 4) is Serial with its
+  // descriptor. Telnet always has a descriptor; Local never has one (line 2 is not read:
+  // Linux boards write the caller's socket there while the door is on a pty).
   std::optional<int> handle{};
   // The serial port the older formats name (COM1 is 1), when not local. For the record
   // only: the line itself comes on standard input and output.
@@ -50,12 +52,10 @@ struct DropFile {
   // board wrote them (CP437 on most boards), without the blanks around them.
   std::string alias{};
   std::string realName{};
-  // The board's node the caller is on (DOOR32.SYS line 11, DOOR.SYS line 4); none where
-  // the file does not say (DORINFOx.DEF and CHAIN.TXT, a DOOR32.SYS of ten lines).
+  // The board's node the caller is on (DOOR32.SYS line 11, DOOR.SYS line 4, the 3 of
+  // DORINFO3.DEF); none where the file does not say (CHAIN.TXT, a DOOR32.SYS of ten
+  // lines, a DORINFOx.DEF not named so).
   std::optional<int> node{};
-
-  // The caller is on standard input and output, not at the local terminal.
-  bool StandardIo() const { return commType != CommType::Local && !handle; }
 };
 
 struct DropFileError : std::runtime_error {

@@ -16,32 +16,37 @@ namespace vrx {
 
 namespace {
 
-[[noreturn]] void RunStages(Console& console, Outcome& outcome, const ApplicationFolder& folder) {
+// A site's application: its own form and question after the personal one. N ends the
+// program without the credits.
+void SiteStages(Console& console, Outcome& outcome, const ApplicationFolder& folder) {
+  SiteForm(console, outcome.record);
+  if (ConfirmSave(console, SaveVariant::Site) == SaveAnswer::No) {
+    return console.EndProgram(Ending::SiteDeclined);
+  }
+  outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice, folder);
+  CreditsScreen(console);
+}
+
+// Every path ends the program: the credits, an Esc at the menu, N at the site's
+// question. Each says so where it branches, with a return.
+void RunStages(Console& console, Outcome& outcome, const ApplicationFolder& folder) {
   TitleReveal(console);
   outcome.choice = MainMenu(console);
 
   console.SetColor(LightGrey, Black);
-  if (outcome.choice == MenuChoice::Quit) CreditsScreen(console);
+  if (outcome.choice == MenuChoice::Quit) return CreditsScreen(console);
   if (outcome.choice != MenuChoice::Courier && outcome.choice != MenuChoice::Site &&
       outcome.choice != MenuChoice::Member) {
-    console.EndProgram(Ending::MenuEscape);
+    return console.EndProgram(Ending::MenuEscape);
   }
 
   ShowInfoScreen(console);
   FillPersonalForm(console, outcome.record);
+  if (outcome.choice == MenuChoice::Site) return SiteStages(console, outcome, folder);
 
-  if (outcome.choice != MenuChoice::Site) {
-    if (ConfirmSave(console, SaveVariant::Personal) == SaveAnswer::Yes) {
-      outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice, folder);
-    }
-    CreditsScreen(console);
+  if (ConfirmSave(console, SaveVariant::Personal) == SaveAnswer::Yes) {
+    outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice, folder);
   }
-
-  SiteForm(console, outcome.record);
-  if (ConfirmSave(console, SaveVariant::Site) == SaveAnswer::No) {
-    console.EndProgram(Ending::SiteDeclined);
-  }
-  outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice, folder);
   CreditsScreen(console);
 }
 

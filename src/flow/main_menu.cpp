@@ -26,7 +26,7 @@ constexpr std::string_view MenuIndent = "     ";
 constexpr int MenuTextColumn = MenuColumn + static_cast<int>(MenuIndent.size());
 
 std::string_view MenuText(int item) {
-  return MenuTexts[item - 1].View();
+  return MenuTexts[static_cast<std::size_t>(item - 1)].View();  // items count from 1
 }
 int MenuRow(int item) {
   return MenuTopRow + item;

@@ -24,7 +24,7 @@ constexpr int SubtitleColumn = 34;
 
 // The first letter stays lower case until it turns white.
 char TitleCharacter(int index, int colour) {
-  char c = Title[index - 1];
+  char c = Title[static_cast<std::size_t>(index - 1)];  // from 1
   if (index == 1 && colour != White) return static_cast<char>(c - 'A' + 'a');
   return c;
 }

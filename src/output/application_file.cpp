@@ -1,10 +1,14 @@
-// The two layouts of the application file, line by line, and its name. Answers are
-// written as the CP437 bytes the editors returned; the name is shown to the file
-// system in UTF-8, as every other text that leaves the program.
+// The two layouts of the application file, line by line, its names, and the folder's
+// bound. Answers are written as the CP437 bytes the editors returned; the name is shown
+// to the file system in UTF-8, as every other text that leaves the program.
 #include "output/application_file.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "console/cp437.h"
 #include "output/safe_save.h"
@@ -149,57 +153,166 @@ std::string ApplicationText(const ApplicationRecord& record, MenuChoice choice) 
                               std::to_string(static_cast<int>(choice)));
 }
 
-// The numbered names: two digits where the stem had its dot, so that XX-VRX is kept,
-// the name stays 8.3 and the names sort in the order they are taken.
-constexpr int LastNumber = 99;
+// The counter's digits, in the order it counts: a listing sorts its names so too.
+constexpr std::string_view Digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::size_t Base = Digits.size();
+
+// After "XX-", five characters: "VRX" and a counter of two, then of three, four and
+// five, each taking the place of one more letter of "VRX" from its end.
+constexpr std::string_view Tag = "VRX";
+constexpr std::size_t Tail = 5;
+
+constexpr std::size_t Power(std::size_t width) {
+  std::size_t power = 1;
+  for (std::size_t i = 0; i < width; ++i) power *= Base;
+  return power;
+}
+
+constexpr std::size_t DigitOf(char c) {
+  return Digits.find(c);
+}
+
+// One run of the counter: its width, and the values it passes over (a first digit that
+// is the letter of "VRX" it has taken the place of gives a name an earlier run gave).
+struct CounterRun {
+  std::size_t width;
+  std::size_t first;     // the first value (2 for the first run: 02 is the second file)
+  std::size_t skipFrom;  // the values passed over: skipFrom to skipFrom + skipCount - 1
+  std::size_t skipCount;
+  constexpr std::size_t Size() const { return Power(width) - first - skipCount; }
+  constexpr std::size_t Value(std::size_t index) const {
+    std::size_t value = first + index;
+    return value < skipFrom ? value : value + skipCount;
+  }
+};
+
+constexpr CounterRun RunOfWidth(std::size_t width) {
+  if (width == Tail - Tag.size()) return {width, 2, Power(width), 0};
+  std::size_t letter = DigitOf(Tag[Tail - width]);
+  return {width, 0, letter * Power(width - 1), Power(width - 1)};
+}
+
+constexpr std::array<CounterRun, 4> Runs = {RunOfWidth(2), RunOfWidth(3), RunOfWidth(4),
+                                            RunOfWidth(5)};
+
+consteval std::size_t NameCount() {
+  std::size_t count = 1;
+  for (const CounterRun& run : Runs) count += run.Size();
+  return count;
+}
+
+// The name with the counter's value in `width` digits after the part of "VRX" it leaves.
+std::string CountedName(const std::string& stem, const CounterRun& run, std::size_t value) {
+  std::string counter(run.width, '0');
+  for (std::size_t i = run.width; i-- > 0; value /= Base) counter[i] = Digits[value % Base];
+  return stem + std::string(Tag.substr(0, Tail - run.width)) + counter + ".APP";
+}
+
+std::string NameAt(const std::string& stem, std::size_t index) {
+  if (index == 0) return stem + std::string(Tag) + ".APP";
+  --index;
+  for (const CounterRun& run : Runs) {
+    if (index < run.Size()) return CountedName(stem, run, run.Value(index));
+    index -= run.Size();
+  }
+  throw std::out_of_range("no application file name " + std::to_string(index));
+}
+
+// The folder of the save: the one held since it was chosen, or else opened now.
+std::shared_ptr<const HeldFolder> HeldOrOpened(const ApplicationFolder& folder) {
+  if (folder.held) return folder.held;
+  return std::make_shared<const HeldFolder>(folder.directory);
+}
+
+// The file is saved by then, in the held folder, wherever that is now.
+std::string FullPathOf(const HeldFolder& folder, const std::string& name) {
+  return JoinedPath(folder.PathNow(), name);
+}
+
+bool IsApplicationName(std::string_view name) {
+  constexpr std::string_view Extension = ".APP";
+  if (name.size() < Extension.size()) return false;
+  std::string_view end = name.substr(name.size() - Extension.size());
+  for (std::size_t i = 0; i < Extension.size(); ++i) {
+    char c = end[i] >= 'a' && end[i] <= 'z' ? static_cast<char>(end[i] - 'a' + 'A') : end[i];
+    if (c != Extension[i]) return false;
+  }
+  return true;
+}
+
+// Why the folder may take no more of a door's files, or "".
+std::string BoundProblem(const HeldFolder& folder, const FolderBound& bound) {
+  std::optional<std::size_t> held = ApplicationsIn(folder);
+  if (!held) {
+    return "cannot count the applications in " + folder.Path() + ": " +
+           std::generic_category().message(errno);
+  }
+  if (*held >= bound.maxApplications) {
+    return "cannot save applications in " + folder.Path() + ": it holds " + std::to_string(*held) +
+           " application files, the most --max-apps allows";
+  }
+  std::optional<std::uint64_t> free = FreeBytes(folder);
+  if (bound.keepFree > 0 && free && *free < bound.keepFree) {
+    return "cannot save applications in " + folder.Path() + ": " + std::to_string(*free) +
+           " bytes free, less than --keep-free " + std::to_string(bound.keepFree);
+  }
+  return {};
+}
 
 }  // namespace
 
 // A separator of any of the systems these files travel between would make the names
 // name another place: refused.
-std::vector<std::string> ApplicationFileNames(const std::string& abbreviation) {
-  std::string stem = Cp437ToUtf8(abbreviation) + "-VRX";
+NameSpace ApplicationFileNames(const std::string& abbreviation) {
+  std::string stem = Cp437ToUtf8(abbreviation) + "-";
   if (abbreviation.find_first_of("/\\:") != std::string::npos) {
-    throw SaveError(stem + ".APP", std::make_error_code(std::errc::invalid_argument),
+    throw SaveError(stem + "VRX.APP", std::make_error_code(std::errc::invalid_argument),
                     R"(a file name cannot hold "/", "\" or ":")");
   }
-  std::vector<std::string> names = {stem + ".APP"};
-  for (int number = 2; number <= LastNumber; ++number) {
-    names.push_back(stem + static_cast<char>('0' + number / 10) +
-                    static_cast<char>('0' + number % 10) + ".APP");
-  }
-  return names;
+  return {NameCount(), [stem](std::size_t index) { return NameAt(stem, index); }};
+}
+
+std::optional<std::size_t> ApplicationsIn(const HeldFolder& folder) {
+  std::vector<std::string> names;
+  if (SystemFileOperations().listNames(folder, names) < 0) return std::nullopt;
+  return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), IsApplicationName));
 }
 
 ApplicationFolder LocalFolder(const std::string& directory, Permissions permissions) {
-  return {directory, OlderFile::Replaced, permissions};
+  return {directory,
+          OlderFile::Replaced,
+          permissions,
+          std::make_shared<const HeldFolder>(directory),
+          {}};
 }
 
-ApplicationFolder CallerFolder(const std::string& directory, Permissions permissions) {
-  return {directory, OlderFile::Kept, permissions.value_or(CallerFilePermissions)};
+ApplicationFolder CallerFolder(const std::string& directory, Permissions permissions,
+                               FolderBound bound) {
+  return {directory, OlderFile::Kept, permissions.value_or(CallerFilePermissions),
+          std::make_shared<const HeldFolder>(directory), bound};
 }
 
 std::string WriteApplicationFile(const ApplicationRecord& record, MenuChoice choice,
                                  const ApplicationFolder& folder) {
-  std::vector<std::string> names = ApplicationFileNames(record.Abbreviation);
+  NameSpace names = ApplicationFileNames(record.Abbreviation);
   std::string content = ApplicationText(record, choice);
-  std::string name = names.front();
+  std::shared_ptr<const HeldFolder> held = HeldOrOpened(folder);
+  std::string name = names.name(0);
   if (folder.olderFile == OlderFile::Kept) {
-    name = SaveFileUnderFreeName(folder.directory, names, content, SystemFileOperations(),
-                                 folder.permissions);
+    name = SaveFileUnderFreeName(*held, names, content, SystemFileOperations(), folder.permissions);
   } else {
-    SaveFileSafely(folder.directory, name, content, SystemFileOperations(), folder.permissions);
+    SaveFileSafely(*held, name, content, SystemFileOperations(), folder.permissions);
   }
-  // The file is saved by then: a directory that cannot be resolved any more is no
-  // reason to call the save failed, so its name is then given as it stands.
-  return FullPathIn(folder.directory, name);
+  return FullPathOf(*held, name);
 }
 
 std::string ApplicationFolderProblem(const ApplicationFolder& folder) {
-  std::string refusal = DirectoryRefusal(folder.directory, folder.olderFile, folder.permissions,
-                                         SystemFileOperations());
-  if (refusal.empty()) return {};
-  return "cannot save applications in " + refusal;
+  std::shared_ptr<const HeldFolder> held = HeldOrOpened(folder);
+  std::string refusal =
+      DirectoryRefusal(*held, folder.olderFile, folder.permissions, SystemFileOperations());
+  if (!refusal.empty()) return "cannot save applications in " + refusal;
+  if (folder.olderFile == OlderFile::Kept) return BoundProblem(*held, folder.bound);
+  return {};
 }
 
 }  // namespace vrx

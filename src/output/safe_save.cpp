@@ -4,12 +4,15 @@
 // and rename. Where an older file
 // is kept, linkat (or link of the named temporary file) tries each name in turn and
 // never replaces one. A named temporary file is removed on every way out but the
-// successful rename, an exception and a dying signal included.
+// successful rename, an exception and a dying signal included. Every call is made
+// relative to the held folder.
 #include "output/safe_save.h"
 
 #include <cerrno>
 #include <random>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/crash_cleanup.h"
 #include "platform/held_signals.h"
@@ -37,8 +40,8 @@ std::string TemporaryFileName(std::mt19937& random) {
   return name + ".tmp";
 }
 
-void FailInAppendOnly(const std::string& directory, const std::string& name) {
-  if (IsAppendOnlyDirectory(directory)) {
+void FailInAppendOnly(const HeldFolder& folder, const std::string& name) {
+  if (IsAppendOnlyDirectory(folder)) {
     throw SaveError(name, std::make_error_code(std::errc::operation_not_permitted));
   }
 }
@@ -47,17 +50,36 @@ bool HasNoUnnamedFiles(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// Tries fresh temporary names in the directory until `create` takes one that was free.
-// Returns create's result; path holds the name it was given. A dying program removes
+// A folder that could not be held fails the save with the reason it could not.
+void FailUnlessHeld(const HeldFolder& folder, const std::string& name) {
+  if (!folder.Held()) throw SaveError(name, {folder.Error(), std::generic_category()});
+}
+
+// A folder removed while it was held fails each call with an error of the call's own
+// (O_TMPFILE's is EPERM): the save says what happened instead.
+template <typename Body>
+auto SayingWhetherRemoved(const HeldFolder& folder, const std::string& name, Body body) {
+  try {
+    return body();
+  } catch (const SaveError&) {
+    if (!folder.Removed()) throw;
+    throw SaveError(name, std::make_error_code(std::errc::no_such_file_or_directory),
+                    "the folder " + folder.Path() + " was removed (" +
+                        std::generic_category().message(ENOENT) + ")");
+  }
+}
+
+// Tries fresh temporary names in the folder until `create` takes one that was free.
+// Returns create's result; name holds the name it was given. A dying program removes
 // the name from just before it is made: no moment is left in which it would stay.
 template <typename Create>
-int UnderAFreeTemporaryName(const std::string& directory, std::string& path, Create create) {
+int UnderAFreeTemporaryName(const HeldFolder& folder, std::string& name, Create create) {
   std::mt19937 random(std::random_device{}());
   int result = -1;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = directory + "/" + TemporaryFileName(random);
-    RemoveOnCrash(path.c_str());
-    result = create(path);
+    name = TemporaryFileName(random);
+    RemoveOnCrash(folder, name);
+    result = create(name);
     if (result >= 0) break;
     KeepOnCrash();  // someone else's name, or none was made
     if (errno != EEXIST) break;
@@ -128,107 +150,133 @@ class OpenFile {
   int fd_;
 };
 
-// A name in the directory that goes again unless it is renamed over the target: on
+// A name in the folder that goes again unless it is renamed over the target: on
 // leaving the scope, and should the program die by a signal meanwhile.
 class TemporaryName {
  public:
-  TemporaryName(std::string path, const FileOperations& operations)
-      : path_(std::move(path)), operations_(operations) {
-    RemoveOnCrash(path_.c_str());
+  TemporaryName(const HeldFolder& folder, std::string name, const FileOperations& operations)
+      : folder_(folder), name_(std::move(name)), operations_(operations) {
+    RemoveOnCrash(folder_, name_);
   }
   ~TemporaryName() {
     if (renamed_) return;
-    operations_.remove(path_);
+    operations_.remove(folder_, name_);
     KeepOnCrash();
   }
   TemporaryName(const TemporaryName&) = delete;
   TemporaryName& operator=(const TemporaryName&) = delete;
 
-  void RenameTo(const std::string& target, const std::string& name) {
-    if (operations_.rename(path_, target) < 0) throw SaveError(name, LastError());
+  const std::string& Name() const { return name_; }
+
+  void RenameTo(const std::string& target) {
+    if (operations_.rename(folder_, name_, target) < 0) throw SaveError(target, LastError());
     KeepOnCrash();
     renamed_ = true;
   }
 
  private:
-  std::string path_;
+  const HeldFolder& folder_;
+  std::string name_;
   const FileOperations& operations_;
   bool renamed_ = false;
 };
 
-// A named temporary file in the directory, created empty with the mode a save gives.
-int CreateTemporaryFile(const std::string& directory, const std::string& name, std::string& path,
+// A named temporary file in the folder, created empty with the mode a save gives.
+int CreateTemporaryFile(const HeldFolder& folder, const std::string& name, std::string& temporary,
                         Permissions permissions, const FileOperations& operations) {
-  FailInAppendOnly(directory, name);
-  int fd = UnderAFreeTemporaryName(directory, path, [&](const std::string& p) {
-    return operations.createExclusive(p, CreateMode(permissions));
+  FailInAppendOnly(folder, name);
+  int fd = UnderAFreeTemporaryName(folder, temporary, [&](const std::string& free) {
+    return operations.createExclusive(folder, free, CreateMode(permissions));
   });
   if (fd < 0) throw SaveError(name, LastError());
   return fd;
 }
 
-// Gives the file the first free name of `names` with `link` (directory/name → 0, or -1
-// and errno); a taken name (EEXIST) passes to the next. Returns the name given.
-template <typename Link>
-std::string LinkUnderFreeName(const std::string& directory, const std::vector<std::string>& names,
-                              Link link) {
-  const std::string prefix = directory + "/";
-  for (const std::string& name : names) {
-    if (link(prefix + name) == 0) return name;
-    if (errno != EEXIST) throw SaveError(names.front(), LastError());
+// ASCII letters in upper case: a listing's names as a file system that folds case
+// would match them.
+std::string Folded(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  throw SaveError(
-      names.front(), std::make_error_code(std::errc::file_exists),
-      "all " + std::to_string(names.size()) + " names up to " + names.back() + " are taken");
+  return name;
+}
+
+// The names the folder holds now, folded; none where it cannot be listed (each name is
+// then tried in turn).
+std::unordered_set<std::string> NamesTaken(const HeldFolder& folder,
+                                           const FileOperations& operations) {
+  std::vector<std::string> listed;
+  if (operations.listNames(folder, listed) < 0) return {};
+  std::unordered_set<std::string> taken;
+  for (std::string& name : listed) taken.insert(Folded(std::move(name)));
+  return taken;
+}
+
+// Gives the file the first free name of `names` with `link` (name → 0, or -1 and
+// errno); a name the listing holds is passed over untried, and one taken since (EEXIST)
+// passes to the next. Returns the name given.
+template <typename Link>
+std::string LinkUnderFreeName(const HeldFolder& folder, const NameSpace& names,
+                              const FileOperations& operations, Link link) {
+  const std::string first = names.name(0);
+  const std::unordered_set<std::string> taken = NamesTaken(folder, operations);
+  for (std::size_t index = 0; index < names.size; ++index) {
+    std::string name = names.name(index);
+    if (taken.count(Folded(name)) != 0) continue;
+    if (link(name) == 0) return name;
+    if (errno != EEXIST) throw SaveError(first, LastError());
+  }
+  throw SaveError(first, std::make_error_code(std::errc::file_exists),
+                  "all " + std::to_string(names.size) + " names up to " +
+                      names.name(names.size - 1) + " are taken");
 }
 
 // The content is complete and on the disk before the file has any name. A free name
 // is taken at once; a taken one is replaced by way of a temporary name, the one moment
 // a copy can be left behind (a SIGKILL between the link and the rename).
-void SaveThroughUnnamedFile(OpenFile& file, const std::string& directory, const std::string& name,
+void SaveThroughUnnamedFile(OpenFile& file, const HeldFolder& folder, const std::string& name,
                             std::string_view content, const FileOperations& operations) {
   file.Fill(content);
-  const std::string target = directory + "/" + name;
-  if (operations.link(file.Fd(), target) == 0) return;
+  if (operations.link(file.Fd(), folder, name) == 0) return;
   if (errno != EEXIST) throw SaveError(name, LastError());
-  FailInAppendOnly(directory, name);
-  std::string path;
-  int linked = UnderAFreeTemporaryName(
-      directory, path, [&](const std::string& p) { return operations.link(file.Fd(), p); });
+  FailInAppendOnly(folder, name);
+  std::string free;
+  int linked = UnderAFreeTemporaryName(folder, free, [&](const std::string& temporary) {
+    return operations.link(file.Fd(), folder, temporary);
+  });
   if (linked < 0) throw SaveError(name, LastError());
-  TemporaryName temporary(path, operations);
-  temporary.RenameTo(target, name);
+  TemporaryName temporary(folder, free, operations);
+  temporary.RenameTo(name);
 }
 
-void SaveThroughNamedFile(const std::string& directory, const std::string& name,
+void SaveThroughNamedFile(const HeldFolder& folder, const std::string& name,
                           std::string_view content, const FileOperations& operations,
                           Permissions permissions) {
-  std::string path;
-  OpenFile file(CreateTemporaryFile(directory, name, path, permissions, operations), name,
-                operations);
-  TemporaryName temporary(path, operations);
+  std::string free;
+  OpenFile file(CreateTemporaryFile(folder, name, free, permissions, operations), name, operations);
+  TemporaryName temporary(folder, free, operations);
   file.SetPermissions(permissions);
   file.Fill(content);
   file.Close();
-  temporary.RenameTo(directory + "/" + name, name);
+  temporary.RenameTo(name);
 }
 
 // The named temporary file gets its second name, the one kept; the temporary name
 // goes on leaving the scope. A SIGKILL between the two leaves the copy.
-std::string SaveThroughNamedFileUnderFreeName(const std::string& directory,
-                                              const std::vector<std::string>& names,
+std::string SaveThroughNamedFileUnderFreeName(const HeldFolder& folder, const NameSpace& names,
                                               std::string_view content,
                                               const FileOperations& operations,
                                               Permissions permissions) {
-  std::string path;
-  OpenFile file(CreateTemporaryFile(directory, names.front(), path, permissions, operations),
-                names.front(), operations);
-  TemporaryName temporary(path, operations);
+  const std::string first = names.name(0);
+  std::string free;
+  OpenFile file(CreateTemporaryFile(folder, first, free, permissions, operations), first,
+                operations);
+  TemporaryName temporary(folder, free, operations);
   file.SetPermissions(permissions);
   file.Fill(content);
   file.Close();
-  return LinkUnderFreeName(directory, names, [&](const std::string& target) {
-    return operations.linkName(path, target);
+  return LinkUnderFreeName(folder, names, operations, [&](const std::string& target) {
+    return operations.linkName(folder, temporary.Name(), target);
   });
 }
 
@@ -243,90 +291,99 @@ constexpr std::size_t TrialBytes = 47 * 49;
 // the trial's answer (FileSizeSignalIgnored).
 
 // The trial of DirectoryRefusal, by the unnamed or the named route as a save takes it.
-void TryDirectory(const std::string& directory, OlderFile olderFile, Permissions permissions,
+void TryDirectory(const HeldFolder& folder, OlderFile olderFile, Permissions permissions,
                   const FileOperations& operations) {
+  const std::string& path = folder.Path();
+  FailUnlessHeld(folder, path);
   const std::string content(TrialBytes, '\0');
-  int fd = operations.createUnnamed(directory, CreateMode(permissions));
+  int fd = operations.createUnnamed(folder, CreateMode(permissions));
   if (fd >= 0) {
-    OpenFile file(fd, directory, operations);
+    OpenFile file(fd, path, operations);
     file.SetPermissions(permissions);
     file.Fill(content);
     file.Close();
     return;
   }
-  if (!HasNoUnnamedFiles(errno)) throw SaveError(directory, LastError());
-  std::string path;
-  OpenFile file(CreateTemporaryFile(directory, directory, path, permissions, operations), directory,
-                operations);
-  TemporaryName temporary(path, operations);
+  if (!HasNoUnnamedFiles(errno)) throw SaveError(path, LastError());
+  std::string free;
+  OpenFile file(CreateTemporaryFile(folder, path, free, permissions, operations), path, operations);
+  TemporaryName temporary(folder, free, operations);
   file.SetPermissions(permissions);
   file.Fill(content);
   file.Close();
   if (olderFile == OlderFile::Replaced) return;
   // A file system without hard links could never give a kept file its name.
   std::string second;
-  int linked = UnderAFreeTemporaryName(
-      directory, second, [&](const std::string& p) { return operations.linkName(path, p); });
+  int linked = UnderAFreeTemporaryName(folder, second, [&](const std::string& name) {
+    return operations.linkName(folder, free, name);
+  });
   if (linked < 0) {
     std::error_code error = LastError();
-    throw SaveError(directory, error,
+    throw SaveError(path, error,
                     "a file cannot be given a second name here (a hard link): " + error.message());
   }
-  operations.remove(second);
+  operations.remove(folder, second);
   KeepOnCrash();
-  RemoveOnCrash(path.c_str());
+  RemoveOnCrash(folder, free);
 }
 
 }  // namespace
 
 // Signals from outside stay pending while a save runs, so that no handler can run
 // between the first call and the rename or the clean-up.
-void SaveFileSafely(const std::string& directory, const std::string& name, std::string_view content,
+void SaveFileSafely(const HeldFolder& folder, const std::string& name, std::string_view content,
                     const FileOperations& operations, Permissions permissions) {
+  FailUnlessHeld(folder, name);
   HeldSignals held;
-  int fd = operations.createUnnamed(directory, CreateMode(permissions));
-  if (fd >= 0) {
-    OpenFile file(fd, name, operations);
-    file.SetPermissions(permissions);
-    // Closed on leaving the scope: the file is on the disk and in place by then, and a
-    // close that complains cannot undo that.
-    SaveThroughUnnamedFile(file, directory, name, content, operations);
-  } else if (HasNoUnnamedFiles(errno)) {
-    SaveThroughNamedFile(directory, name, content, operations, permissions);
-  } else {
-    throw SaveError(name, LastError());
-  }
-  SyncDirectory(directory);
+  SayingWhetherRemoved(folder, name, [&] {
+    int fd = operations.createUnnamed(folder, CreateMode(permissions));
+    if (fd >= 0) {
+      OpenFile file(fd, name, operations);
+      file.SetPermissions(permissions);
+      // Closed on leaving the scope: the file is on the disk and in place by then, and a
+      // close that complains cannot undo that.
+      SaveThroughUnnamedFile(file, folder, name, content, operations);
+    } else if (HasNoUnnamedFiles(errno)) {
+      SaveThroughNamedFile(folder, name, content, operations, permissions);
+    } else {
+      throw SaveError(name, LastError());
+    }
+  });
+  SyncDirectory(folder);
 }
 
-std::string SaveFileUnderFreeName(const std::string& directory,
-                                  const std::vector<std::string>& names, std::string_view content,
-                                  const FileOperations& operations, Permissions permissions) {
+std::string SaveFileUnderFreeName(const HeldFolder& folder, const NameSpace& names,
+                                  std::string_view content, const FileOperations& operations,
+                                  Permissions permissions) {
+  const std::string first = names.name(0);
+  FailUnlessHeld(folder, first);
   HeldSignals held;
-  std::string taken;
-  int fd = operations.createUnnamed(directory, CreateMode(permissions));
-  if (fd >= 0) {
-    OpenFile file(fd, names.front(), operations);
-    file.SetPermissions(permissions);
-    file.Fill(content);
-    taken = LinkUnderFreeName(directory, names, [&](const std::string& target) {
-      return operations.link(file.Fd(), target);
-    });
-  } else if (HasNoUnnamedFiles(errno)) {
-    taken = SaveThroughNamedFileUnderFreeName(directory, names, content, operations, permissions);
-  } else {
-    throw SaveError(names.front(), LastError());
-  }
-  SyncDirectory(directory);
+  std::string taken = SayingWhetherRemoved(folder, first, [&] {
+    int fd = operations.createUnnamed(folder, CreateMode(permissions));
+    if (fd >= 0) {
+      OpenFile file(fd, first, operations);
+      file.SetPermissions(permissions);
+      file.Fill(content);
+      return LinkUnderFreeName(folder, names, operations, [&](const std::string& target) {
+        return operations.link(file.Fd(), folder, target);
+      });
+    }
+    if (HasNoUnnamedFiles(errno)) {
+      return SaveThroughNamedFileUnderFreeName(folder, names, content, operations, permissions);
+    }
+    throw SaveError(first, LastError());
+  });
+  SyncDirectory(folder);
   return taken;
 }
 
-std::string DirectoryRefusal(const std::string& directory, OlderFile olderFile,
-                             Permissions permissions, const FileOperations& operations) {
+std::string DirectoryRefusal(const HeldFolder& folder, OlderFile olderFile, Permissions permissions,
+                             const FileOperations& operations) {
   HeldSignals held;
   FileSizeSignalIgnored ignored;
   try {
-    TryDirectory(directory, olderFile, permissions, operations);
+    SayingWhetherRemoved(folder, folder.Path(),
+                         [&] { TryDirectory(folder, olderFile, permissions, operations); });
   } catch (const SaveError& refused) {
     return refused.what();
   }

@@ -1,11 +1,11 @@
-// Bytes in and out of a terminal or a caller's connection, and what the command line
-// checks of the descriptors and folders it is given. Reads and writes never wait on a
+// Bytes in and out of a terminal or a caller's connection, their blocking mode, and what
+// the family calls the numbers they are passed by. Reads and writes never wait on a
 // non-blocking descriptor; each answers as the system call does: the count, or -1
 // with errno (EAGAIN: not now; EINTR: cut short by a signal).
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <optional>
 
 namespace vrx {
 
@@ -22,14 +22,22 @@ long ReadSome(int fd, char* bytes, std::size_t size);
 // found to be no socket, so that later writes go the plain way at once.
 long WriteSome(int fd, const char* bytes, std::size_t size, bool& socket);
 
+// What the family calls the numbers a connection is passed by, as a refusal names one:
+// "descriptor"; on Windows "handle".
+const char* DescriptorWord();
+
 // Closes fd; async-signal-safe.
 void CloseDescriptor(int fd);
 
 // Whether fd is an open descriptor.
 bool IsOpenDescriptor(int fd);
 
-// 0 when `path` names a directory; else errno of looking at it, ENOTDIR for
-// something that is no directory.
-int DirectoryError(const std::string& path);
+// Makes fd non-blocking (or blocking again); returns whether it was non-blocking
+// before, none on an error.
+std::optional<bool> SetNonBlocking(int fd, bool nonBlocking);
+
+// Waits up to `milliseconds` for fd to take bytes; async-signal-safe (the restore on a
+// dying signal uses it). False when the time ran out or the wait failed.
+bool WaitWritableWithin(int fd, int milliseconds);
 
 }  // namespace vrx

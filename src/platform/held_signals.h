@@ -19,6 +19,10 @@ class HeldSignals {
   alignas(std::max_align_t) unsigned char before_[128];
 };
 
+// Holds the signals from outside for the rest of the process's life, as HeldSignals
+// does for a step: once a door's call is told, nothing sent to it changes its ending.
+void HoldSignalsToTheEnd();
+
 // A file grown past its size limit raises a signal that would end the program; while
 // one of these lives, that signal is ignored and the write fails instead (EFBIG), and
 // one raised meanwhile is dropped when it ends.

@@ -10,7 +10,39 @@
 namespace vrx {
 
 // What a name holds when it is no regular file.
-enum class FileKind { Regular, Fifo, CharacterDevice, BlockDevice, Directory, Socket, Other };
+enum class FileKind {
+  Regular,
+  Fifo,
+  CharacterDevice,
+  BlockDevice,
+  Directory,
+  Socket,
+  SymbolicLink,  // where a link is not followed
+  Other,
+};
+
+// The kind as a refusal names it: "a FIFO", "a directory"...
+inline const char* FileKindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::Fifo:
+      return "a FIFO";
+    case FileKind::CharacterDevice:
+      return "a character device";
+    case FileKind::BlockDevice:
+      return "a block device";
+    case FileKind::Directory:
+      return "a directory";
+    case FileKind::Socket:
+      return "a socket";
+    case FileKind::SymbolicLink:
+      return "a symbolic link";
+    case FileKind::Regular:
+      return "a regular file";
+    case FileKind::Other:
+      break;
+  }
+  return "not a file";
+}
 
 struct RegularFileRead {
   int error = 0;                      // errno of the open, the status or a read; 0

@@ -55,16 +55,4 @@ bool InForeground(int fd);
 // -1 when the terminal has no name or cannot be opened.
 int OpenOwnTerminalWriter(int fd);
 
-// Waits up to `milliseconds` for fd to take bytes; async-signal-safe (the restore on a
-// dying signal uses it). False when the time ran out or the wait failed.
-bool WaitWritableWithin(int fd, int milliseconds);
-
-// The monotonic clock in milliseconds, and a pause of so many; both async-signal-safe.
-long MonotonicMilliseconds();
-void PauseMilliseconds(int milliseconds);
-
-// Makes fd non-blocking (or blocking again); returns whether it was non-blocking
-// before, none on an error.
-std::optional<bool> SetNonBlocking(int fd, bool nonBlocking);
-
 }  // namespace vrx

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/clock.h"
 #include "platform/descriptors.h"
 #include "platform/held_signals.h"
 #include "platform/output_queue.h"

@@ -1,7 +1,7 @@
 // The door started as the boards that bridge the caller themselves start it: ENiGMA½'s
 // way (DOOR32.SYS comm type 2 with -1, the caller on a pty it made with forkpty, cooked),
-// Synchronet's standard-I/O way (comm type 0 with -1 on such a pty, the output read as
-// code page 437), and a board that passes the bytes through pipes (--stdio). Each runs a
+// Synchronet's standard-I/O way (comm type 0 with -1 on such a pty), and a board that
+// passes the bytes through pipes (--stdio). Each runs a
 // whole application, leaves the caller's terminal usable for the board, and a pty with
 // exactly the settings it had. The boards that hand the door a socket are in
 // board_socket_launch_test.cpp.
@@ -73,11 +73,7 @@ void ExpectWholeApplication(DoorSession& session, const std::vector<Key>& keys) 
   DoorCall& call = *session;
   ExpectGolden(call, "menu.txt");
   call.SendKeys(Keys({keys, Typed("y")}), EnterBytes::Cr);
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited) << "still running";
-  EXPECT_EQ(exit.status, 0) << call.Stderr();
-  EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
-  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+  ASSERT_TRUE(ExpectEndedAsModel(session, saved));
   EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
   EXPECT_EQ(call.TerminalFault(), "");
   ExpectLeftUsable(call.Data());
@@ -149,13 +145,12 @@ TEST(EnigmaLaunchTest, ASignalLeavesThePtyAsItWas) {
   }
 }
 
-// Synchronet's standard-I/O mode: comm type 0 with -1 is the local terminal, here the
-// board's pty, which reads the door's output as code page 437 (--charset cp437) and has
-// no terminal type the door could look up. The screens go as CP437 bytes, never UTF-8,
-// the answers typed in CP437 are taken as such, and the pty is put back.
+// Synchronet's standard-I/O mode: comm type 0 with -1 is a caller on the board's pty,
+// which has no terminal type the door could look up. The screens go as CP437 bytes,
+// never UTF-8, the answers typed in CP437 are taken as such, and the pty is put back.
 TEST(SynchronetLaunchTest, StandardIoWithCp437CarriesTheWholeApplicationInCp437) {
   DoorSession session([](const DoorPlace& place) {
-    DoorStart start = OnPty(place, 0, {"--charset", "cp437"});
+    DoorStart start = OnPty(place, 0);
     start.environment = {"TERM"};
     return start;
   });

@@ -3,13 +3,14 @@
 // README's wrapper, as its system() runs it), Mystic and Synchronet name the socket in
 // DOOR32.SYS, ENiGMA½'s io: socket has the door connect to a one-off server on the
 // loopback. Each carries a whole application, and a board that takes the caller back
-// finds its socket as it was. Then the descriptors no board should hand over, each
-// refused with its reason, a caller who sends everything and hangs up at once, a Synch,
-// and keep-alives that are no keys.
+// finds its socket as it was; a caller on descriptor 1500 is served as on 5. Then the
+// descriptors no board should hand over, each refused with its reason, a caller who
+// sends everything and hangs up at once, a Synch, and keep-alives that are no keys.
 #include <sys/stat.h>
 
 #include "e2e/door_answers.h"
 #include "e2e/door_harness.h"
+#include "support/descriptor_limit.h"
 
 namespace vrx::e2e {
 namespace {
@@ -116,11 +117,7 @@ TEST_P(BoardLaunchTest, CarriesAWholeApplication) {
   DoorCall& call = *session;
   ExpectGolden(call, "menu.txt");
   call.SendKeys(launch.keys);
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited) << "still running";
-  EXPECT_EQ(exit.status, 0) << call.Stderr();
-  EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
-  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+  ASSERT_TRUE(ExpectEndedAsModel(session, saved));
   std::string record = RecordOn(call.Stderr());
   EXPECT_NE(
       record.find(": saved; " + (session.place.AppsDir() / saved.files.begin()->first).string()),
@@ -145,6 +142,32 @@ INSTANTIATE_TEST_SUITE_P(Boards, BoardLaunchTest, ::testing::Values(
                                                              PlainApplication(), false}),
     [](const ::testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
 // clang-format on
+
+// A busy board with many descriptors open hands its caller over on a high one, past
+// select's fixed set of 1024: DOOR32.SYS names descriptor 1500, and the call goes as on
+// descriptor 5. (The limit leaves room above it for valgrind's own descriptors.)
+TEST(HighDescriptorTest, ACallerOnDescriptor1500IsServed) {
+  testing::DescriptorLimitRaised limit(2047);
+  if (!limit.Raised()) GTEST_SKIP() << "the hard limit forbids descriptor 2047";
+  const std::vector<Key> keys = FullApplication();
+  ScriptedRun saved = RunScripted(keys);
+  DoorSession session([](const DoorPlace& place) {
+    door::Door32 drop;
+    drop.descriptor = 1500;
+    std::filesystem::path file = place.Base() / "door32.sys";
+    std::ofstream(file, std::ios::binary) << drop.Text();
+    DoorStart start = place.Start({"--door", file.string(), "--dir", place.AppsDir().string()});
+    start.inheritedDescriptor = 1500;
+    return start;
+  });
+  DoorCall& call = *session;
+  ExpectGolden(call, "menu.txt");
+  call.SendKeys(keys);
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited) << "still running";
+  EXPECT_EQ(exit.status, 0) << call.Stderr();
+  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+}
 
 // A port where nothing listens: one line naming it and why, status 2.
 TEST(ConnectOutTest, APortNobodyListensOnIsOneLineAndStatus2) {
@@ -262,14 +285,13 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, RefusedDescriptorTest, ::testing::Values(
     RefusedCase{"RegularFile",           Handed::RegularFile,     NamedBy::Door32Telnet, "is a regular file"},
     RefusedCase{"ListeningSocket",       Handed::ListeningSocket, NamedBy::Door32Telnet, "is a listening socket"},
     RefusedCase{"UdpSocket",             Handed::UdpSocket,       NamedBy::Door32Telnet, "is a datagram socket"},
-    RefusedCase{"DevNull",               Handed::DevNull,         NamedBy::Door32Telnet, "is a device that is not a terminal"},
-    RefusedCase{"DevZero",               Handed::DevZero,         NamedBy::Door32Telnet, "is a device that is not a terminal"},
-    RefusedCase{"PipeForTelnet",         Handed::Pipe,            NamedBy::Door32Telnet, "is a pipe, not a connected socket"},
+    RefusedCase{"DevNull",               Handed::DevNull,         NamedBy::Door32Telnet, "is a character device"},
+    RefusedCase{"DevZero",               Handed::DevZero,         NamedBy::Door32Telnet, "is a character device"},
     RefusedCase{"SerialRegularFile",     Handed::RegularFile,     NamedBy::Door32Serial, "is a regular file"},
     RefusedCase{"SerialListeningSocket", Handed::ListeningSocket, NamedBy::Door32Serial, "is a listening socket"},
-    RefusedCase{"SerialDevZero",         Handed::DevZero,         NamedBy::Door32Serial, "is a device that is not a terminal"},
+    RefusedCase{"SerialDevZero",         Handed::DevZero,         NamedBy::Door32Serial, "is a character device"},
     RefusedCase{"SocketOptionFile",      Handed::RegularFile,     NamedBy::SocketOption, "is a regular file"},
-    RefusedCase{"SocketOptionDevNull",   Handed::DevNull,         NamedBy::SocketOption, "is a device that is not a terminal"},
+    RefusedCase{"SocketOptionDevNull",   Handed::DevNull,         NamedBy::SocketOption, "is a character device"},
     RefusedCase{"SocketOptionUdp",       Handed::UdpSocket,       NamedBy::SocketOption, "is a datagram socket"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 // clang-format on

@@ -21,7 +21,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -46,19 +45,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // A socket listening on 127.0.0.1 at a port the kernel picks; `address` says where.
-inline int ListenOnLoopback(sockaddr_in& address) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("cannot listen on the loopback");
-  }
-  return listener;
-}
+int ListenOnLoopback(sockaddr_in& address);
 
 // The character set the program speaks on the connection.
 enum class Charset { Cp437, Utf8 };
@@ -111,6 +98,15 @@ struct DoorStart {
   // The caller answers the program's timing marks, this long after it has read them.
   bool answersMarks = true;
   milliseconds markAnswerDelay{0};
+  // On a socket: whether the caller's side speaks telnet (false: the board has taken it
+  // out, as Synchronet's passthru does), and whether the socket is a local one (a pair,
+  // as Maximus hands its doors) in place of a loopback TCP connection.
+  bool callerTelnet = true;
+  bool localSocket = false;
+  // The pty made raw by the board before the program starts (Envy's).
+  bool rawPty = false;
+  // Standard error a pipe the board reads (Synchronet's log), in place of stderrPath.
+  bool stderrToPipe = false;
 };
 
 struct DoorExit {
@@ -122,89 +118,26 @@ struct DoorExit {
 // One caller and the program serving it.
 class DoorCall {
  public:
-  explicit DoorCall(DoorStart start)
-      : start_(std::move(start)),
-        telnet_(start_.window),
-        rows_(start_.window ? start_.window->second : 25),
-        columns_(start_.window ? start_.window->first : 80),
-        terminal_(std::make_unique<testing::TerminalEmulator>(
-            testing::Strictness::LikeXterm, ColorMode::AnsiBbs, true, rows_, columns_)) {
-    if (!start_.answersMarks) telnet_.IgnoreMarks();
-    if (start_.serverPort > 0) {
-      Dial();
-    } else {
-      Spawn();
-    }
-  }
+  explicit DoorCall(DoorStart start);
 
-  ~DoorCall() {
-    if (fd_ >= 0) close(fd_);
-    if (writeFd_ >= 0 && writeFd_ != fd_) close(writeFd_);
-    if (slave_ >= 0) close(slave_);
-    if (board_ >= 0) close(board_);
-    if (relay_ > 0) {
-      kill(relay_, SIGTERM);
-      waitpid(relay_, nullptr, 0);
-    }
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~DoorCall();
   DoorCall(const DoorCall&) = delete;
   DoorCall& operator=(const DoorCall&) = delete;
 
-  std::string Stderr() const {
-    std::ifstream in(start_.stderrPath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  // What the program wrote to its standard error: the file, or what came on the pipe.
+  std::string Stderr() const;
 
-  void Send(std::string_view bytes) {
-    sent_ += bytes.size();
-    while (!bytes.empty() && writeFd_ >= 0) {
-      ssize_t sent = start_.link == Link::Socket
-                         ? send(writeFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
-                         : write(writeFd_, bytes.data(), bytes.size());
-      if (sent < 0 && errno == EINTR) continue;
-      if (sent <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-  }
-  void SendKeys(const std::vector<Key>& keys, EnterBytes enter = EnterBytes::CrNul) {
-    std::string bytes;
-    for (const Key& key : keys) bytes += CallerBytes(key, enter, Telnet());
-    Send(bytes);
-  }
+  void Send(std::string_view bytes);
+  void SendKeys(const std::vector<Key>& keys, EnterBytes enter = EnterBytes::CrNul);
   // A new window size, reported as NAWS; the emulator takes the new size, its contents
   // unknown.
-  void Resize(int columns, int rows) {
-    if (start_.link == Link::Pty) {
-      winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
-      ioctl(fd_, TIOCSWINSZ, &size);  // the program's foreground gets SIGWINCH
-    } else {
-      Send(telnet_.Resize(columns, rows));
-    }
-    rows_ = rows, columns_ = columns;
-    terminal_ = std::make_unique<testing::TerminalEmulator>(
-        testing::Strictness::LikeXterm, ColorMode::AnsiBbs, true, rows, columns);
-  }
+  void Resize(int columns, int rows);
 
   // Hangs up: the connection closed (a reset when `reset`, as a dropped line gives).
-  void HangUp(bool reset = false) {
-    if (fd_ < 0) return;
-    if (writeFd_ != fd_) close(writeFd_);
-    writeFd_ = -1;
-    if (reset && start_.link == Link::Socket) {
-      linger abort{1, 0};
-      setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    }
-    close(fd_);
-    fd_ = -1;
-    if (start_.link == Link::Socket) writeFd_ = -1;
-  }
+  void HangUp(bool reset = false);
 
+  // The program is on a pty the test made.
+  bool IsPty() const { return start_.link == Link::Pty; }
   // The board's own copy of the caller's socket (boardKeepsSocket), or -1.
   int BoardSocket() const { return board_; }
   // One byte as TCP urgent data, as telnet's Synch sends its Data Mark.
@@ -215,84 +148,27 @@ class DoorCall {
   // The pty's settings as the program's side sees them (a pty link only), as they were
   // when it was made, and as they are now.
   const termios& PtySettingsAtStart() const { return ptyAtStart_; }
-  termios PtySettings() const {
-    termios now{};
-    if (tcgetattr(slave_, &now) != 0) throw std::runtime_error("cannot read the pty's settings");
-    return now;
-  }
+  termios PtySettings() const;
 
   // Reads what has arrived within `timeout` (at most `most` bytes); false once the
   // program has closed the connection.
-  bool Pump(milliseconds timeout, std::size_t most = 65536) {
-    if (fd_ < 0 || closed_) return false;
-    SendDueAnswers();
-    if (!lateAnswers_.empty()) {
-      auto due = std::chrono::ceil<milliseconds>(lateAnswers_.front().first - Clock::now());
-      timeout = std::clamp(due, milliseconds(0), timeout);
-    }
-    pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return SendDueAnswers(), true;
-    std::string bytes(most, '\0');
-    ssize_t got = read(fd_, bytes.data(), bytes.size());
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-    if (got <= 0) return !(closed_ = true);
-    bytes.resize(static_cast<std::size_t>(got));
-    Take(bytes);
-    return true;
-  }
+  bool Pump(milliseconds timeout, std::size_t most = 65536);
 
   // Reads until `done` holds after some read, or `timeout` has passed; whether it held.
-  bool PumpUntil(const std::function<bool()>& done, milliseconds timeout = milliseconds(10000)) {
-    auto end = Clock::now() + timeout;
-    while (!done()) {
-      auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
-      if (left.count() <= 0 || !Pump(std::min(left, milliseconds(50)))) return done();
-    }
-    return true;
-  }
+  bool PumpUntil(const std::function<bool()>& done, milliseconds timeout = milliseconds(10000));
 
   // Reads until nothing came for `quiet` (or the connection closed, or `limit` passed).
-  void PumpUntilQuiet(milliseconds quiet, milliseconds limit = milliseconds(10000)) {
-    auto end = Clock::now() + limit;
-    while (Clock::now() < end && !closed_) {
-      std::size_t before = received_;
-      Pump(quiet);
-      if (received_ == before) return;
-    }
-  }
+  void PumpUntilQuiet(milliseconds quiet, milliseconds limit = milliseconds(10000));
 
   bool Closed() const { return closed_; }
+  // The connection ended with a reset, not in order.
+  bool WasReset() const { return reset_; }
   // Sends the program a signal, as a board or the system would.
   void Signal(int signal) const { kill(pid_, signal); }
 
   // Waits for the program to end, reading what it still sends.
   // Under a super-server the end is the connection closed; the status is not known.
-  DoorExit WaitForExit(milliseconds timeout = milliseconds(15000)) {
-    DoorExit result;
-    auto end = Clock::now() + timeout;
-    if (pid_ < 0) {
-      PumpUntil([&] { return closed_; }, timeout);
-      result.exited = closed_;
-      return result;
-    }
-    while (!reaped_) {
-      int status = 0;
-      pid_t done = wait4(pid_, &status, WNOHANG, &usage_);
-      if (done == pid_) {
-        reaped_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
-      if (Clock::now() > end) return result;
-      if (fd_ < 0 || closed_ || !Pump(milliseconds(20))) usleep(10000);
-    }
-    // What it sent last, up to the end of the connection.
-    if (fd_ >= 0 && !closed_) PumpUntilQuiet(milliseconds(200), milliseconds(5000));
-    result.exited = true;
-    result.status = status_;
-    result.usage = usage_;
-    return result;
-  }
+  DoorExit WaitForExit(milliseconds timeout = milliseconds(15000));
 
   // The data the program sent (telnet removed), as it came: CP437 or UTF-8.
   const std::string& Data() const { return data_; }
@@ -308,34 +184,19 @@ class DoorCall {
   const testing::TerminalEmulator& Terminal() const { return *terminal_; }
   const std::string& TerminalFault() const { return fault_; }
   // The glyphs of one row of the caller's screen, as UTF-8.
-  std::string RowText(int row) const {
-    std::string text;
-    for (int column = 1; column <= columns_; ++column)
-      AppendUtf8(text, terminal_->At(row, column).glyph);
-    return text;
-  }
+  std::string RowText(int row) const;
   // Whether some row of the caller's screen holds the text.
-  bool ScreenHolds(std::string_view text) const {
-    for (int row = 1; row <= rows_; ++row) {
-      if (RowText(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool ScreenHolds(std::string_view text) const;
   // The program's peak resident memory so far in kB (VmHWM), 0 once it has ended. The
   // rusage of its end would count the test's own pages too, which it held before exec.
-  long PeakResidentKb() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0;
-  }
+  long PeakResidentKb() const;
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
 
  private:
-  // The caller's side speaks telnet only on a socket.
-  bool Telnet() const { return start_.link == Link::Socket; }
+  // The caller's side speaks telnet only on a socket, and not where the board has taken
+  // it out.
+  bool Telnet() const { return start_.link == Link::Socket && start_.callerTelnet; }
 
   // Everything the child needs is made before the fork: it only moves descriptors.
   struct ChildPlan {
@@ -346,270 +207,49 @@ class DoorCall {
   };
 
   // `port`, where given, takes the place of "{srvPort}" in the arguments.
-  ChildPlan Plan(const std::string& port = "") {
-    ChildPlan plan;
-    plan.words = start_.wrapper;
-    plan.words.push_back(start_.program.string());
-    for (std::string word : start_.arguments) {
-      for (std::size_t at; !port.empty() && (at = word.find("{srvPort}")) != std::string::npos;) {
-        word.replace(at, 9, port);
-      }
-      plan.words.push_back(word);
-    }
-    for (std::string& word : plan.words) plan.argv.push_back(word.data());
-    plan.argv.push_back(nullptr);
-    plan.directory = start_.directory.string();
-    plan.stderrPath = start_.stderrPath.string();
-    return plan;
-  }
+  ChildPlan Plan(const std::string& port = "");
 
   // In the child: standard error, the working directory and the environment, then the
   // program. Never returns.
-  [[noreturn]] void Exec(ChildPlan& plan) {
-    int err = open(plan.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-    if (err < 0 || chdir(plan.directory.c_str()) != 0) _exit(126);
-    dup2(err, 2);
-    if (start_.stderrIsConnection) dup2(STDIN_FILENO, 2);
-    for (std::string& entry : start_.environment) {
-      if (entry.find('=') == std::string::npos) {
-        unsetenv(entry.c_str());
-      } else {
-        putenv(entry.data());
-      }
-    }
-    execvp(plan.argv[0], plan.argv.data());
-    _exit(127);
-  }
+  [[noreturn]] void Exec(ChildPlan& plan);
 
-  void Dial() {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(start_.serverPort));
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(start_.serverPort));
-    }
-    int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    writeFd_ = fd_;
-  }
+  void Dial();
 
-  void Spawn() {
-    if (start_.link == Link::Pty) return SpawnOnPty();
-    if (start_.link == Link::Pipes) return SpawnOnPipes();
-    sockaddr_in address{};
-    int listener = ListenOnLoopback(address);
-    if (start_.receiveBuffer > 0) {  // a connection accepted takes the listener's
-      setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &start_.receiveBuffer,
-                 sizeof start_.receiveBuffer);
-    }
-    if (start_.connectBack) return SpawnConnectingBack(listener, address);
-    socklen_t length = sizeof address;
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (start_.receiveBuffer > 0) {
-      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &start_.receiveBuffer, sizeof start_.receiveBuffer);
-    }
-    if (!start_.relay.empty()) StartRelay(address);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-      throw std::runtime_error("cannot connect on the loopback");
-    }
-    int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    close(listener);
-    if (accepted < 0) throw std::runtime_error("cannot accept on the loopback");
-    int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  // The pipe standard error goes to, where the board reads it.
+  void MakeErrorPipe();
+  void CloseErrorPipeEnd();
 
-    ChildPlan plan = Plan();
-    int inherited = start_.inheritedDescriptor;
+  // The board's end of a local socket pair, the caller's end in fd_.
+  int LocalSocketPair();
 
-    // The descriptor `from` as `to` in the program: dup2 onto itself would keep the
-    // close-on-exec flag, so that case clears it instead.
-    auto Hand = [](int from, int to) {
-      if (from == to) return fcntl(to, F_SETFD, 0);
-      return dup2(from, to);
-    };
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("cannot fork");
-    if (pid_ == 0) {
-      if (inherited >= 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0), dup2(null, 1), Hand(accepted, inherited);
-      } else {
-        Hand(accepted, 0), Hand(accepted, 1);
-      }
-      Exec(plan);
-    }
-    if (start_.boardKeepsSocket) {
-      board_ = accepted;
-    } else {
-      close(accepted);
-    }
-    writeFd_ = fd_;
-  }
+  // The board's end of a loopback TCP connection, the caller's end in fd_.
+  int LoopbackConnection(int listener, const sockaddr_in& address);
 
-  // The relay, listening on a port of its own for the caller and passing the connection
-  // on to `address`, which from then on is the relay's.
-  void StartRelay(sockaddr_in& address) {
-    sockaddr_in free{};
-    close(ListenOnLoopback(free));  // a port nobody listens on now
-    std::string listen = std::to_string(ntohs(free.sin_port));
-    std::string port = std::to_string(ntohs(address.sin_port));
-    std::vector<std::string> words = start_.relay;
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-      for (auto [from, to] :
-           {std::pair<std::string, std::string>{"{listen}", listen}, {"{port}", port}}) {
-        for (std::size_t at; (at = word.find(from)) != std::string::npos;)
-          word.replace(at, from.size(), to);
-      }
-      argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    relay_ = fork();
-    if (relay_ < 0) throw std::runtime_error("cannot fork");
-    if (relay_ == 0) {
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    address.sin_port = free.sin_port;
-    // Until it listens: the port can be bound no more (a connection to try it would be
-    // the one it relays).
-    for (int tries = 0; tries < 500; ++tries) {
-      int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      bool taken = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
-      close(probe);
-      if (taken) return;
-      usleep(10000);
-    }
-    throw std::runtime_error("the relay never listened");
-  }
+  void Spawn();
 
   // The program started with the server's port in its arguments; the caller is the
   // connection it makes (none when it makes none in time).
-  void SpawnConnectingBack(int listener, const sockaddr_in& address) {
-    std::string port = std::to_string(ntohs(address.sin_port));
-    ChildPlan plan = Plan(port);
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("cannot fork");
-    if (pid_ == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0), dup2(null, 1);
-      Exec(plan);
-    }
-    pollfd waiting{listener, POLLIN, 0};
-    if (poll(&waiting, 1, 30000) == 1) fd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    close(listener);
-    if (fd_ < 0) return;
-    int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    writeFd_ = fd_;
-  }
+  void SpawnConnectingBack(int listener, const sockaddr_in& address);
 
   // As a board that bridges the caller does: forkpty, the program on the pty's slave as
   // its controlling terminal, cooked. The child waits until the test has read the
   // settings the pty was made with, so that they are the ones before the program.
-  void SpawnOnPty() {
-    ChildPlan plan = Plan();
-    winsize size{};
-    if (start_.window) {
-      size.ws_row = static_cast<unsigned short>(start_.window->second);
-      size.ws_col = static_cast<unsigned short>(start_.window->first);
-    }
-    int go[2];
-    if (pipe2(go, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
-    pid_ = forkpty(&fd_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw std::runtime_error("cannot forkpty");
-    if (pid_ == 0) {
-      char byte = 0;
-      close(go[1]);
-      if (read(go[0], &byte, 1) != 1) _exit(125);
-      Exec(plan);
-    }
-    close(go[0]);
-    fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    slave_ = open(ptsname(fd_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave_ < 0 || tcgetattr(slave_, &ptyAtStart_) != 0) {
-      throw std::runtime_error("cannot open the pty's slave");
-    }
-    [[maybe_unused]] ssize_t ignored = write(go[1], "g", 1);
-    close(go[1]);
-    writeFd_ = fd_;
-  }
+  void SpawnOnPty();
 
   // As a board that passes the caller's bytes through pipes.
-  void SpawnOnPipes() {
-    ChildPlan plan = Plan();
-    int toProgram[2];
-    int fromProgram[2];
-    if (pipe2(toProgram, O_CLOEXEC) != 0 || pipe2(fromProgram, O_CLOEXEC) != 0) {
-      throw std::runtime_error("cannot make the pipes");
-    }
-    signal(SIGPIPE, SIG_IGN);  // a program gone shows as EPIPE on the caller's writes
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("cannot fork");
-    if (pid_ == 0) {
-      dup2(toProgram[0], 0), dup2(fromProgram[1], 1);
-      Exec(plan);
-    }
-    close(toProgram[0]), close(fromProgram[1]);
-    fd_ = fromProgram[0];
-    writeFd_ = toProgram[1];
-  }
+  void SpawnOnPipes();
 
-  void Take(const std::string& bytes) {
-    received_ += bytes.size();
-    reads_.emplace_back(Clock::now(), received_);
-    std::string data, replies, markAnswers;
-    bool late = start_.markAnswerDelay > milliseconds(0);
-    if (Telnet()) {
-      telnet_.Feed(bytes, data, replies, late ? &markAnswers : nullptr);
-    } else {
-      data = bytes;
-    }
-    if (!replies.empty()) Send(replies);
-    if (!markAnswers.empty())
-      lateAnswers_.emplace_back(Clock::now() + start_.markAnswerDelay, markAnswers);
-    data_ += data;
-    pending_ += start_.charset == Charset::Cp437 ? testing::Cp437AsUtf8(data) : data;
-    FeedTerminal();
-  }
-
-  void SendDueAnswers() {
-    while (!lateAnswers_.empty() && lateAnswers_.front().first <= Clock::now()) {
-      Send(lateAnswers_.front().second);
-      lateAnswers_.pop_front();
-    }
-  }
+  void Take(const std::string& bytes);
+  void SendDueAnswers();
+  // Starts the relay, listening on a port of its own for the caller and passing the
+  // connection on to `address`, which from then on is the relay's.
+  void StartRelay(sockaddr_in& address);
 
   // The emulator takes whole sequences and glyphs; a piece cut off at the end of a read
   // waits for the rest.
-  void FeedTerminal() {
-    std::size_t complete = CompletePrefix(pending_);
-    if (complete == 0) return;
-    std::string fault = terminal_->Feed(std::string_view(pending_).substr(0, complete));
-    if (fault_.empty()) fault_ = fault;
-    pending_.erase(0, complete);
-  }
+  void FeedTerminal();
 
-  static std::size_t CompletePrefix(const std::string& text) {
-    std::size_t escape = text.rfind('\x1b');
-    std::size_t end = text.size();
-    if (escape != std::string::npos) {
-      bool open = escape + 1 == text.size() ||
-                  (text[escape + 1] == '[' && testing::CsiFinal(text, escape + 2) == text.size());
-      if (open) end = escape;
-    }
-    // A UTF-8 glyph cut off at the end.
-    for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
-      auto b = static_cast<unsigned char>(text[end - back]);
-      if ((b & 0xC0) == 0x80) continue;
-      std::string_view head(text.data(), end);
-      if (DecodeUtf8(head, end - back).status == Utf8Char::Status::CutOff) end -= back;
-      break;
-    }
-    return end;
-  }
+  static std::size_t CompletePrefix(const std::string& text);
 
   DoorStart start_;
   TelnetCaller telnet_;
@@ -621,9 +261,13 @@ class DoorCall {
   termios ptyAtStart_{};
   int board_ = -1;  // the board's copy of the caller's socket (boardKeepsSocket)
   pid_t relay_ = -1;
+  int errPipe_ = -1;     // the board's end of the standard error pipe (stderrToPipe)
+  int errPipeEnd_ = -1;  // the program's end, until it has it
+  mutable std::string errPiped_;
   pid_t pid_ = -1;
   bool reaped_ = false;
   bool closed_ = false;
+  bool reset_ = false;
   int status_ = -1;
   rusage usage_{};
   std::size_t received_ = 0;

@@ -46,7 +46,11 @@ std::vector<std::string> ShippedLine() {
 // build's program, the folder and a log of the test's own.
 class InetdServer {
  public:
-  InetdServer(const DoorPlace& place, const std::filesystem::path& log) {
+  InetdServer(const DoorPlace& place, const std::filesystem::path& log)
+      : InetdServer(place, std::vector<std::string>{"--log", log.string()}) {}
+
+  // The shipped line with `more` words after it.
+  InetdServer(const DoorPlace& place, const std::vector<std::string>& more) {
     std::vector<std::string> words = ShippedLine();
     if (words.size() < 7) {
       ADD_FAILURE() << "contrib/inetd.conf holds no service line";
@@ -58,8 +62,7 @@ class InetdServer {
     for (std::string& word : words) {
       if (word == "/srv/bbs/vrx-apps") word = place.AppsDir().string();
     }
-    words.push_back("--log");
-    words.push_back(log.string());
+    words.insert(words.end(), more.begin(), more.end());
     std::filesystem::path conf = place.Base() / "inetd.conf";
     std::filesystem::path err = place.Base() / "inetd.err";
     bool listening = child_.Start([&](int port) {
@@ -83,16 +86,22 @@ class InetdServer {
   ListeningChild child_;
 };
 
+// The test needs the real super-server; CI forbids its skip.
+#define SKIP_WITHOUT_INETD()                                                               \
+  do {                                                                                     \
+    if (access(Inetd, X_OK) != 0) {                                                        \
+      std::string missing = "openbsd-inetd is not installed (the package: openbsd-inetd)"; \
+      if (MustRun()) FAIL() << missing << "; VRXAPP_REQUIRE_INETD=1 forbids the skip";     \
+      GTEST_SKIP() << missing;                                                             \
+    }                                                                                      \
+  } while (false)
+
 // A caller through inetd: the whole application saved byte for byte, the screens as the
 // model's, the record in the log. Then a caller whose save fails (the folder taken away
 // once the caller is in): the error trap's screen, not a byte of the reason, which is in
 // the log.
 TEST(InetdTest, ACallerThroughInetdSeesOnlyTheScreensAndTheLogTellsTheSysop) {
-  if (access(Inetd, X_OK) != 0) {
-    std::string missing = "openbsd-inetd is not installed (the package: openbsd-inetd)";
-    if (MustRun()) FAIL() << missing << "; VRXAPP_REQUIRE_INETD=1 forbids the skip";
-    GTEST_SKIP() << missing;
-  }
+  SKIP_WITHOUT_INETD();
   std::vector<Key> keys = Keys({{EnterKey, EnterKey}, PersonalAnswers, Typed("y")});
   ScriptedRun saved = RunScripted(keys);
   ASSERT_EQ(saved.files.size(), 1u);
@@ -113,6 +122,7 @@ TEST(InetdTest, ACallerThroughInetdSeesOnlyTheScreensAndTheLogTellsTheSysop) {
   EXPECT_EQ(FilesIn(place.AppsDir()), saved.files);
   std::string record = "node - alias -: saved; " + (place.AppsDir() / "DA-VRX.APP").string();
   EXPECT_EQ(RecordOn("vrxapp: " + ReadAll(log)), record);
+  EXPECT_EQ(AddressOn(ReadAll(log)).rfind("127.0.0.1:", 0), 0u) << "no caller's address";
 
   {
     DoorCall call(start);
@@ -132,6 +142,127 @@ TEST(InetdTest, ACallerThroughInetdSeesOnlyTheScreensAndTheLogTellsTheSysop) {
   EXPECT_EQ(failed.rfind("node - alias -: error: ", 0), 0u) << logged;
   EXPECT_NE(failed.find("No such file or directory"), std::string::npos) << logged;
 }
+
+// How a caller leaves: the endings the caller chooses, the last screen answered at once.
+struct Leaving {
+  const char* name;
+  std::vector<Key> keys;
+};
+
+// Each ending under inetd, with a caller whose client answers every timing mark the
+// moment it reads it: the caller reads the end of the connection in order every time,
+// never a reset (what the door had not read of the caller's would reset it).
+TEST(InetdTest, EveryEndingClosesTheConnectionInOrder) {
+  SKIP_WITHOUT_INETD();
+  const Leaving leavings[] = {
+      {"Esc in a field", Keys({{EnterKey, EnterKey}, {CharKey(Escape)}})},
+      {"N at the site save question",
+       Keys({{KeyDown, EnterKey, EnterKey}, PersonalAnswers, SiteAnswers, Typed("n")})},
+  };
+  DoorPlace place;
+  InetdServer server(place, place.Base() / "calls.log");
+  ASSERT_GT(server.Port(), 0);
+  DoorStart start;
+  start.serverPort = server.Port();
+  constexpr int Rounds = 20;
+  for (int round = 0; round < Rounds; ++round) {
+    const Leaving& leaving = leavings[round % 2];
+    DoorCall call(start);
+    call.SendKeys(leaving.keys);
+    ASSERT_TRUE(call.WaitForExit().exited) << leaving.name << ": the call did not end";
+    EXPECT_FALSE(call.WasReset()) << leaving.name << ", round " << round << ": a reset";
+  }
+  EXPECT_EQ(FilesIn(place.AppsDir()), (std::map<std::string, std::string>{}));
+}
+
+struct BadStart {
+  const char* name;
+  // The words after the shipped line's, APPS and BASE standing for the place's folders.
+  std::vector<std::string> words;
+  const char* logged;  // what the record in BASE/calls.log says, or "" where none is kept
+};
+
+void PrintTo(const BadStart& bad, std::ostream* out) {
+  *out << bad.name;
+}
+
+// The place's folders for APPS and BASE in the words.
+std::vector<std::string> InPlace(const DoorPlace& place, std::vector<std::string> words) {
+  for (std::string& word : words) {
+    for (auto [name, folder] : {std::pair{"APPS", place.AppsDir()}, {"BASE", place.Base()}}) {
+      if (std::size_t at = word.find(name); at != std::string::npos) {
+        word.replace(at, std::string(name).size(), folder.string());
+      }
+    }
+  }
+  return words;
+}
+
+// What the caller's side of a door that cannot start may carry: one plain line, none of
+// the sysop's words or paths; the reason in the record.
+void ExpectOneLineForTheCaller(const DoorPlace& place, const DoorCall& call, const BadStart& bad) {
+  const std::string& data = call.Data();
+  EXPECT_EQ(data.find("vrxapp"), std::string::npos) << data;
+  EXPECT_EQ(data.find(place.Base().string()), std::string::npos) << "a path reached the caller";
+  EXPECT_EQ(data.rfind("This door cannot start right now; please tell the sysop.", 0), 0u) << data;
+  EXPECT_LE(std::count(data.begin(), data.end(), '\n'), 1) << data;
+  std::string logged = ReadAll(place.Base() / "calls.log");
+  if (*bad.logged == '\0') return;
+  EXPECT_NE(RecordOn("vrxapp: " + logged).find(bad.logged), std::string::npos) << logged;
+}
+
+// clang-format off
+const BadStart BadStarts[] = {
+  {"MissingDropFile", {"--log", "BASE/calls.log", "--door", "BASE/node1/door32.sys"},
+   "refused: BASE/node1/door32.sys: No such file or directory"},
+  {"WrongOption",     {"--log", "BASE/calls.log", "--frobnicate"},
+   "refused: unknown option '--frobnicate'"},
+  {"LogUnwritable",   {"--log", "BASE/no/such/folder/calls.log"}, ""},
+};
+// clang-format on
+
+class BadStartTest : public ::testing::TestWithParam<BadStart> {};
+
+// On a board's pty, which is standard error too (ENiGMA½, Maximus, Mystic, WWIV).
+TEST_P(BadStartTest, OnABoardsPtyTheCallerGetsOneLineAndNoPath) {
+  const BadStart& bad = GetParam();
+  DoorSession session([&](const DoorPlace& place) {
+    std::vector<std::string> arguments = InPlace(place, bad.words);
+    if (std::find(arguments.begin(), arguments.end(), "--door") == arguments.end()) {
+      arguments.insert(arguments.begin(), {"--door", (place.Base() / "door32.sys").string()});
+    }
+    DoorStart start = place.Start(arguments);
+    start.link = door::Link::Pty;
+    start.stderrIsConnection = true;
+    return start;
+  });
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 2);
+  std::string logged = bad.logged;
+  ExpectOneLineForTheCaller(session.place, *session,
+                            {bad.name, {}, InPlace(session.place, {logged})[0].c_str()});
+}
+
+// Under inetd, which hands the caller's socket over as standard error too.
+TEST_P(BadStartTest, UnderInetdTheCallerGetsOneLineAndNoPath) {
+  SKIP_WITHOUT_INETD();
+  const BadStart& bad = GetParam();
+  DoorPlace place;
+  InetdServer server(place, InPlace(place, bad.words));
+  ASSERT_GT(server.Port(), 0);
+  DoorStart start;
+  start.serverPort = server.Port();
+  DoorCall call(start);
+  ASSERT_TRUE(call.WaitForExit().exited) << "the call did not end";
+  std::string logged = InPlace(place, {bad.logged})[0];
+  ExpectOneLineForTheCaller(place, call, {bad.name, {}, logged.c_str()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, BadStartTest, ::testing::ValuesIn(BadStarts),
+                         [](const ::testing::TestParamInfo<BadStart>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vrx::e2e

@@ -2,7 +2,11 @@
 // with the node and alias the board gave, how the call ended and the file it left; and
 // where standard error is the caller's own connection (as inetd hands it over), nothing
 // of it on the caller's screen.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "e2e/door_answers.h"
 #include "e2e/door_harness.h"
@@ -77,6 +81,99 @@ TEST(DoorRecordTest, AHangUpAfterTheSaveStillNamesTheFile) {
   EXPECT_EQ(record, "node - alias -: " + std::string(ending) + "; " + file.string());
 }
 
+// What stands at the --log path before the call.
+struct LogCase {
+  const char* name;
+  std::function<std::string(const std::filesystem::path& base)> make;  // the path
+  const char* problem;      // what the record says of it, after "--log PATH: "
+  bool withReader = false;  // a reader holds the path open (a FIFO)
+};
+
+void PrintTo(const LogCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LogRefusalTest : public ::testing::TestWithParam<LogCase> {};
+
+// A --log that is no regular file is refused before anything reaches the caller, with
+// the reason in the record on standard error and status 2: a link is never followed
+// (nothing is made at its target), a FIFO or a device never waited on or written.
+TEST_P(LogRefusalTest, ALogThatIsNoRegularFileIsRefusedAtTheStart) {
+  const LogCase& c = GetParam();
+  DoorPlace logPlace;
+  const std::filesystem::path base = logPlace.Base();
+  std::ofstream(base / "other.log") << "the sysop's own\n";
+  int reader = -1;
+  const std::string log = c.make(base);
+  if (c.withReader) reader = open(log.c_str(), O_RDONLY | O_NONBLOCK);
+  DoorSession session([&](const DoorPlace& place) { return place.Telnet({"--log", log}); });
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited) << "the door hangs on its --log";
+  EXPECT_EQ(exit.status, 2);
+  EXPECT_EQ(session->Data(), "");
+  EXPECT_EQ(RecordOn(session->Stderr()), "node - alias -: refused: --log " + log + ": " +
+                                             c.problem +
+                                             "; no file (refused before the first screen)");
+  EXPECT_FALSE(std::filesystem::exists(base / "planted"));
+  EXPECT_EQ(ReadAll(base / "other.log"), "the sysop's own\n");
+  if (reader >= 0) {
+    char byte;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO was written";
+    close(reader);
+  }
+}
+
+std::string Made(int result, const std::filesystem::path& path) {
+  return result == 0 ? path.string() : "";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Paths, LogRefusalTest, ::testing::Values(
+    LogCase{"DanglingLink",    [](const std::filesystem::path& b) { return Made(symlink((b / "planted").c_str(), (b / "calls.log").c_str()), b / "calls.log"); },
+            "is a symbolic link, which the log never follows"},
+    LogCase{"LinkToAFile",     [](const std::filesystem::path& b) { return Made(symlink((b / "other.log").c_str(), (b / "calls.log").c_str()), b / "calls.log"); },
+            "is a symbolic link, which the log never follows"},
+    LogCase{"FifoWithNoReader", [](const std::filesystem::path& b) { return Made(mkfifo((b / "calls.log").c_str(), 0600), b / "calls.log"); },
+            "is a FIFO, not a regular file"},
+    LogCase{"FifoWithAReader", [](const std::filesystem::path& b) { return Made(mkfifo((b / "calls.log").c_str(), 0600), b / "calls.log"); },
+            "is a FIFO, not a regular file", true},
+    LogCase{"Directory",       [](const std::filesystem::path& b) { return Made(mkdir((b / "calls.log").c_str(), 0700), b / "calls.log"); },
+            "is a directory, not a regular file"},
+    LogCase{"DevFull",         [](const std::filesystem::path&) { return std::string("/dev/full"); },
+            "is a character device, not a regular file"}),
+    [](const ::testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// A log file that cannot take the record (here it has reached the file size limit) is
+// said so on standard error, after the record itself; the call ends as it would have.
+TEST(DoorRecordTest, ARecordTheLogCannotTakeIsSaidSoOnStandardError) {
+  if (RunCommand({"sh", "-c", "command -v prlimit"}).status != 0) {
+    GTEST_SKIP() << "prlimit (util-linux) is not installed";
+  }
+  constexpr int Limit = 64 * 1024;
+  DoorPlace logPlace;
+  const std::filesystem::path log = logPlace.Base() / "calls.log";
+  std::ofstream(log) << std::string(Limit, 'x');
+  DoorSession session([&](const DoorPlace& place) {
+    DoorStart start = place.Telnet({"--log", log.string()});
+    std::vector<std::string> limited = {"prlimit", "--fsize=" + std::to_string(Limit), "--"};
+    start.wrapper.insert(start.wrapper.begin(), limited.begin(), limited.end());
+    return start;
+  });
+  ExpectGolden(*session, "menu.txt");
+  session->SendKeys({CharKey(Escape)});
+  door::DoorExit exit = session.WaitForExit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0);
+  std::string err = session->Stderr();
+  std::size_t first = err.find('\n') + 1;
+  EXPECT_EQ(RecordOn(err.substr(0, first)),
+            "node - alias -: declined: Esc at the menu; no file (not saved)");
+  EXPECT_EQ(err.substr(first), "vrxapp: --log " + log.string() +
+                                   ": the record could not be appended: File too large\n");
+  EXPECT_EQ(std::filesystem::file_size(log), static_cast<std::uintmax_t>(Limit));
+}
+
 struct CallerStderrCase {
   const char* name;
   bool folderGone;  // the folder removed once the caller is in; else one that takes no file
@@ -113,7 +210,7 @@ TEST_P(CallerStderrTest, ShowsTheCallerNothingOfTheRecord) {
   ASSERT_TRUE(exit.exited);
   EXPECT_EQ(exit.status, 1);
   std::string logged = ReadAll(log);
-  EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+  EXPECT_NE(RecordOn("vrxapp: " + logged).find(c.logged), std::string::npos) << logged;
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
   const std::string& data = call.Data();
   for (const char* never : {"vrxapp", "No such file", "Permission denied", "node -"}) {

@@ -98,11 +98,7 @@ TEST_P(DoorApplicationTest, TypedInFullIsSavedIntoTheFolderByteForByte) {
   call.SendKeys(application.keys, application.enter);
   EXPECT_EQ(WaitUntilShows(call, asking.screen), "") << "the filled form differs";
   call.SendKeys(Typed("y"));
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited) << "still running";
-  EXPECT_EQ(exit.status, 0) << call.Stderr();
-  EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
-  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+  ASSERT_TRUE(ExpectEndedAsModel(session, saved));
   EXPECT_EQ(FilesIn(session.place.RunDir()), NoFiles());
   EXPECT_EQ(RecordOn(call.Stderr()),
             "node - alias -: saved; " + (session.place.AppsDir() / "DA-VRX.APP").string());
@@ -311,21 +307,31 @@ INSTANTIATE_TEST_SUITE_P(Floods, CallerFloodTest, ::testing::Values(
     [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
-// A flood on the information screen: 1,000 keys and an Enter in one write. At most 15
-// of them wait (the Enter is dropped with the rest), so an Enter typed a few seconds
-// later acts after about 15 banner rounds (some 20 s), not after the 1,000 rounds the
-// flood would cost kept whole (some 23 minutes).
-TEST(CallerFloodTest, OnTheInformationScreenCostsAtMostFifteenRounds) {
+// A flood on the information screen: 1,000 keys and an Enter in one write, sent while
+// a round of the banner holds its full "Smack it!". Fifteen of them wait (the Enter is
+// dropped with the rest) and each costs a round; an Enter typed two rounds later waits
+// behind the thirteen left, so the form comes after exactly 15 more rounds, each seen
+// as its hold. Kept whole, the flood would cost 1,000 rounds (some 23 minutes).
+TEST(CallerFloodTest, OnTheInformationScreenCostsExactlyFifteenRounds) {
   DoorSession session([](const DoorPlace& place) { return place.Telnet(); });
   DoorCall& call = *session;
   ExpectGolden(call, "menu.txt");
   call.SendKeys({EnterKey});
-  ASSERT_TRUE(WaitUntilText(call, "Aplicati")) << PlainTextOn(call);
-  call.Send(std::string(1000, 'x') + "\r");
-  call.PumpUntil([] { return false; }, std::chrono::milliseconds(3000));
-  call.SendKeys({EnterKey});
+  auto holds = [&] { return PlainTextOn(call).find("Smack it!") != std::string::npos; };
   auto inTheForm = [&] { return PlainTextOn(call).find("HANDLE:") != std::string::npos; };
-  ASSERT_TRUE(call.PumpUntil(inTheForm, std::chrono::milliseconds(45000))) << PlainTextOn(call);
+  ASSERT_TRUE(call.PumpUntil(holds)) << PlainTextOn(call);
+  call.Send(std::string(1000, 'x') + "\r");
+  // The rounds after the one holding now, each counted when its hold comes up.
+  int rounds = 0;
+  bool held = true;
+  while (!inTheForm()) {
+    ASSERT_TRUE(call.PumpUntil([&] { return holds() != held || inTheForm(); }))
+        << "the banner stands still after " << rounds << " rounds:\n"
+        << PlainTextOn(call);
+    held = holds();
+    if (held && ++rounds == 2) call.SendKeys({EnterKey});
+  }
+  EXPECT_EQ(rounds, 15);
   call.SendKeys({CharKey(Escape)});
   door::DoorExit exit = session.WaitForExit();
   ASSERT_TRUE(exit.exited);
@@ -621,11 +627,7 @@ TEST_P(DoorDropFileTest, TheDropFilesConnectionCarriesTheCall) {
   ASSERT_EQ(saved.files.size(), 1u);
   ExpectGolden(call, "menu.txt");
   call.SendKeys(keys);
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 0) << call.Stderr();
-  EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
-  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+  ASSERT_TRUE(ExpectEndedAsModel(session, saved));
   if (c.carried == Carried::Telnet) {
     ExpectCleanTelnet(call);
   } else {
@@ -706,11 +708,7 @@ TEST_P(StdioDropFileTest, CarriesTheWholeCallAsPlainBytes) {
   DoorCall& call = *session;
   ExpectGolden(call, "menu.txt");
   call.SendKeys(Keys({keys, Typed("y")}));
-  door::DoorExit exit = session.WaitForExit();
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 0) << call.Stderr();
-  EXPECT_EQ(DifferencesFromModel(ShownOn(call), saved.screen), "");
-  EXPECT_EQ(FilesIn(session.place.AppsDir()), saved.files);
+  ASSERT_TRUE(ExpectEndedAsModel(session, saved));
   EXPECT_EQ(call.Negotiations(), std::vector<std::string>{});
   EXPECT_EQ(call.TerminalFault(), "");
 }

@@ -43,12 +43,8 @@ class InterruptionTest : public ::testing::Test {
     ScriptedRun expected = RunScripted(Keys({typed, ending}));
     ASSERT_FALSE(expected.waiting);
     session.SendKeys(ending);
-    std::optional<int> status = session.WaitForExit();
-    ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
-    EXPECT_EQ(*status, expected.exitStatus) << session.Stderr();
-    EXPECT_EQ(DifferencesFromModel(session.Capture(), expected.screen), "");
+    ASSERT_TRUE(ExpectEndedAsModel(session, expected));
     EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
-    EXPECT_EQ(session.FilesWritten(), expected.files);
     EXPECT_EQ(session.Stderr(), "");
   }
 };

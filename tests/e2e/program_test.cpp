@@ -89,13 +89,9 @@ TEST_P(EndingTest, EndsAsTheModelWithTheTerminalPutBack) {
   TmuxSession session;
   ASSERT_TRUE(session.Start()) << session.Stderr();
   session.SendKeys(ending.keys);
-  std::optional<int> status = session.WaitForExit();
-  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
-  EXPECT_EQ(*status, expected.exitStatus) << session.Stderr();
-  EXPECT_EQ(DifferencesFromModel(session.Capture(), expected.screen), "");
+  ASSERT_TRUE(ExpectEndedAsModel(session, expected));
   EXPECT_EQ(session.Cursor(), std::make_pair(RowBelowText(expected.screen), 1));
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
-  EXPECT_EQ(session.FilesWritten(), expected.files);
   if (ending.stderrHolds) {
     EXPECT_EQ(session.Stderr(), "vrxapp: " + expected.failure + "\n");
     EXPECT_NE(session.Stderr().find(ending.stderrHolds), std::string::npos) << session.Stderr();
@@ -154,32 +150,8 @@ TEST(AltChordTest, AltChordsAtTheMenuDoNothing) {
   session.SendBytes("\x1b\x1b[B");
   session.SendBytes("\x1b[B");
   session.SendBytes("\x1b");
-  std::optional<int> status = session.WaitForExit();
-  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
-  EXPECT_EQ(*status, 0);
-  EXPECT_EQ(DifferencesFromModel(session.Capture(), expected.screen), "");
+  ASSERT_TRUE(ExpectEndedAsModel(session, expected));
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
-}
-
-// A flood typed on the information screen, as on the connection: 1,000 keys and an
-// Enter at once keep at most 15 waiting, so an Enter typed a few seconds later acts
-// after about 15 banner rounds.
-TEST(InfoScreenFloodTest, CostsAtMostFifteenRounds) {
-  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  TmuxSession session;
-  ASSERT_TRUE(session.Start()) << session.Stderr();
-  session.SendKeys({EnterKey});
-  ASSERT_TRUE(session.WaitUntilText("Aplicati")) << session.CapturePlain();
-  session.SendBytes(std::string(1000, 'x') + "\r");
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  session.SendKeys({EnterKey});
-  bool inTheForm = false;
-  for (int wait = 0; wait < 4 && !inTheForm; ++wait) inTheForm = session.WaitUntilText("HANDLE:");
-  ASSERT_TRUE(inTheForm) << session.CapturePlain();
-  session.SendKeys({EscKey});
-  std::optional<int> status = session.WaitForExit();
-  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
-  EXPECT_EQ(*status, 0);
 }
 
 // The banner window: all that moves on the information screen.

@@ -21,10 +21,7 @@ class TerminalTest : public ::testing::TestWithParam<PaneTerminal> {
     TmuxSession session(GetParam());
     ASSERT_TRUE(session.Start()) << session.Stderr();
     session.SendKeys(keys);
-    std::optional<int> status = session.WaitForExit();
-    ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
-    EXPECT_EQ(*status, expected.exitStatus) << session.Stderr();
-    EXPECT_EQ(DifferencesFromModel(session.Capture(), expected.screen), "");
+    ASSERT_TRUE(ExpectEndedAsModel(session, expected));
     EXPECT_EQ(session.Cursor(), std::make_pair(RowBelowText(expected.screen), 1));
     EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
   }
@@ -97,7 +94,7 @@ TEST(TerminalRefusal, NoRoomForTheSignalPipeLeavesThePaneUntouched) {
     GTEST_SKIP() << "valgrind and the sanitizers need more open files than the limit";
   }
   TmuxSession session;
-  session.LimitOpenFiles(4);
+  session.LimitOpenFiles(5);  // the standard three and the applications folder, held
   ExpectRefusal(session, "cannot make the signal pipe: ");
 }
 

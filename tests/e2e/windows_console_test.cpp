@@ -90,11 +90,7 @@ TEST_F(WindowsConsoleTest, AWholeApplicationIsSavedAsTheModelSavesIt) {
   ASSERT_TRUE(Start(session)) << session.Stderr();
   ASSERT_TRUE(session.WaitUntilText("Apply as")) << session.CapturePlain();
   session.SendKeys(keys);
-  std::optional<int> status = session.WaitForExit();
-  ASSERT_TRUE(status.has_value()) << "still running; the pane shows:\n" << session.CapturePlain();
-  EXPECT_EQ(*status, expected.exitStatus) << session.Stderr();
-  EXPECT_EQ(session.FilesWritten(), expected.files);
-  EXPECT_EQ(DifferencesFromModel(session.Capture(), expected.screen), "");
+  ASSERT_TRUE(ExpectEndedAsModel(session, expected));
 }
 
 TEST_F(WindowsConsoleTest, EscAtTheMenuEndsWithZeroAndNoFile) {

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "device/key_decoder.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "terminal/key_decoder.h"
 
 namespace {
 

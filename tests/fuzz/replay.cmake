@@ -4,9 +4,6 @@
 set(VRXAPP_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(vrxapp_fuzz_target name source library)
-  if("${VRXAPP_FUZZ_DIR}/${source}" IN_LIST VRXAPP_POSIX_ONLY_TESTS)
-    return()  # cmake/windows.cmake
-  endif()
   add_executable(replay_${name} ${VRXAPP_FUZZ_DIR}/${source} ${VRXAPP_FUZZ_DIR}/replay_main.cpp)
   target_compile_options(replay_${name} PRIVATE ${VRXAPP_WARNINGS})
   target_link_libraries(replay_${name} PRIVATE ${library} scripted_device)

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "device/key_decoder.h"
 #include "door/telnet.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "terminal/key_decoder.h"
 
 namespace {
 

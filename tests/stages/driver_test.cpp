@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
+#include "device/key_decoder.h"
 #include "flow/driver.h"
 #include "support/scratch_directory.h"
 #include "support/scripted_device.h"
 #include "support/whole_file.h"
-#include "terminal/key_decoder.h"
 
 namespace vrx {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "output/application_file.h"
 #include "output/safe_save.h"
+#include "platform/system_family.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
 
@@ -25,7 +26,7 @@ std::vector<std::string> NamesIn(const std::filesystem::path& directory) {
 
 TEST(SystemSafeSave, SavesReplacesAndKeepsWithoutLeftovers) {
   testing::ScratchDirectory scratch("vrxapp-safe-save");
-  const std::string directory = scratch.Path().string();
+  const HeldFolder directory(scratch.Path().string());
   const FileOperations system = SystemFileOperations();
 
   SaveFileSafely(directory, "AB-VRX.APP", "first\r\n", system);
@@ -33,12 +34,13 @@ TEST(SystemSafeSave, SavesReplacesAndKeepsWithoutLeftovers) {
   EXPECT_EQ(testing::ReadWholeFile(scratch.Path() / "AB-VRX.APP"), "second\r\n");
 
   const std::vector<std::string> names = {"AB-VRX.APP", "AB-VRX02.APP", "AB-VRX03.APP"};
-  EXPECT_EQ(SaveFileUnderFreeName(directory, names, "third", system), "AB-VRX02.APP");
-  EXPECT_EQ(SaveFileUnderFreeName(directory, names, "fourth", system), "AB-VRX03.APP");
+  const NameSpace three{names.size(), [&](std::size_t index) { return names[index]; }};
+  EXPECT_EQ(SaveFileUnderFreeName(directory, three, "third", system), "AB-VRX02.APP");
+  EXPECT_EQ(SaveFileUnderFreeName(directory, three, "fourth", system), "AB-VRX03.APP");
   EXPECT_EQ(testing::ReadWholeFile(scratch.Path() / "AB-VRX.APP"), "second\r\n");
   EXPECT_EQ(testing::ReadWholeFile(scratch.Path() / "AB-VRX02.APP"), "third");
   try {
-    SaveFileUnderFreeName(directory, names, "fifth", system);
+    SaveFileUnderFreeName(directory, three, "fifth", system);
     ADD_FAILURE() << "every name is taken";
   } catch (const SaveError& taken) {
     EXPECT_EQ(taken.code(), std::errc::file_exists);
@@ -53,7 +55,8 @@ TEST(SystemSafeSave, SavesReplacesAndKeepsWithoutLeftovers) {
 
 TEST(SystemSafeSave, AFolderThatIsNotThereIsRefusedAndNothingIsMade) {
   testing::ScratchDirectory scratch("vrxapp-safe-save");
-  const std::string missing = (scratch.Path() / "gone").string();
+  const HeldFolder missing((scratch.Path() / "gone").string());
+  EXPECT_EQ(missing.Error(), ENOENT);
   EXPECT_NE(DirectoryRefusal(missing, OlderFile::Replaced, std::nullopt, SystemFileOperations()),
             "");
   EXPECT_THROW(SaveFileSafely(missing, "AB-VRX.APP", "x", SystemFileOperations()), SaveError);
@@ -78,9 +81,9 @@ TEST(SystemSafeSave, AnAbbreviationNeverNamesADevice) {
   }
 }
 
-#ifdef _WIN32
 // What Windows allows in no name fails the save, and the temporary file goes with it.
 TEST(SystemSafeSave, ANameWindowsRefusesLeavesNothing) {
+  if (ThisSystem != SystemFamily::Windows) GTEST_SKIP() << "POSIX names take these characters";
   testing::ScratchDirectory scratch;
   for (std::string abbreviation : {"?", "*", "<", ">", "|", "\""}) {
     SCOPED_TRACE(abbreviation);
@@ -92,7 +95,6 @@ TEST(SystemSafeSave, ANameWindowsRefusesLeavesNothing) {
     EXPECT_TRUE(NamesIn(scratch.Path()).empty());
   }
 }
-#endif
 
 }  // namespace
 }  // namespace vrx

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/presenter.h"
+#include "device/presenter.h"
 
 namespace vrx::testing {
 

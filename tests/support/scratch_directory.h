@@ -4,19 +4,19 @@
 // changing directory is safe.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <random>
-#include <stdexcept>
 #include <string>
 
 namespace vrx::testing {
 
+// Makes a directory that did not exist, named from `prefix`, in the system's place for
+// temporary files (support/posix/, support/windows/).
+std::filesystem::path FreshDirectory(const std::string& prefix);
+
 class ScratchDirectory {
  public:
   explicit ScratchDirectory(const std::string& prefix = "vrxapp-test") {
-    path_ = MakeFresh(prefix);
+    path_ = FreshDirectory(prefix);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }
@@ -32,25 +32,6 @@ class ScratchDirectory {
   const std::filesystem::path& Path() const { return path_; }
 
  private:
-#ifdef _WIN32
-  // Windows has no mkdtemp: a random name, made only if it is new.
-  static std::filesystem::path MakeFresh(const std::string& prefix) {
-    std::random_device seed;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      auto path = std::filesystem::temp_directory_path() /
-                  (prefix + "-" + std::to_string(seed() % 1000000000u));
-      if (std::filesystem::create_directory(path)) return path;
-    }
-    throw std::runtime_error("no fresh temporary directory");
-  }
-#else
-  static std::filesystem::path MakeFresh(const std::string& prefix) {
-    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-  }
-#endif
-
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };

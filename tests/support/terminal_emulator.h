@@ -14,7 +14,7 @@
 #include "ansi_sequences.h"
 #include "console/cp437.h"
 #include "console/utf8.h"
-#include "terminal/presenter.h"
+#include "device/presenter.h"
 
 namespace vrx::testing {
 

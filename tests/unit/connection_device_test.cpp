@@ -12,6 +12,7 @@
 #include "door/connection_device.h"
 #include "door/token_bucket.h"
 #include "platform/signal_numbers.h"
+#include "platform/system_family.h"
 #include "support/socket_pair.h"
 #include "support/terminal_emulator.h"
 
@@ -69,10 +70,10 @@ TEST(ConnectionDevice, TelnetGreetingGoesFirstAndTypedBytesAreKeys) {
 }
 
 TEST(ConnectionDevice, ACallerWhoStallsGetsOnlyTheNewestScreenOnceReading) {
-#ifdef _WIN32
-  GTEST_SKIP() << "what a stalled far end holds is the socket pair's to bound: on Windows"
-                  " the loopback's TCP buffers hold more, and no output queue tells";
-#endif
+  if (ThisSystem == SystemFamily::Windows) {
+    GTEST_SKIP() << "what a stalled far end holds is the socket pair's to bound: on Windows"
+                    " the loopback's TCP buffers hold more, and no output queue tells";
+  }
   Connection connection;
   connection.Narrow();
   ConnectionDevice device(connection.Settings(false));

@@ -6,7 +6,7 @@
 #include <deque>
 
 #include "console/program_end.h"
-#include "terminal/console_window_device.h"
+#include "device/console_window_device.h"
 
 namespace vrx {
 namespace {

@@ -76,11 +76,28 @@ const Case Cases[] = {
                                                                                         "in 0 out 1 raw cp437 baud 9600 idle 300s time 720s ansi, back to the board"},
   {"plain ASCII terminal",          {},                                        Drop(CommType::Telnet, 5, 0, minutes(45), false),
                                                                                         "in 5 out 5 telnet cp437 baud 0 idle 300s time 2700s ascii, back to the board"},
-  {"comm type 0: local terminal",   {CellEncoding::Utf8, 9600, seconds(0), minutes(10)},
+  // Comm type 0: every Linux board that writes it has the caller on the door's pty.
+  {"comm type 0: a caller on stdio", {CellEncoding::Utf8, 9600, seconds(0), minutes(10)},
+                                                                               Drop(CommType::Local, nullopt, 0, minutes(60)),
+                                                                                        "in 0 out 1 raw utf8 baud 9600 idle none time 600s ansi, back to the board"},
+  {"comm type 0, cp437 by default", {},                                        Drop(CommType::Local, nullopt, 0, minutes(60)),
+                                                                                        "in 0 out 1 raw cp437 baud 0 idle 300s time 3600s ansi, back to the board"},
+  {"comm type 0 with --local",      {CellEncoding::Utf8, {}, {}, {}, false, true},
                                                                                Drop(CommType::Local, nullopt, 0, minutes(60)),
                                                                                         "local terminal utf8"},
-  {"comm type 0 with --charset",    {CellEncoding::Cp437, {}, {}, {}},         Drop(CommType::Local, nullopt, 0, minutes(60)),
+  {"--local with --charset cp437",  {CellEncoding::Cp437, {}, {}, {}, false, true},
+                                                                               Drop(CommType::Local, nullopt, 0, minutes(60)),
                                                                                         "local terminal cp437"},
+  {"--local, a caller on a socket", {{}, {}, {}, {}, false, true},             Telnet7, "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board"},
+  // A rate below the slowest line is none the door can pace.
+  {"a drop file's rate of 110",     {},                                        Drop(CommType::Telnet, 7, 110, minutes(30)),
+                                                                                        "in 7 out 7 telnet cp437 baud 0 idle 300s time 1800s ansi, back to the board"},
+  {"a drop file's rate of 300",     {},                                        Drop(CommType::Telnet, 7, 300, minutes(30)),
+                                                                                        "in 7 out 7 telnet cp437 baud 300 idle 300s time 1800s ansi, back to the board"},
+  // --telnet and --plain over the board's way.
+  {"--plain on a telnet socket",    {{}, {}, {}, {}, false, false, false},     Telnet7, "in 7 out 7 raw cp437 baud 38400 idle 300s time 1800s ansi, back to the board"},
+  {"--telnet on a plain socket",    {{}, {}, {}, {}, false, false, true},      Drop(CommType::Serial, 9, 38400, minutes(30)),
+                                                                                        "in 9 out 9 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board"},
   // --stdio: standard input and output as plain bytes, whatever the drop file names.
   {"--stdio, no drop file",         {{}, {}, {}, {}, true},                    nullopt, "in 0 out 1 raw cp437 baud 0 idle 300s time none ansi, back to the board"},
   {"--stdio over the drop's socket",{{}, {}, {}, {}, true},                    Telnet7, "in 0 out 1 raw cp437 baud 38400 idle 300s time 1800s ansi, back to the board"},
@@ -94,9 +111,10 @@ const Case Cases[] = {
 std::string DescribeLine(const DoorSettings& decided) {
   if (std::holds_alternative<RunLocally>(decided)) return "local terminal";
   const ServeCaller& caller = std::get<ServeCaller>(decided);
-  const char* need = caller.need == DescriptorNeed::Open              ? "open"
-                     : caller.need == DescriptorNeed::ConnectedSocket ? "socket"
-                                                                      : "stream";
+  const char* need = caller.need == DescriptorNeed::Open               ? "open"
+                     : caller.need == DescriptorNeed::ConnectedSocket  ? "socket"
+                     : caller.need == DescriptorNeed::SocketOrTerminal ? "socket or terminal"
+                                                                       : "stream";
   std::string line = Describe(decided) + " need " + need;
   if (caller.connectTo) line += " connect " + caller.connectTo->host + " " + caller.connectTo->port;
   if (caller.node) line += " node " + std::to_string(*caller.node);
@@ -117,7 +135,7 @@ DropFile WithNode(DropFile drop, int node) {
 
 // clang-format off
 const LineCase LineCases[] = {
-  {"--telnet: only open",         {},                                        nullopt, "in 0 out 1 telnet cp437 baud 0 idle 300s time none ansi, the call ends need open"},
+  {"--telnet: socket or terminal", {},                                        nullopt, "in 0 out 1 telnet cp437 baud 0 idle 300s time none ansi, the call ends need socket or terminal"},
   {"--socket: telnet on it",      {5, nullopt, 3},                           nullopt, "in 5 out 5 telnet cp437 baud 0 idle 300s time none ansi, back to the board need socket node 3"},
   {"--connect: plain bytes",      {nullopt, Endpoint{"::1", "2323"}, {}},    nullopt, "in 0 out 1 raw cp437 baud 0 idle 300s time none ansi, back to the board need open connect ::1 2323"},
   {"drop file's telnet socket",   {},                                        WithNode(Telnet7, 2), "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board need socket node 2"},
@@ -126,6 +144,73 @@ const LineCase LineCases[] = {
   {"-1: standard I/O, a stream",  {},                                        Drop(CommType::Serial, nullopt, 0, nullopt), "in 0 out 1 raw cp437 baud 0 idle 300s time none ansi, back to the board need stream"},
 };
 // clang-format on
+
+// A DOOR32.SYS of comm type 2 whose descriptor is a terminal or a pipe (Mystic on Linux
+// names standard output), and the command line's connections beside a drop file.
+struct BesideCase {
+  const char* name;
+  CallerLine line;
+  HandleKind handle;
+  const char* expected;
+};
+
+// clang-format off
+const BesideCase BesideCases[] = {
+  {"a telnet socket",              {},                                     HandleKind::Socket,         "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board need socket"},
+  {"a terminal or a pipe: stdio",  {},                                     HandleKind::TerminalOrPipe, "in 0 out 1 raw cp437 baud 38400 idle 300s time 1800s ansi, back to the board need stream"},
+  {"--socket over the drop file's",{4, nullopt, {}},                       HandleKind::Socket,         "in 4 out 4 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board need socket"},
+  {"--connect beside a drop file", {nullopt, Endpoint{"127.0.0.1", "9"}, {}}, HandleKind::Socket,      "in 0 out 1 raw cp437 baud 38400 idle 300s time 1800s ansi, back to the board need open connect 127.0.0.1 9"},
+};
+// clang-format on
+
+TEST(DoorSettings, TheDropFilesHandleAndTheCommandLinesConnection) {
+  for (const BesideCase& c : BesideCases) {
+    EXPECT_EQ(DescribeLine(DecideDoorSettings({}, Telnet7, c.line, c.handle)), c.expected)
+        << c.name;
+  }
+}
+
+// --telnet and --plain over a drop file's connection, and what its descriptors must then
+// be: telnet forced onto a plain byte stream needs a socket or a terminal, as --telnet's
+// own standard input and output do.
+TEST(DoorSettings, TelnetForcedOntoAStreamNeedsASocketOrATerminal) {
+  struct Forced {
+    const char* name;
+    bool telnet;
+    DropFile drop;
+    HandleKind handle;
+    const char* expected;
+  };
+  const DropFile local = Drop(CommType::Local, nullopt, 0, minutes(30));
+  const DropFile serial = Drop(CommType::Serial, 9, 0, minutes(30));
+  // clang-format off
+  const Forced cases[] = {
+    {"--telnet, comm type 0",         true,  local,   HandleKind::Socket,         "in 0 out 1 telnet cp437 baud 0 idle 300s time 1800s ansi, back to the board need socket or terminal"},
+    {"--telnet, a serial handle",     true,  serial,  HandleKind::Socket,         "in 9 out 9 telnet cp437 baud 0 idle 300s time 1800s ansi, back to the board need socket or terminal"},
+    {"--telnet, Mystic's handle 1",   true,  Telnet7, HandleKind::TerminalOrPipe, "in 0 out 1 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board need socket or terminal"},
+    {"--telnet, a telnet socket",     true,  Telnet7, HandleKind::Socket,         "in 7 out 7 telnet cp437 baud 38400 idle 300s time 1800s ansi, back to the board need socket"},
+    {"--plain, comm type 0",          false, local,   HandleKind::Socket,         "in 0 out 1 raw cp437 baud 0 idle 300s time 1800s ansi, back to the board need stream"},
+    {"--plain, a telnet socket",      false, Telnet7, HandleKind::Socket,         "in 7 out 7 raw cp437 baud 38400 idle 300s time 1800s ansi, back to the board need socket"},
+  };
+  // clang-format on
+  for (const Forced& c : cases) {
+    DoorOptions options;
+    options.telnet = c.telnet;
+    EXPECT_EQ(DescribeLine(DecideDoorSettings(options, c.drop, {}, c.handle)), c.expected)
+        << c.name;
+  }
+}
+
+// Only a connection the door owns is ended by the door: a super-server's, or one it made.
+TEST(DoorSettings, TheDoorEndsOnlyAConnectionItOwns) {
+  auto ends = [](const std::optional<DropFile>& drop, const CallerLine& line) {
+    return std::get<ServeCaller>(DecideDoorSettings({}, drop, line)).connection.endsWithTheDoor;
+  };
+  EXPECT_TRUE(ends(nullopt, {}));                                         // --telnet
+  EXPECT_TRUE(ends(nullopt, {nullopt, Endpoint{"127.0.0.1", "9"}, {}}));  // --connect
+  EXPECT_FALSE(ends(Telnet7, {}));                                        // the board's socket
+  EXPECT_FALSE(ends(nullopt, {5, nullopt, {}}));                          // --socket
+}
 
 TEST(DoorSettings, TheCommandLinesConnectionAndNode) {
   for (const LineCase& c : LineCases) {

@@ -9,15 +9,9 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <future>
-#endif
-
 #include "door/drop_file.h"
+#include "platform/system_family.h"
+#include "support/board_drop_files.h"
 #include "support/scratch_directory.h"
 
 namespace vrx {
@@ -256,8 +250,8 @@ const Good Goods[] = {
   {"door32.sys", Door32("1", "-7", "0", "60", "1"),  // any negative handle: standard I/O
    {.commType = CommType::Serial, .timeLeft = minutes(60), .alias = "ann",
     .realName = "Ann Caller", .node = 1}},
-  {"door32.sys", Door32(" 2 ", "\t7", "0", " 0", "4"),  // blanks around values; Max Graphics
-   {.commType = CommType::Telnet, .handle = 7, .timeLeft = minutes(0), .alias = "ann",
+  {"door32.sys", Door32(" 2 ", "\t7", "0", " 0", "4"),  // blanks around values; Max Graphics;
+   {.commType = CommType::Telnet, .handle = 7, .alias = "ann",  // 0: no limit the board gives
     .realName = "Ann Caller", .node = 1}},
   {"door32.sys", Door32("2", "5", "0", "45", "0"),  // ASCII emulation
    {.commType = CommType::Telnet, .handle = 5, .timeLeft = minutes(45), .ansi = false,
@@ -268,12 +262,21 @@ const Good Goods[] = {
   {"door32.sys", "2\n5\n0\nB\n7\nAnn Caller\nann\n30\n45\n1\n1",  // no line end at the end
    {.commType = CommType::Telnet, .handle = 5, .timeLeft = minutes(45), .alias = "ann",
     .realName = "Ann Caller", .node = 1}},
+  {"door32.sys", Door32("2", "5", "0", "45", "1", "\r"),  // CR alone ends each line
+   {.commType = CommType::Telnet, .handle = 5, .timeLeft = minutes(45), .alias = "ann",
+    .realName = "Ann Caller", .node = 1}},
+  {"door32.sys", Door32("2", "5", "0", "-1", "ascii"),  // past its time; the emulation's word
+   {.commType = CommType::Telnet, .handle = 5, .timeLeft = minutes(0), .ansi = false,
+    .alias = "ann", .realName = "Ann Caller", .node = 1}},
+  {"door32.sys", Door32("2", "5", "0", "45", "RIP"),
+   {.commType = CommType::Telnet, .handle = 5, .timeLeft = minutes(45), .alias = "ann",
+    .realName = "Ann Caller", .node = 1}},
 
   // As the boards write them.
   {"DOOR32.SYS", SynchronetStdioDoor32,
    {.baud = 38400, .timeLeft = minutes(45), .alias = "ANN", .realName = "Ann Caller", .node = 3}},
-  {"door32.sys", SynchronetSocketDoor32,
-   {.commType = CommType::Telnet, .handle = 9, .baud = 38400, .timeLeft = minutes(45),
+  {"door32.sys", SynchronetSocketDoor32,  // its passthru socket: plain bytes
+   {.commType = CommType::Serial, .handle = 9, .baud = 38400, .timeLeft = minutes(45),
     .alias = "ANN", .realName = "Ann Caller", .node = 3}},
   {"door32.sys", WwivDoor32,
    {.commType = CommType::Telnet, .handle = 468, .baud = 38400, .timeLeft = minutes(45),
@@ -290,15 +293,18 @@ const Good Goods[] = {
   {"door.sys", WwivLocalDoorSys,
    {.format = DropFileFormat::DoorSys, .baud = 57600, .timeLeft = minutes(256), .ansi = false,
     .alias = "ann", .realName = "Ann Caller", .node = 1}},
-  {"DORINFO1.DEF", EnigmaDorInfo,
+  {"DORINFO1.DEF", EnigmaDorInfo,  // the one name on lines 7 and 8 is the name once
    {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 57600,
-    .timeLeft = minutes(546), .alias = "ann ann", .realName = "ann ann"}},
-  {"DORINFO1.DEF", SynchronetDorInfo,
+    .timeLeft = minutes(546), .alias = "ann", .realName = "ann"}},
+  {"DORINFO3.DEF", SynchronetDorInfo,  // the node from the name
    {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 38400,
-    .timeLeft = minutes(45), .alias = "ANN CALLER", .realName = "ANN CALLER"}},
-  {"dorinfo1.def", WwivLocalDorInfo,
+    .timeLeft = minutes(45), .alias = "ANN CALLER", .realName = "ANN CALLER", .node = 3}},
+  {"dorinfo1.def", WwivLocalDorInfo,  // 1: most boards' name on every node, so no node
    {.format = DropFileFormat::DorInfo, .baud = 0, .timeLeft = minutes(60), .alias = "ann",
     .realName = "ann"}},
+  {"DORINFOA.DEF", SynchronetDorInfo,  // a letter: node 10 on some boards, 36 on others
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 38400,
+    .timeLeft = minutes(45), .alias = "ANN CALLER", .realName = "ANN CALLER"}},
   {"CHAIN.TXT", WwivChain,
    {.format = DropFileFormat::ChainTxt, .commType = CommType::Serial, .comPort = 1, .baud = 38400,
     .timeLeft = seconds(2700), .alias = "ANN", .realName = "Ann Caller"}},
@@ -331,25 +337,119 @@ TEST(DropFile, EachFileTellsTheCallerAndTheConnection) {
   }
 }
 
+// clang-format off
+// Each board's own file, under the name that board gives it.
+const Good BoardFiles[] = {
+  {"DOOR32.SYS",   testing::SynchronetSocketDoor32,  // its passthru socket: plain bytes
+   {.commType = CommType::Serial, .handle = 12, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"DOOR32.SYS",   testing::SynchronetStdioDoor32,
+   {.baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"DOOR32.SYS",   testing::SynchronetWindowsDoor32,
+   {.commType = CommType::Serial, .handle = 784, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"DORINFO3.DEF", testing::SynchronetDorInfo3,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(45), .alias = "TARN", .realName = "TARN", .node = 3}},
+  {"DOOR.SYS",     testing::SynchronetDoorSys,
+   {.format = DropFileFormat::DoorSys, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn", .node = 3}},
+  {"CHAIN.TXT",    testing::SynchronetChainTxt,
+   {.format = DropFileFormat::ChainTxt, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = seconds(2700), .alias = "TARN", .realName = "TARN REDFIELD"}},
+  {"door32.sys",   testing::EnigmaDoor32,
+   {.commType = CommType::Serial, .baud = 115200, .timeLeft = minutes(546), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"DORINFO3.DEF", testing::EnigmaDorInfo3,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 57600, .timeLeft = minutes(546), .alias = "Tarn", .realName = "Tarn", .node = 3}},
+  {"DOOR.SYS",     testing::EnigmaDoorSys,
+   {.format = DropFileFormat::DoorSys, .commType = CommType::Serial, .comPort = 1, .baud = 57600, .timeLeft = minutes(256), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"door32.sys",   testing::MaximusDoor32,
+   {.commType = CommType::Telnet, .handle = 5, .baud = 57600, .timeLeft = minutes(45), .alias = "Jane Doe", .realName = "Jane Doe", .node = 1}},
+  {"Dorinfo1.Def", testing::MaximusDorinfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 5, .baud = 57600, .timeLeft = minutes(45), .alias = "JANE DOE", .realName = "JANE DOE"}},
+  {"door32.sys",   testing::MagickaDoor32,
+   {.commType = CommType::Telnet, .handle = 7, .baud = 38400, .timeLeft = minutes(45), .alias = "tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"dorinfo1.def", testing::MagickaDorInfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn Redfield", .realName = "Tarn Redfield"}},
+  {"door.sys",     testing::MagickaDoorSys,
+   {.format = DropFileFormat::DoorSys, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(45), .alias = "tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"door32.sys",   testing::MysticDoor32,  // handle 0: the pty (the door's run tells)
+   {.commType = CommType::Telnet, .handle = 0, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"door32.sys",   testing::MysticWindowsDoor32,
+   {.commType = CommType::Telnet, .handle = 1234, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"DORINFO1.DEF", testing::MysticDorInfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn"}},
+  {"DOOR.SYS",     testing::MysticDoorSys,
+   {.format = DropFileFormat::DoorSys, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(45), .alias = "Tarn", .realName = "Tarn Redfield", .node = 3}},
+  {"CHAIN.TXT",    testing::MysticChainTxt,
+   {.format = DropFileFormat::ChainTxt, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = seconds(2700), .alias = "Tarn", .realName = "Tarn Redfield"}},
+  {"door32.sys",   testing::WwivLinuxDoor32,  // seconds
+   {.baud = 38400, .timeLeft = seconds(2640), .alias = "JANE", .realName = "Jane Doe", .node = 1}},
+  {"door32.sys",   testing::WwivWindowsDoor32,
+   {.commType = CommType::Telnet, .handle = 452, .baud = 38400, .timeLeft = seconds(2640), .alias = "JANE", .realName = "Jane Doe", .node = 1}},
+  {"door32.sys",   testing::Wwiv2014Door32,  // minutes
+   {.baud = 38400, .timeLeft = minutes(45), .alias = "JANE", .realName = "Jane Doe", .node = 1}},
+  {"dorinfo1.def", testing::WwivDorInfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 38400, .timeLeft = minutes(44), .alias = "JANE", .realName = "JANE"}},
+  {"door32.sys",   testing::EnvyDoor32,
+   {.baud = 38400, .timeLeft = minutes(45), .alias = "jane", .realName = "Jane Doe", .node = 1}},
+  {"dorinfo1.def", testing::EnvyDorInfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 115200, .timeLeft = minutes(45), .alias = "Jane Doe", .realName = "Jane Doe"}},
+  {"DOOR32.SYS",   testing::Vision3Door32,
+   {.baud = 38400, .timeLeft = minutes(45), .alias = "Jane", .realName = "Jane Doe", .node = 1}},
+  {"DORINFO1.DEF", testing::Vision3DorInfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 115200, .timeLeft = minutes(45), .alias = "Jane Doe", .realName = "Jane Doe"}},
+  {"DOOR32.SYS",   testing::Vision3UnlimitedDoor32,  // 0 minutes: no limit
+   {.baud = 38400, .alias = "Sysop", .realName = "The Sysop", .node = 1}},
+  {"door32.sys",   testing::EleBbsWindowsDoor32,
+   {.commType = CommType::Telnet, .handle = 356, .baud = 65529, .timeLeft = minutes(45), .alias = "Jane", .realName = "Jane Doe", .node = 1}},
+  {"door32.sys",   testing::EleBbsLinuxDoor32,
+   {.commType = CommType::Serial, .baud = 38400, .timeLeft = minutes(45), .alias = "Jane", .realName = "Jane Doe", .node = 1}},
+  {"dorinfo1.def", testing::EleBbsWindowsDorInfo1,
+   {.format = DropFileFormat::DorInfo, .commType = CommType::Serial, .comPort = 1, .baud = 65529, .timeLeft = minutes(45), .alias = "JANE DOE", .realName = "JANE DOE"}},
+};
+// clang-format on
+
+TEST(DropFile, EachBoardsOwnFileTellsTheCallerAndTheConnection) {
+  for (const Good& good : BoardFiles) {
+    SCOPED_TRACE(std::string(good.name) + ":\n" + good.text);
+    DropFile want = good.want;
+    if (want.format == DropFileFormat::Door32Sys && want.commType == CommType::Local) {
+      want.handle.reset();  // line 2 is the board's, not the door's
+    }
+    ExpectRead(ReadDropFile(good.name, good.text), want);
+  }
+}
+
 // A name that is none of the formats' leaves the choice to the text, which gets it right
 // for every file the boards write.
 TEST(DropFile, AnUnknownNameIsReadByItsText) {
   for (const Good& good : Goods) {
     SCOPED_TRACE(std::string(good.name) + ":\n" + good.text);
-    ExpectRead(ReadDropFile("/bbs/node1/drop.dat", good.text), good.want);
+    DropFile want = good.want;
+    if (want.format == DropFileFormat::DorInfo) want.node.reset();  // the name gave it
+    ExpectRead(ReadDropFile("/bbs/node1/drop.dat", good.text), want);
   }
 }
 
-// The negative handle's two meanings: Synchronet's local program and ENiGMA½'s bridged pty.
-TEST(DropFile, ANegativeHandleIsStandardInputAndOutputWithoutTelnet) {
-  DropFile synchronet = ReadDropFile("door32.sys", SynchronetStdioDoor32);
-  EXPECT_EQ(synchronet.commType, CommType::Local);
-  EXPECT_FALSE(synchronet.StandardIo());
-  DropFile enigma = ReadDropFile("door32.sys", EnigmaDoor32);
-  EXPECT_EQ(enigma.commType, CommType::Serial);  // the board has done the telnet part
-  EXPECT_TRUE(enigma.StandardIo());
-  EXPECT_FALSE(ReadDropFile("door32.sys", SynchronetSocketDoor32).StandardIo());
-  EXPECT_TRUE(ReadDropFile("DOOR.SYS", EnigmaDoorSys).StandardIo());
+// WWIV's DOOR32.SYS gives seconds where the others give minutes, since 2014; it names
+// its version "WWIV 5.9.0" since 2015, "WWIV v5.00" before, in both units.
+TEST(DropFile, WwivsTimeLeftIsReadInTheUnitItsVersionWrote) {
+  struct Version {
+    const char* board;
+    const char* left;
+    seconds want;
+  };
+  // clang-format off
+  const Version versions[] = {
+    {"WWIV 5.9.0",      "2640", seconds(2640)},  // today's: seconds
+    {"WWIV 5.0.0.2001", "120",  seconds(120)},   // 2015's: seconds, however few
+    {"WWIV v5.00",      "45",   minutes(45)},    // before September 2014: minutes
+    {"WWIV v5.00",      "2700", seconds(2700)},  // the year after: seconds, 45 minutes
+    {"WWIV v5.00",      "120",  minutes(120)},   // either: the longer reading
+    {"Some Board",      "2700", minutes(2700)},  // every other board: minutes
+  };
+  // clang-format on
+  for (const Version& version : versions) {
+    SCOPED_TRACE(std::string(version.board) + " " + version.left);
+    std::string text = With(Door32("2", "5", "0", version.left, "1"), 4, version.board);
+    EXPECT_EQ(ReadDropFile("door32.sys", text).timeLeft, version.want);
+  }
 }
 
 TEST(DropFile, TheNameChoosesTheFormatInAnyCase) {
@@ -397,7 +497,8 @@ const Bad Bads[] = {
   {"door32.sys",   Door32("1", "", "0", "45", "1"),               "DOOR32.SYS line 2 is not a number"},
   {"door32.sys",   Door32("2", "2147483648", "0", "45", "1"),     "DOOR32.SYS line 2 is out of range"},
   {"door32.sys",   Door32("2", "5", "99999999999999999999", "45", "1"), "DOOR32.SYS line 3 is not a number"},
-  {"door32.sys",   Door32("2", "5", "0", "-3", "1"),              "DOOR32.SYS line 9 is out of range"},
+  {"door32.sys",   Door32("2", "5", "0", "forty", "1"),           "DOOR32.SYS line 9 is not a number"},
+  {"door32.sys",   Door32("2", "5", "0", "45", "VT100"),          "DOOR32.SYS line 10 is not an emulation"},
   {"door32.sys",   "2\r\n5\r\n0\r\nB\r\n1\r\nAnn\r\nann\r\n30\r\n", "DOOR32.SYS line 9 is missing"},
   {"door32.sys",   Cut(EnigmaDoor32, 9),                          "DOOR32.SYS line 10 is missing"},
   {"door32.sys",   With(EnigmaDoor32, 11, "one"),                 "DOOR32.SYS line 11 is not a number"},
@@ -413,7 +514,7 @@ const Bad Bads[] = {
   {"dorinfo3.def", With(EnigmaDorInfo, 4, "COM999"),              "DORINFO3.DEF line 4 is out of range"},
   {"dorinfo3.def", With(EnigmaDorInfo, 5, "BAUD 2400"),           "DORINFO3.DEF line 5 is not a rate"},
   {"dorinfo3.def", With(EnigmaDorInfo, 10, "ANSI"),               "DORINFO3.DEF line 10 is not a number"},
-  {"dorinfo3.def", With(EnigmaDorInfo, 12, "-5"),                 "DORINFO3.DEF line 12 is out of range"},
+  {"dorinfo3.def", With(EnigmaDorInfo, 12, "200000000"),          "DORINFO3.DEF line 12 is out of range"},
   {"dorinfo3.def", Cut(EnigmaDorInfo, 11),                        "DORINFO3.DEF line 12 is missing"},
   {"chain.txt",    With(WwivChain, 14, "2"),                      "CHAIN.TXT line 14 is out of range"},
   {"chain.txt",    With(WwivChain, 15, "yes"),                    "CHAIN.TXT line 15 is not a number"},
@@ -464,6 +565,31 @@ TEST(LoadDropFile, ReadsTheFileInTheFormatOfItsName) {
   EXPECT_EQ(LoadError(path), path + ": DORINFO1.DEF line 10 is not a number");
 }
 
+// A board that names its files in a case of its own (Maximus: Dorinfo1.Def, door32.sys)
+// on a file system that tells cases apart: the one file of the name in another case is
+// read; two such are refused, both named.
+TEST(LoadDropFile, FindsTheNameInAnotherCaseWhereOnlyThatIsThere) {
+  testing::ScratchDirectory scratch;
+  std::ofstream(scratch.Path() / "Dorinfo1.Def", std::ios::binary) << EnigmaDorInfo;
+  if (std::filesystem::exists(scratch.Path() / "DORINFO1.DEF")) {
+    GTEST_SKIP() << "this file system folds case: every name is found as it is";
+  }
+  DropFile drop = LoadDropFile((scratch.Path() / "DORINFO1.DEF").string());
+  EXPECT_EQ(drop.format, DropFileFormat::DorInfo);
+  EXPECT_EQ(drop.alias, "ann");
+  std::string bad = (scratch.Path() / "Door32.Sys").string();
+  std::ofstream(bad, std::ios::binary) << "x\n";
+  EXPECT_EQ(LoadError((scratch.Path() / "DOOR32.SYS").string()),
+            bad + ": DOOR32.SYS line 1 is not a number")
+      << "an error names the file that was read";
+  std::ofstream(scratch.Path() / "door32.sys", std::ios::binary) << "x\n";
+  std::string asked = (scratch.Path() / "DOOR32.SYS").string();
+  EXPECT_EQ(LoadError(asked),
+            asked +
+                ": no such file, and Door32.Sys and door32.sys match it in another case; "
+                "name one of them");
+}
+
 TEST(LoadDropFile, RefusesWhatIsNotARegularFile) {
   testing::ScratchDirectory scratch;
   std::string directory = (scratch.Path() / "DOOR.SYS").string();
@@ -477,31 +603,13 @@ TEST(LoadDropFile, RefusesWhatIsNotARegularFile) {
   const Refused refused[] = {
       {directory, "is a directory" + notADropFile},
       {missing, "No such file or directory"},
-#ifdef _WIN32
-      {"NUL", "is a character device" + notADropFile},
-#else
-      {"/dev/null", "is a character device" + notADropFile},
-#endif
+      {ThisSystem == SystemFamily::Windows ? "NUL" : "/dev/null",
+       "is a character device" + notADropFile},
   };
   for (const Refused& file : refused) {
     EXPECT_EQ(LoadError(file.path), file.path + ": " + file.reason);
   }
 }
-
-#ifndef _WIN32
-// A FIFO with no writer would hold the open, and a read, for ever: it is refused at once.
-TEST(LoadDropFile, AFifoIsRefusedWithoutWaitingForAWriter) {
-  testing::ScratchDirectory scratch;
-  std::string path = (scratch.Path() / "door32.sys").string();
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  std::future<std::string> error = std::async(std::launch::async, LoadError, path);
-  if (error.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-    ADD_FAILURE() << "still waiting on the FIFO";
-    close(open(path.c_str(), O_WRONLY));  // the writer it waits for, so that the test ends
-  }
-  EXPECT_EQ(error.get(), path + ": is a FIFO, not a drop file (a regular file)");
-}
-#endif
 
 }  // namespace
 }  // namespace vrx

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "terminal/frame_marks.h"
+#include "device/frame_marks.h"
 
 namespace vrx {
 namespace {

@@ -5,10 +5,11 @@
 
 #include <string>
 
+#include "device/frame_output.h"
 #include "platform/held_signals.h"
+#include "platform/system_family.h"
 #include "support/socket_pair.h"
 #include "support/terminal_emulator.h"
-#include "terminal/frame_output.h"
 
 namespace vrx {
 namespace {
@@ -57,10 +58,10 @@ void ExpectShows(const Emulator& terminal, const Screen& screen) {
 }
 
 TEST_F(SlowFarEnd, FullOutputNeverBlocksAndEndsOnTheNewestModel) {
-#ifdef _WIN32
-  GTEST_SKIP() << "what a stalled far end holds is the socket pair's to bound: on Windows"
-                  " the loopback's TCP buffers hold more, and no output queue tells";
-#endif
+  if (ThisSystem == SystemFamily::Windows) {
+    GTEST_SKIP() << "what a stalled far end holds is the socket pair's to bound: on Windows"
+                    " the loopback's TCP buffers hold more, and no output queue tells";
+  }
   FrameOutput output(nearEnd, AnsiCaps(ColorMode::Sixteen));
   Emulator terminal(testing::Strictness::LikeXterm, ColorMode::Sixteen, true);
   std::size_t oneFrame = Presenter(AnsiCaps(ColorMode::Sixteen)).Frame(Busy(0)).size();
@@ -141,10 +142,10 @@ TEST_F(SlowFarEnd, StallIsCountedFromTheLastProgress) {
 // A far end that stopped reading inside a frame: what it has not begun is dropped, the
 // frame it has begun goes whole, and bytes appended then come right behind it.
 TEST_F(SlowFarEnd, DiscardingTheUnbegunKeepsTheBegunFrameWhole) {
-#ifdef _WIN32
-  GTEST_SKIP() << "what a stalled far end holds is the socket pair's to bound: on Windows"
-                  " the loopback's TCP buffers hold more, and no output queue tells";
-#endif
+  if (ThisSystem == SystemFamily::Windows) {
+    GTEST_SKIP() << "what a stalled far end holds is the socket pair's to bound: on Windows"
+                    " the loopback's TCP buffers hold more, and no output queue tells";
+  }
   FrameOutput output(nearEnd, AnsiCaps(ColorMode::Sixteen));
   int step = 0;
   while (output.PendingBytes() == 0 && step < 50) output.Show(Busy(step++));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/key_decoder.h"
+#include "device/key_decoder.h"
 
 namespace vrx {
 namespace {
@@ -244,6 +244,55 @@ TEST(KeyDecoderTest, SplitReadsGiveTheSameKeysAtEveryPoint) {
     decoder.Flush(keys);
     EXPECT_EQ(keys, c.keys) << Printable(c.bytes) << " a byte at a time";
   }
+}
+
+// What a caller types in a code page 437 session, from a CP437 terminal program and
+// from a UTF-8 terminal behind a board that converts only the door's output: each byte
+// sequence as the characters it stands for, split anywhere.
+TEST(KeyDecoderTest, ACp437TerminalsBytesAndUtf8AreTheCharactersTheyStandFor) {
+  struct Cp437Case {
+    std::string typed;
+    std::string keys;  // the CP437 characters
+  };
+  // clang-format off
+  const Cp437Case cases[] = {
+    {"J\x81rgen",          "J\x81rgen"},       // a CP437 terminal's ü
+    {"J\xC3\xBCrgen",      "J\x81rgen"},       // a UTF-8 terminal's ü
+    {"\xE2\x96\x88\xDB",   "\xDB\xDB"},        // █ in UTF-8, then in CP437
+    {"\xC3",               "\xC3"},            // ├ alone: nothing completes it
+    {"\xC3x",              "\xC3x"},           // ├ before a letter
+    {"\xC3\x28",           "\xC3("},           // no continuation: ├(
+    {"\xE2\x82\xAC",       "\xE2\x82\xAC"},    // €: UTF-8 with no CP437 form, so Γé¼
+    {"\xE2\x98\xBA",       "\xE2\x98\xBA"},    // ☺ is a control byte's glyph: Γÿ║
+    {"\xC2\xA0\xFF",       "\xFF\xFF"},        // no-break space both ways
+    {"\xED\xA0\x80",       "\xED\xA0\x80"},    // a surrogate is no UTF-8: φáÇ
+    {"\x1b\xC3\xBCz",      "z"},               // Alt with ü, the whole of it: no key
+  };
+  // clang-format on
+  for (const Cp437Case& c : cases) {
+    std::vector<Key> expected;
+    for (char b : c.keys) expected.push_back(Char(b));
+    for (std::size_t split = 0; split <= c.typed.size(); ++split) {
+      KeyDecoder decoder(0x7F, CellEncoding::Cp437);
+      std::vector<Key> keys;
+      decoder.Feed(std::string_view(c.typed).substr(0, split), keys);
+      decoder.Feed(std::string_view(c.typed).substr(split), keys);
+      decoder.Flush(keys);
+      EXPECT_EQ(keys, expected) << Printable(c.typed) << " split at " << split;
+    }
+  }
+}
+
+// The start of a UTF-8 character waits for its rest as a lone ESC does, no longer.
+TEST(KeyDecoderTest, ACp437TerminalsStartOfACharacterWaitsForItsRest) {
+  KeyDecoder decoder(0x7F, CellEncoding::Cp437);
+  std::vector<Key> keys;
+  decoder.Feed("a\xE2\x96", keys);
+  EXPECT_EQ(keys, Keys({Char('a')}));
+  EXPECT_EQ(decoder.PendingDeadline(), EscapeQuietGap);
+  decoder.Feed("\x88", keys);
+  EXPECT_EQ(keys, Keys({Char('a'), Char('\xDB')}));
+  EXPECT_EQ(decoder.PendingDeadline(), std::nullopt);
 }
 
 TEST(KeyDecoderTest, LoneEscWaitsForTheQuietGapAndNothingElseDoes) {

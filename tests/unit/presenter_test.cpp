@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "device/presenter.h"
 #include "support/terminal_emulator.h"
-#include "terminal/presenter.h"
 
 namespace vrx {
 namespace {

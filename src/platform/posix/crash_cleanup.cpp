@@ -1,7 +1,9 @@
-// The leftover's path lives in a static buffer; a flag that is lock-free says whether it is
-// valid, and is cleared before the buffer changes, so a handler never reads half a path.
+// The leftover's folder and name live in static storage; a flag that is lock-free says
+// whether they are valid, and is cleared before they change, so a handler never reads
+// half a name. The folder's descriptor stays open while a save runs.
 #include "platform/crash_cleanup.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,21 +11,26 @@
 #include <climits>
 #include <cstring>
 
+#ifndef NAME_MAX
+#define NAME_MAX 255
+#endif
+
 namespace vrx {
 
 namespace {
 
-char leftoverPath[PATH_MAX];
+int leftoverFolder = -1;
+char leftoverName[NAME_MAX + 1];
 std::atomic<bool> leftoverNamed{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag must be signal-safe");
 
 }  // namespace
 
-bool RemoveOnCrash(const char* path) {
+bool RemoveOnCrash(const HeldFolder& folder, const std::string& name) {
   leftoverNamed = false;
-  std::size_t length = std::strlen(path);
-  if (length >= sizeof leftoverPath) return false;
-  std::memcpy(leftoverPath, path, length + 1);
+  if (name.size() >= sizeof leftoverName) return false;
+  leftoverFolder = folder.Descriptor();
+  std::memcpy(leftoverName, name.c_str(), name.size() + 1);
   leftoverNamed = true;
   return true;
 }
@@ -35,7 +42,7 @@ void KeepOnCrash() {
 void RemoveCrashLeftovers() {
   if (!leftoverNamed.exchange(false)) return;
   int savedErrno = errno;
-  unlink(leftoverPath);
+  unlinkat(leftoverFolder, leftoverName, 0);
   errno = savedErrno;
 }
 

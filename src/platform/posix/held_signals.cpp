@@ -25,13 +25,24 @@ const struct sigaction& Ignore() {
   return ignore;
 }
 
-}  // namespace
-
-HeldSignals::HeldSignals() {
+// Every signal but the faults a step itself can cause.
+sigset_t FromOutside() {
   sigset_t held;
   sigfillset(&held);
   for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&held, fault);
+  return held;
+}
+
+}  // namespace
+
+HeldSignals::HeldSignals() {
+  sigset_t held = FromOutside();
   pthread_sigmask(SIG_BLOCK, &held, new (before_) sigset_t);
+}
+
+void HoldSignalsToTheEnd() {
+  sigset_t held = FromOutside();
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
 HeldSignals::~HeldSignals() {

@@ -8,19 +8,11 @@
 
 #include <cerrno>
 
+#include "platform/posix/file_kind.h"
+
 namespace vrx {
 
 namespace {
-
-FileKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return FileKind::Regular;
-  if (S_ISFIFO(mode)) return FileKind::Fifo;
-  if (S_ISCHR(mode)) return FileKind::CharacterDevice;
-  if (S_ISBLK(mode)) return FileKind::BlockDevice;
-  if (S_ISDIR(mode)) return FileKind::Directory;
-  if (S_ISSOCK(mode)) return FileKind::Socket;
-  return FileKind::Other;
-}
 
 // Closes the descriptor on every way out.
 struct ClosedAtEnd {
@@ -43,7 +35,7 @@ RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit) {
     read.error = errno;
     return read;
   }
-  read.kind = KindOf(status.st_mode);
+  read.kind = KindOfMode(status.st_mode);
   if (read.kind != FileKind::Regular) return read;
   char buffer[4096];
   while (read.text.size() <= limit) {

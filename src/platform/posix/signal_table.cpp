@@ -6,13 +6,13 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <csignal>
+#include <vector>
 
 #include "platform/crash_cleanup.h"
+#include "platform/posix/signal_waits.h"
 #include "platform/self_pipe.h"
-#include "platform/signal_waits.h"
 
 namespace vrx {
 
@@ -75,8 +75,22 @@ void (*restoreBeforeDying)() = nullptr;
 int pipeRead = -1;
 int pipeWrite = -1;
 volatile std::sig_atomic_t endingSignal = 0;
-std::array<struct sigaction, NSIG> previous{};
-std::array<bool, NSIG> installed{};
+
+// Each signal whose handler is ours, with the action it had before. A list, not an
+// array by signal number: NSIG is no bound on the numbers (FreeBSD's is 32, its
+// real-time signals 65 … 126), and glibc's SIGRTMAX is known only at run time.
+struct Replaced {
+  int signal;
+  struct sigaction before;
+};
+std::vector<Replaced> replaced;
+
+bool IsReplaced(int signal) {
+  for (const Replaced& entry : replaced) {
+    if (entry.signal == signal) return true;
+  }
+  return false;
+}
 
 void NoteSignal(int signal) {
   int savedErrno = errno;
@@ -119,14 +133,17 @@ Handling HandlingOf(Meaning meaning) {
   return {DieBySignal, static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK)};
 }
 
+// Installed again, a handler keeps the action from before the first time.
 void Install(int signal, Meaning meaning) {
   Handling handling = HandlingOf(meaning);
   struct sigaction action {};
   action.sa_handler = handling.handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = handling.flags;
+  Replaced entry{signal, {}};
   // A signal the system keeps for itself (a debugger's, an emulator's) is left alone.
-  installed[signal] = sigaction(signal, &action, &previous[signal]) == 0;
+  if (sigaction(signal, &action, &entry.before) != 0 || IsReplaced(signal)) return;
+  replaced.push_back(entry);
 }
 
 void InstallAlternateStack() {
@@ -147,19 +164,19 @@ bool InstallSignalTable(void (*restore)()) {
     pipeWrite = ends.write;
   }
   InstallAlternateStack();
-  for (const SignalMeaning& entry : Meanings) Install(entry.signal, entry.meaning);
   SignalRange realtime = RealtimeSignals();
+  for (const SignalMeaning& entry : Meanings) Install(entry.signal, entry.meaning);
   for (int signal = realtime.first; signal <= realtime.last; ++signal)
     Install(signal, Meaning::Die);
   return true;
 }
 
 void UninstallSignalTable() {
-  for (int signal = 1; signal < NSIG; ++signal) {
-    if (!installed[signal] || signal == SIGPIPE || signal == SIGXFSZ) continue;
-    sigaction(signal, &previous[signal], nullptr);
-    installed[signal] = false;
+  for (const Replaced& entry : replaced) {
+    if (entry.signal == SIGPIPE || entry.signal == SIGXFSZ) continue;
+    sigaction(entry.signal, &entry.before, nullptr);
   }
+  replaced.clear();
 }
 
 int SignalWakeFd() {

@@ -1,7 +1,7 @@
 // The real-time signals where SIGRTMIN exists; the moment's wait by sigtimedwait where
 // the system has it, else by looking at the pending signals every few milliseconds and
 // taking the one come with sigwait (which then returns at once).
-#include "platform/signal_waits.h"
+#include "platform/posix/signal_waits.h"
 
 #include "vrxapp_features.h"
 

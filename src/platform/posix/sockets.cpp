@@ -1,10 +1,15 @@
 // The socket's kind by fstat, getsockopt and getpeername; the connection out by
 // getaddrinfo, a non-blocking connect to each address in turn and one poll until the
-// common deadline.
+// common deadline; the socket made close-on-exec and non-blocking in the call that makes
+// it where the system can (SOCK_CLOEXEC), else by fcntl at once.
 #include "platform/sockets.h"
 
+#include "vrxapp_features.h"
+
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -40,7 +45,7 @@ int FinishConnect(int fd, Clock::time_point deadline) {
 
 // 0 once connected, else errno; the socket in `fd` (closed again on failure).
 int TryAddress(const addrinfo& address, Clock::time_point deadline, int& fd) {
-#if defined(SOCK_CLOEXEC) && defined(SOCK_NONBLOCK)
+#if VRXAPP_HAVE_SOCK_CLOEXEC
   fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
               address.ai_protocol);
   if (fd < 0) return errno;
@@ -84,6 +89,21 @@ DescriptorKind KindOfDescriptor(int fd) {
   return DescriptorKind::Other;
 }
 
+DescriptorAccess AccessOfDescriptor(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return DescriptorAccess::Unknown;
+  switch (flags & O_ACCMODE) {
+    case O_RDONLY:
+      return DescriptorAccess::Read;
+    case O_WRONLY:
+      return DescriptorAccess::Write;
+    case O_RDWR:
+      return DescriptorAccess::ReadWrite;
+    default:
+      return DescriptorAccess::Unknown;
+  }
+}
+
 SocketKind KindOfSocket(int fd) {
   int type = 0;
   socklen_t length = sizeof type;
@@ -113,6 +133,43 @@ std::optional<bool> UrgentDataInStream(int fd) {
 bool SetUrgentDataInStream(int fd, bool inStream) {
   int value = inStream ? 1 : 0;
   return setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &value, sizeof value) == 0;
+}
+
+std::optional<std::string> PeerAddress(int fd) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return std::nullopt;
+  char host[INET6_ADDRSTRLEN] = {};
+  if (peer.ss_family == AF_INET) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(peer);
+    if (!inet_ntop(AF_INET, &in.sin_addr, host, sizeof host)) return std::nullopt;
+    return std::string(host) + ":" + std::to_string(ntohs(in.sin_port));
+  }
+  if (peer.ss_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    if (!inet_ntop(AF_INET6, &in6.sin6_addr, host, sizeof host)) return std::nullopt;
+    return "[" + std::string(host) + "]:" + std::to_string(ntohs(in6.sin6_port));
+  }
+  return std::nullopt;
+}
+
+void EndConnectionInOrder(int fd, std::chrono::milliseconds limit) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return;
+  if (shutdown(fd, SHUT_WR) != 0) return;
+  Clock::time_point end = Clock::now() + limit;
+  char dropped[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd in{fd, POLLIN, 0};
+    int ready = poll(&in, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    ssize_t count = recv(fd, dropped, sizeof dropped, 0);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (count <= 0) break;  // the other end has closed (or reset)
+  }
 }
 
 int ConnectStream(const std::string& host, const std::string& port,

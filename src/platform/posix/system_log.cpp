@@ -1,4 +1,5 @@
-// The sysop's record by fstat, open with O_APPEND, and syslog.
+// The sysop's record by fstat, open with O_APPEND (and nothing but a regular file), and
+// syslog.
 #include "platform/system_log.h"
 
 #include <fcntl.h>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/posix/file_kind.h"
 
 namespace vrx {
 
@@ -17,14 +20,41 @@ std::optional<FileIdentity> IdentityOf(int fd) {
                       static_cast<unsigned long long>(status.st_ino)};
 }
 
-int OpenAppendingFile(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0 || fd > STDERR_FILENO) return fd;
-  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  int error = errno;
+// O_NOFOLLOW fails on a link at the path (ELOOP), O_NONBLOCK keeps a FIFO without a
+// reader (ENXIO) or a device from holding the open; what failed is then looked at
+// without following it. What opens is looked at by its descriptor, never by the name
+// again, and is then written as a plain file is.
+AppendingFile OpenAppendingFile(const std::string& path) {
+  AppendingFile file;
+  int fd =
+      open(path.c_str(),
+           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600);
+  struct stat status {};
+  if (fd < 0) {
+    file.error = errno;
+    if (lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      file.kind = KindOfMode(status.st_mode);
+    }
+    return file;
+  }
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (S_ISREG(status.st_mode) || status.st_mode == 0) {
+      file.error = errno;
+    } else {
+      file.kind = KindOfMode(status.st_mode);
+    }
+    close(fd);
+    return file;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (fd > STDERR_FILENO) {
+    file.fd = fd;
+    return file;
+  }
+  file.fd = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  file.error = file.fd < 0 ? errno : 0;
   close(fd);
-  errno = error;
-  return moved;
+  return file;
 }
 
 void OpenSystemLog(const char* name) {
@@ -37,6 +67,16 @@ void WriteSystemLog(bool important, const std::string& line) {
 
 void CloseSystemLog() {
   closelog();
+}
+
+bool SystemLogListening() {
+#ifdef _PATH_LOG
+  const char* socketPath = _PATH_LOG;
+#else
+  const char* socketPath = "/dev/log";
+#endif
+  struct stat status {};
+  return stat(socketPath, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
 }  // namespace vrx

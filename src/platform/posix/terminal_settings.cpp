@@ -1,6 +1,4 @@
-// The console's settings by termios, TIOCGWINSZ and the process groups; the restore's
-// wait by pselect, which waits on a terminal everywhere (macOS's poll does not) and is
-// async-signal-safe.
+// The console's settings by termios, TIOCGWINSZ and the process groups.
 #include "platform/terminal_settings.h"
 
 #include <fcntl.h>
@@ -33,10 +31,10 @@ const termios& Of(const TerminalSettings& settings) {
 TerminalSettings TerminalSettings::Raw() const {
   TerminalSettings made = *this;
   termios& raw = Of(made);
-  raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
-  raw.c_oflag &= ~OPOST;
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN | ISIG);
-  raw.c_cflag &= ~(CSIZE | PARENB);
+  raw.c_iflag &= ~tcflag_t{BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK};
+  raw.c_oflag &= ~tcflag_t{OPOST};
+  raw.c_lflag &= ~tcflag_t{ECHO | ECHONL | ICANON | IEXTEN | ISIG};
+  raw.c_cflag &= ~tcflag_t{CSIZE | PARENB};
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
@@ -97,35 +95,6 @@ int OpenOwnTerminalWriter(int fd) {
   char name[256];
   if (ttyname_r(fd, name, sizeof name) != 0) return -1;
   return open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
-bool WaitWritableWithin(int fd, int milliseconds) {
-  if (fd < 0 || fd >= FD_SETSIZE) return false;
-  fd_set writable;
-  FD_ZERO(&writable);
-  FD_SET(fd, &writable);
-  timespec timeout{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
-  return pselect(fd + 1, nullptr, &writable, nullptr, &timeout, nullptr) > 0;
-}
-
-long MonotonicMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
-void PauseMilliseconds(int milliseconds) {
-  timespec moment{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
-  nanosleep(&moment, nullptr);
-}
-
-std::optional<bool> SetNonBlocking(int fd, bool nonBlocking) {
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return std::nullopt;
-  bool was = (flags & O_NONBLOCK) != 0;
-  int wanted = nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
-  if (wanted != flags && fcntl(fd, F_SETFL, wanted) != 0) return std::nullopt;
-  return was;
 }
 
 }  // namespace vrx

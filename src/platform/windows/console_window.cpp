@@ -66,9 +66,10 @@ class WindowsConsole : public ConsoleWindow {
     if (!endingEvent || !doneEvent) Fail("an event");
     SetConsoleCtrlHandler(OnControl, TRUE);
     // Ctrl+C as a key, no line editing or echo, window size changes reported.
-    DWORD mode = (inputMode_ & ~(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                 ENABLE_MOUSE_INPUT | ENABLE_QUICK_EDIT_MODE)) |
-                 ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+    DWORD mode =
+        (inputMode_ & ~DWORD{ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                             ENABLE_MOUSE_INPUT | ENABLE_QUICK_EDIT_MODE}) |
+        ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
     if (!SetConsoleMode(input_, mode)) Fail("the console's input");
     restored_ = false;
   }

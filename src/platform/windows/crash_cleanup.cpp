@@ -1,6 +1,6 @@
-// The leftover's path lives in a static buffer, as wide characters, so that the
-// unhandled-exception filter and the console's control handler can remove it without
-// allocating.
+// The leftover's path (the held folder's, which cannot move while it is held, and the
+// name) lives in a static buffer, as wide characters, so that the unhandled-exception
+// filter and the console's control handler can remove it without allocating.
 #include "platform/crash_cleanup.h"
 
 #ifndef NOMINMAX
@@ -26,14 +26,15 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
 
 }  // namespace
 
-bool RemoveOnCrash(const char* path) {
+bool RemoveOnCrash(const HeldFolder& folder, const std::string& name) {
   static bool filterSet = false;
   if (!filterSet) {
     previousFilter = SetUnhandledExceptionFilter(OnCrash);
     filterSet = true;
   }
   leftoverNamed = false;
-  int length = MultiByteToWideChar(CP_UTF8, 0, path, -1, leftoverPath,
+  const std::string path = folder.Path() + "\\" + name;
+  int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, leftoverPath,
                                    static_cast<int>(sizeof leftoverPath / sizeof *leftoverPath));
   if (length <= 0) return false;
   leftoverNamed = true;

@@ -3,7 +3,8 @@
 // the board may be one Winsock of this process does not know (wine's, for one: recv
 // and select work on it, send does not): a call that answers WSAENOTSOCK goes on by
 // ReadFile and WriteFile on the same handle, as do a file's and the standard handles'
-// (0, 1, 2). Winsock's errors come back as errno.
+// (0, 1, 2). Winsock's errors come back as errno. The wait for writing is select's, the
+// blocking mode ioctlsocket's.
 #include "platform/descriptors.h"
 
 #ifndef NOMINMAX
@@ -17,7 +18,6 @@
 #include <climits>
 
 #include "platform/windows/handles.h"
-#include "platform/windows/wide_path.h"
 #include "platform/windows/winsock_errors.h"
 
 namespace vrx {
@@ -72,6 +72,10 @@ long WriteSome(int fd, const char* bytes, std::size_t size, bool& socket) {
   return ByHandle(done, count);
 }
 
+const char* DescriptorWord() {
+  return "handle";
+}
+
 bool IsOpenDescriptor(int fd) {
   int type = 0;
   int length = sizeof type;
@@ -85,13 +89,26 @@ void CloseDescriptor(int fd) {
   if (closesocket(SocketOf(fd)) != 0) CloseHandle(HandleOf(fd));
 }
 
-int DirectoryError(const std::string& path) {
-  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
-    return error == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+// Winsock cannot tell a socket's mode: it makes every socket blocking, and boards pass
+// their doors blocking sockets, so the socket is taken to have been blocking (and is
+// made so again when the door gives it back). A socket inherited from a board that this
+// process's Winsock does not otherwise know (under wine) takes FIONBIO all the same.
+std::optional<bool> SetNonBlocking(int fd, bool nonBlocking) {
+  u_long mode = nonBlocking ? 1 : 0;
+  if (ioctlsocket(SocketOf(fd), NonBlockingRequest, &mode) != 0) {
+    errno = ErrnoOfWinsock(WSAGetLastError());
+    return std::nullopt;
   }
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
+  return false;
+}
+
+bool WaitWritableWithin(int fd, int milliseconds) {
+  if (fd < 0) return false;
+  fd_set writable;
+  FD_ZERO(&writable);
+  FD_SET(SocketOf(fd), &writable);
+  timeval timeout{milliseconds / 1000, (milliseconds % 1000) * 1000};
+  return select(0, nullptr, &writable, nullptr, &timeout) > 0;
 }
 
 }  // namespace vrx

@@ -3,6 +3,7 @@
 // opens an existing name or follows a link), FlushFileBuffers, and MoveFileExW with
 // MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH over the target; where an
 // older file is kept, MoveFileExW without the replace, which fails on a taken name.
+// Each name is made by the held folder's path, which cannot move while it is held.
 // The handles travel as C runtime descriptors; Windows' errors as errno.
 #include "platform/file_operations.h"
 
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include "platform/windows/system_errors.h"
 #include "platform/windows/wide_path.h"
@@ -31,16 +33,6 @@ std::wstring WidePath(const std::string& path) {
 
 namespace {
 
-std::string Utf8Path(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                   0, nullptr, nullptr);
-  std::string path(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), path.data(), length,
-                      nullptr, nullptr);
-  return path;
-}
-
 int Failed() {
   errno = ErrnoOfSystem(GetLastError());
   return -1;
@@ -51,42 +43,72 @@ HANDLE CrtHandleOf(int fd) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
-int Move(const std::string& from, const std::string& to, DWORD flags) {
-  if (MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
+std::wstring PathIn(const HeldFolder& folder, const std::string& name) {
+  return WidePath(folder.Path() + "\\" + name);
+}
+
+int Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  if (MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
     return 0;
   }
   return Failed();
+}
+
+std::string Utf8(const wchar_t* wide) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string text(static_cast<std::size_t>(length - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+int ListNames(const HeldFolder& folder, std::vector<std::string>& names) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(PathIn(folder, "*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return Failed();
+  do {
+    std::string name = Utf8(found.cFileName);
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  } while (FindNextFileW(search, &found));
+  DWORD error = GetLastError();
+  FindClose(search);
+  if (error == ERROR_NO_MORE_FILES) return 0;
+  errno = ErrnoOfSystem(error);
+  return -1;
 }
 
 }  // namespace
 
 FileOperations SystemFileOperations() {
   FileOperations operations;
-  operations.createUnnamed = [](const std::string&, unsigned) {
+  operations.createUnnamed = [](const HeldFolder&, unsigned) {
     errno = EOPNOTSUPP;
     return -1;
   };
-  operations.link = [](int, const std::string&) {
+  operations.link = [](int, const HeldFolder&, const std::string&) {
     errno = EOPNOTSUPP;
     return -1;
   };
-  operations.createExclusive = [](const std::string& path, unsigned) {
-    HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  operations.createExclusive = [](const HeldFolder& folder, const std::string& name, unsigned) {
+    const std::wstring path = PathIn(folder, name);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Failed();
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
     if (fd < 0) {
       CloseHandle(file);
-      DeleteFileW(WidePath(path).c_str());
+      DeleteFileW(path.c_str());
       errno = EMFILE;
     }
     return fd;
   };
   // The second name is the temporary file's only name from then on: the rename that
   // leaves a taken name alone.
-  operations.linkName = [](const std::string& from, const std::string& to) {
-    if (Move(from, to, 0) < 0) return -1;
-    SetFileAttributesW(WidePath(to).c_str(), FILE_ATTRIBUTE_NORMAL);
+  operations.linkName = [](const HeldFolder& folder, const std::string& from,
+                           const std::string& to) {
+    if (Move(PathIn(folder, from), PathIn(folder, to), 0) < 0) return -1;
+    SetFileAttributesW(PathIn(folder, to).c_str(), FILE_ATTRIBUTE_NORMAL);
     return 0;
   };
   // Windows keeps no permission bits; the folder's access rules apply.
@@ -99,40 +121,29 @@ FileOperations SystemFileOperations() {
   };
   operations.flush = [](int fd) { return FlushFileBuffers(CrtHandleOf(fd)) ? 0 : Failed(); };
   operations.close = [](int fd) { return _close(fd); };
-  operations.rename = [](const std::string& from, const std::string& to) {
-    if (Move(from, to, MOVEFILE_REPLACE_EXISTING) < 0) return -1;
-    SetFileAttributesW(WidePath(to).c_str(), FILE_ATTRIBUTE_NORMAL);
+  operations.rename = [](const HeldFolder& folder, const std::string& from, const std::string& to) {
+    if (Move(PathIn(folder, from), PathIn(folder, to), MOVEFILE_REPLACE_EXISTING) < 0) return -1;
+    SetFileAttributesW(PathIn(folder, to).c_str(), FILE_ATTRIBUTE_NORMAL);
     return 0;
   };
-  operations.remove = [](const std::string& path) {
-    return DeleteFileW(WidePath(path).c_str()) ? 0 : Failed();
+  operations.remove = [](const HeldFolder& folder, const std::string& name) {
+    return DeleteFileW(PathIn(folder, name).c_str()) ? 0 : Failed();
   };
+  operations.listNames = ListNames;
   return operations;
 }
 
-bool IsAppendOnlyDirectory(const std::string&) {
+bool IsAppendOnlyDirectory(const HeldFolder&) {
   return false;  // Windows has no such flag
 }
 
-void SyncDirectory(const std::string&) {
+void SyncDirectory(const HeldFolder&) {
   // MOVEFILE_WRITE_THROUGH has made the name durable already.
 }
 
-// GetFullPathNameW makes the name absolute and takes out "." and "..".
-std::string FullPathIn(const std::string& directory, const std::string& name) {
-  std::wstring wide = WidePath(directory.empty() ? std::string(".") : directory);
-  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  std::string path = directory;
-  if (length > 0) {
-    std::wstring full(length, L'\0');
-    DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
-    if (written > 0 && written < length) {
-      full.resize(written);
-      path = Utf8Path(full);
-    }
-  }
-  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
-  return path + name;
+std::string JoinedPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
+  return folder + "\\" + name;
 }
 
 }  // namespace vrx

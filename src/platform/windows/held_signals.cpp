@@ -9,6 +9,7 @@ namespace vrx {
 
 HeldSignals::HeldSignals() : before_{} {}
 HeldSignals::~HeldSignals() = default;
+void HoldSignalsToTheEnd() {}
 
 FileSizeSignalIgnored::FileSizeSignalIgnored() : before_{} {}
 FileSizeSignalIgnored::~FileSizeSignalIgnored() = default;

@@ -42,7 +42,7 @@ bool Prepare(SOCKET socket) {
   SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
   setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
              sizeof noDelay);
-  return ioctlsocket(socket, FIONBIO, &nonBlocking) == 0;
+  return ioctlsocket(socket, NonBlockingRequest, &nonBlocking) == 0;
 }
 
 // 0 with the pair made, else Winsock's error.

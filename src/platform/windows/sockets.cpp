@@ -92,7 +92,7 @@ int TryAddress(const addrinfo& address, Clock::time_point deadline, SOCKET& conn
   SetHandleInformation(reinterpret_cast<HANDLE>(connected), HANDLE_FLAG_INHERIT, 0);
   u_long nonBlocking = 1;
   int error = 0;
-  if (ioctlsocket(connected, FIONBIO, &nonBlocking) != 0) {
+  if (ioctlsocket(connected, NonBlockingRequest, &nonBlocking) != 0) {
     error = WSAGetLastError();
   } else if (connect(connected, address.ai_addr, static_cast<int>(address.ai_addrlen)) != 0) {
     error = WSAGetLastError();
@@ -127,6 +127,13 @@ DescriptorKind KindOfDescriptor(int fd) {
   }
 }
 
+// A handle's access is the object manager's to tell (NtQueryObject), which the
+// documented calls do not reach; a socket reads and writes.
+DescriptorAccess AccessOfDescriptor(int fd) {
+  int type = 0;
+  return ReadOption(fd, SO_TYPE, type) ? DescriptorAccess::ReadWrite : DescriptorAccess::Unknown;
+}
+
 SocketKind KindOfSocket(int fd) {
   int type = 0;
   if (!ReadOption(fd, SO_TYPE, type)) {
@@ -156,6 +163,41 @@ bool SetUrgentDataInStream(int fd, bool inStream) {
   BOOL value = inStream ? TRUE : FALSE;
   return setsockopt(SocketOf(fd), SOL_SOCKET, SO_OOBINLINE, reinterpret_cast<const char*>(&value),
                     sizeof value) == 0;
+}
+
+std::optional<std::string> PeerAddress(int fd) {
+  sockaddr_storage peer{};
+  int length = sizeof peer;
+  if (getpeername(SocketOf(fd), reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+    return std::nullopt;
+  if (peer.ss_family != AF_INET && peer.ss_family != AF_INET6) return std::nullopt;
+  char host[NI_MAXHOST] = {};
+  char service[NI_MAXSERV] = {};
+  if (getnameinfo(reinterpret_cast<sockaddr*>(&peer), length, host, sizeof host, service,
+                  sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    return std::nullopt;
+  }
+  if (peer.ss_family == AF_INET6) return "[" + std::string(host) + "]:" + service;
+  return std::string(host) + ":" + service;
+}
+
+void EndConnectionInOrder(int fd, std::chrono::milliseconds limit) {
+  SOCKET socket = SocketOf(fd);
+  if (shutdown(socket, SD_SEND) != 0) return;
+  Clock::time_point end = Clock::now() + limit;
+  char dropped[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - Clock::now());
+    if (left.count() <= 0) break;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket, &readable);
+    timeval wait{static_cast<long>(left.count() / 1'000'000),
+                 static_cast<long>(left.count() % 1'000'000)};
+    if (select(0, &readable, nullptr, nullptr, &wait) <= 0) break;
+    int count = recv(socket, dropped, sizeof dropped, 0);
+    if (count <= 0) break;  // the other end has closed (or reset)
+  }
 }
 
 int ConnectStream(const std::string& host, const std::string& port,

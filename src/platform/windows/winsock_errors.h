@@ -1,5 +1,6 @@
 // Winsock as the platform's interfaces meet it: the number they name a connection by as
-// a SOCKET, and Winsock's error numbers as the errno they answer with.
+// a SOCKET, the request that makes a socket non-blocking, and Winsock's error numbers as
+// the errno they answer with.
 #pragma once
 
 #include <winsock2.h>
@@ -11,6 +12,10 @@ namespace vrx {
 inline SOCKET SocketOf(int fd) {
   return static_cast<SOCKET>(static_cast<unsigned int>(fd));
 }
+
+// FIONBIO as ioctlsocket takes it: Winsock's macro is an unsigned long, the parameter a
+// long of the same bits.
+inline constexpr long NonBlockingRequest = static_cast<long>(FIONBIO);
 
 inline int ErrnoOfWinsock(int error) {
   switch (error) {

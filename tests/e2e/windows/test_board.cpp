@@ -19,7 +19,7 @@
 
 #include "e2e/board_and_caller.h"
 #include "e2e/windows/door_process.h"
-#include "support/loopback_sockets.h"
+#include "support/windows/loopback_sockets.h"
 
 namespace {
 

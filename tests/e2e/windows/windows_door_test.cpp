@@ -28,9 +28,9 @@
 #include "e2e/door_answers.h"
 #include "e2e/scripted_run.h"
 #include "e2e/windows/door_process.h"
-#include "support/loopback_sockets.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
+#include "support/windows/loopback_sockets.h"
 
 namespace vrx::e2e {
 namespace {
@@ -336,6 +336,20 @@ TEST_F(WindowsDoorTest, WhatNeedsAPosixSystemIsRefusedAndNotOffered) {
     EXPECT_EQ(door.Status(), 2u) << refused.arguments[0];
     EXPECT_NE(door.Errors().find(refused.said), std::string::npos) << door.Errors();
   }
+}
+
+// A DOOR32.SYS naming a handle that is not open is refused with the reason in the
+// record, which names it as Windows does: a handle.
+TEST_F(WindowsDoorTest, AHandleThatIsNotOpenIsRefusedByItsName) {
+  door::Door32 drop;
+  drop.descriptor = 0x3FFFFFC;
+  std::ofstream(DropFile(), std::ios::binary) << drop.Text();
+  Door door({"--door", DropFile().string(), "--dir", AppsDir().string()}, RunDir(), Base());
+  ASSERT_TRUE(door.Started() && door.Ended(RunLimit));
+  EXPECT_EQ(door.Status(), 2u);
+  EXPECT_NE(door.Errors().find("refused: the caller's connection, handle 67108860, is not open"),
+            std::string::npos)
+      << door.Errors();
 }
 
 }  // namespace

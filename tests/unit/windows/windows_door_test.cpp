@@ -33,6 +33,7 @@
 #include "platform/wait.h"
 #include "platform/windows/console_control.h"
 #include "support/socket_pair.h"
+#include "support/windows/loopback_sockets.h"
 
 namespace vrx {
 namespace {
@@ -123,7 +124,7 @@ TEST_F(Winsock, EachHandleServesWhatItCan) {
                                                         CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr)); },
                                                                                         "is a regular file", "is a regular file"},
     {"NUL",              [&] { return Owned(CreateFileA("NUL", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)); },
-                                                                                        "is a device that is not a terminal", "is a device that is not a terminal"},
+                                                                                        "is a character device", "is a character device"},
     {"closed handle",    [] { return 0x3FFFFFC; },                                      "is not open", "is not open"},
   };
   // clang-format on
@@ -239,8 +240,8 @@ TEST_F(Winsock, StandardErrorIsTheCallerOnlyWhenItIsTheCallersSocket) {
 TEST_F(Winsock, TheRecordFileIsAppendedTo) {
   std::string path = TemporaryPath("vrxapp-record.log");
   { std::ofstream(path, std::ios::binary) << "older\n"; }
-  int first = OpenAppendingFile(path);
-  int second = OpenAppendingFile(path);
+  int first = OpenAppendingFile(path).fd;
+  int second = OpenAppendingFile(path).fd;
   ASSERT_GE(first, 3);
   ASSERT_GE(second, 3);
   bool socket = false;
@@ -258,7 +259,26 @@ TEST_F(Winsock, TheRecordFileIsAppendedTo) {
   text << std::ifstream(path, std::ios::binary).rdbuf();
   EXPECT_EQ(text.str(), "older\none\ntwo\nthree\n");
   std::remove(path.c_str());
-  EXPECT_EQ(OpenAppendingFile(TemporaryPath("no such folder\\x.log")), -1);
+  EXPECT_EQ(OpenAppendingFile(TemporaryPath("no such folder\\x.log")).fd, -1);
+}
+
+// Only a file on a disk is a record file: a folder or a device at the path is refused
+// for what it is.
+TEST_F(Winsock, NothingButAFileIsARecordFile) {
+  struct Case {
+    std::string path;
+    FileKind kind;
+  };
+  std::string folder = TemporaryPath("vrxapp-record-folder");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  for (const Case& c :
+       {Case{folder, FileKind::Directory}, Case{"NUL", FileKind::CharacterDevice}}) {
+    SCOPED_TRACE(c.path);
+    AppendingFile file = OpenAppendingFile(c.path);
+    EXPECT_EQ(file.fd, -1);
+    EXPECT_EQ(file.kind, c.kind);
+  }
+  RemoveDirectoryA(folder.c_str());
 }
 
 bool UrgentInline(int fd) {

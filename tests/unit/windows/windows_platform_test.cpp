@@ -15,18 +15,20 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/descriptors.h"
 #include "platform/file_operations.h"
+#include "platform/held_folder.h"
 #include "platform/output_queue.h"
 #include "platform/safe_open.h"
 #include "platform/wait.h"
-#include "support/loopback_sockets.h"
 #include "support/scratch_directory.h"
 #include "support/whole_file.h"
+#include "support/windows/loopback_sockets.h"
 
 namespace vrx {
 namespace {
@@ -187,14 +189,14 @@ TEST(WindowsSafeOpen, OnlyARegularFileIsReadAndOnlyUpToTheLimit) {
   EXPECT_EQ(whole.kind, FileKind::Regular);
   EXPECT_EQ(whole.text, "2\r\n1234\r\n");
   EXPECT_GT(ReadRegularFile(path, 3).text.size(), 3u);
-  EXPECT_EQ(DirectoryError(path), ENOTDIR);
+  EXPECT_EQ(HeldFolder(path).Error(), ENOTDIR);
   std::remove(path.c_str());
 
   EXPECT_EQ(ReadRegularFile(path, 100).error, ENOENT);
   EXPECT_EQ(ReadRegularFile(folder + "\\gone\\door32.sys", 100).error, ENOENT);
-  EXPECT_EQ(DirectoryError(path), ENOENT);
+  EXPECT_EQ(HeldFolder(path).Error(), ENOENT);
   EXPECT_EQ(ReadRegularFile(folder, 100).kind, FileKind::Directory);
-  EXPECT_EQ(DirectoryError(folder), 0);
+  EXPECT_EQ(HeldFolder(folder).Error(), 0);
 }
 
 // A name Windows gives a device, in a folder or not, with an extension or not, opens
@@ -223,29 +225,57 @@ DWORD AttributesOf(const std::string& path) {
 TEST(WindowsFileOperations, TheTemporaryIsHiddenAndTheSavedFileIsNot) {
   testing::ScratchDirectory scratch;
   const FileOperations system = SystemFileOperations();
+  const HeldFolder folder(scratch.Path().string());
+  ASSERT_TRUE(folder.Held());
   std::string temporary = (scratch.Path() / "temporary.tmp").string();
   std::string saved = (scratch.Path() / "AB-VRX.APP").string();
 
-  int fd = system.createExclusive(temporary, 0600);
+  int fd = system.createExclusive(folder, "temporary.tmp", 0600);
   ASSERT_GE(fd, 0);
   EXPECT_NE(AttributesOf(temporary) & FILE_ATTRIBUTE_HIDDEN, 0u);
   errno = 0;
-  EXPECT_EQ(system.createExclusive(temporary, 0600), -1);
+  EXPECT_EQ(system.createExclusive(folder, "temporary.tmp", 0600), -1);
   EXPECT_EQ(errno, EEXIST);
   ASSERT_EQ(system.write(fd, "new", 3), 3);
   ASSERT_EQ(system.flush(fd), 0);
   ASSERT_EQ(system.close(fd), 0);
 
   std::ofstream(saved, std::ios::binary) << "replaced";
-  ASSERT_EQ(system.rename(temporary, saved), 0);
+  ASSERT_EQ(system.rename(folder, "temporary.tmp", "AB-VRX.APP"), 0);
   EXPECT_EQ(AttributesOf(saved) & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_EQ(testing::ReadWholeFile(saved), "new");
   EXPECT_EQ(AttributesOf(temporary), INVALID_FILE_ATTRIBUTES);
+  std::vector<std::string> names;
+  ASSERT_EQ(system.listNames(folder, names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{"AB-VRX.APP"});
 
-  ASSERT_EQ(system.remove(saved), 0);
+  ASSERT_EQ(system.remove(folder, "AB-VRX.APP"), 0);
   errno = 0;
-  EXPECT_EQ(system.remove(saved), -1);
+  EXPECT_EQ(system.remove(folder, "AB-VRX.APP"), -1);
   EXPECT_EQ(errno, ENOENT);
+}
+
+// A folder held cannot be renamed or removed from under the program, so that its path
+// goes on naming the folder that was checked; its room can be read. A path that is no
+// folder is not held.
+TEST(WindowsFileOperations, AHeldFolderCannotBeMovedAway) {
+  testing::ScratchDirectory scratch;
+  const std::string path = (scratch.Path() / "apps").string();
+  std::filesystem::create_directory(path);
+  {
+    const HeldFolder folder(path);
+    ASSERT_TRUE(folder.Held());
+    EXPECT_FALSE(MoveFileA(path.c_str(), (path + ".old").c_str()));
+    EXPECT_FALSE(RemoveDirectoryA(path.c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_FALSE(folder.Removed());
+    EXPECT_TRUE(FreeBytes(folder).has_value());
+    EXPECT_EQ(std::filesystem::path(folder.PathNow()).filename().string(), "apps");
+  }
+  EXPECT_TRUE(MoveFileA(path.c_str(), (path + ".old").c_str()));
+  std::ofstream(path, std::ios::binary) << "a file";
+  EXPECT_EQ(HeldFolder(path).Error(), ENOTDIR);
+  EXPECT_EQ(HeldFolder(path + ".gone").Error(), ENOENT);
 }
 
 }  // namespace

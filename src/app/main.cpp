@@ -1,0 +1,40 @@
+// vrxapp: reads the command line, then runs the program on the local terminal (or
+// console window) or as a door on a caller's connection, and exits with the status of
+// the ending. The same on every system; only the local device is each family's own
+// (local_run.h).
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/local_run.h"
+#include "app/serve_door.h"
+#include "output/application_file.h"
+
+namespace {
+
+// Writes the help or version text; a standard output that cannot take it is an error.
+int Answer(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    return vrx::Complain(1,
+                         std::string("cannot write to standard output: ") + std::strerror(errno));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything is read or written: whether standard error is the caller's.
+  bool stderrIsCaller = vrx::CallerOnStandardError(argc, argv);
+  vrx::CommandLine line = vrx::ReadCommandLine(argc, argv);
+  if (!line.error.empty() && stderrIsCaller) return vrx::ServeDoor(line, stderrIsCaller);
+  if (!line.error.empty()) return vrx::Complain(2, line.error + "; " + vrx::UsageLine);
+  const vrx::Options& options = line.options;
+  if (options.help) return Answer(vrx::HelpText());
+  if (options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");
+  if (vrx::ServesACaller(options)) return vrx::ServeDoor(line, stderrIsCaller);
+  return vrx::RunLocal(options, vrx::LocalFolder(options.directory, options.fileMode),
+                       options.connection.charset.value_or(vrx::CellEncoding::Utf8));
+}
