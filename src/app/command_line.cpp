@@ -5,6 +5,7 @@
 
 #include "platform/option_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -383,9 +384,8 @@ std::string HelpText() {
     std::string names = row.letter != 0 ? std::string("  -") + row.letter + ", --" + row.name
                                         : std::string("      --") + row.name;
     if (row.value) names += std::string(" ") + row.value;
-    char line[160];
-    std::snprintf(line, sizeof line, "%-29s %s\n", names.c_str(), row.help);
-    text += line;
+    names.resize(std::max<std::size_t>(names.size(), 29), ' ');
+    text += names + " " + row.help + "\n";
   }
   text +=
       "\n"
