@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "device/terminal_caps.h"
+#include "ideal_writer.h"
 
 namespace vrx::bench {
 
@@ -25,10 +27,24 @@ void RunTypedAhead(const BenchContext& context);
 void RunStartUp(const BenchContext& context);
 void RunDoor(const BenchContext& context);
 void RunDoorLoad(const BenchContext& context);
+void RunCrowd(const BenchContext& context);
 void RunIdealWriter(const BenchContext& context);
 void RunSlowReaders(const BenchContext& context);
-// A caller at 240 bytes/s behind `socat - EXEC:`: Enter on the information screen to
-// the whole form (door.cpp); skipped where socat is missing.
-void PrintRelayedLag(const BenchContext& context);
+void RunWire(const BenchContext& context);
+
+// The courier session over a loopback telnet connection, step by step (door.cpp), in
+// code page 437 or UTF-8, the caller answering the program's timing marks or not.
+struct TelnetStep {
+  std::string name;
+  std::size_t bytes = 0;  // the program sent, telnet included
+  std::size_t data = 0;   // of them, the screen's bytes
+  std::size_t marks = 0;  // timing marks among them
+  std::size_t up = 0;     // the caller sent: keys, option answers, answers to the marks
+};
+std::vector<TelnetStep> CourierOverTelnet(const BenchContext& context, bool utf8,
+                                          bool answersMarks);
+// The ideal's bytes around the frames of a whole session, its frames drawn: locally the
+// modes set and put back, on a connection (`door`) the telnet greeting, and the park.
+std::size_t IdealSetUpAndRestore(const TerminalCaps& caps, IdealWriter& ideal, bool door);
 
 }  // namespace vrx::bench

@@ -21,21 +21,13 @@ namespace {
 using door::DoorCall;
 using door::DoorStart;
 
-DoorStart TelnetStart(const BenchContext& context, std::vector<std::string> more = {},
-                      bool relayed = false) {
+DoorStart TelnetStart(const BenchContext& context, std::vector<std::string> more = {}) {
   DoorStart start;
   start.program = context.program;
   start.arguments = {"--telnet", "--dir", context.scratch.string()};
   start.arguments.insert(start.arguments.end(), more.begin(), more.end());
   start.directory = context.scratch;
   start.stderrPath = context.scratch / "door-stderr";
-  if (relayed) {
-    // socat takes the connection and runs the program behind a socketpair of its own.
-    std::string command = start.program.string();
-    for (const std::string& word : start.arguments) command += " " + word;
-    start.program = "socat";
-    start.arguments = {"-", "EXEC:" + command};
-  }
   return start;
 }
 
@@ -51,23 +43,24 @@ void TypeAndRead(DoorCall& call, const Key& key) {
   call.PumpUntilQuiet(milliseconds(5), milliseconds(1000));
 }
 
-struct Step {
-  std::string name;
-  std::size_t bytes = 0;  // over the connection, telnet included
-  std::size_t data = 0;   // the screen's bytes alone
-};
+}  // namespace
 
 // The courier session of the output benchmark, step by step, over the connection.
-std::vector<Step> CourierOverConnection(const BenchContext& context, door::Charset charset) {
-  DoorStart start =
-      TelnetStart(context, {"--charset", charset == door::Charset::Utf8 ? "utf8" : "cp437"});
-  start.charset = charset;
+std::vector<TelnetStep> CourierOverTelnet(const BenchContext& context, bool utf8,
+                                          bool answersMarks) {
+  DoorStart start = TelnetStart(context, {"--charset", utf8 ? "utf8" : "cp437"});
+  start.charset = utf8 ? door::Charset::Utf8 : door::Charset::Cp437;
+  start.answersMarks = answersMarks;
   DoorCall call(start);
-  std::vector<Step> steps;
+  std::vector<TelnetStep> steps;
   auto mark = [&](const std::string& name) {
-    std::size_t bytes = call.BytesReceived(), data = call.Data().size();
-    for (const Step& step : steps) bytes -= step.bytes, data -= step.data;
-    steps.push_back({name, bytes, data});
+    TelnetStep step{name, call.BytesReceived(), call.Data().size(), call.MarksRequested(),
+                    call.BytesSent()};
+    for (const TelnetStep& before : steps) {
+      step.bytes -= before.bytes, step.data -= before.data, step.marks -= before.marks;
+      step.up -= before.up;
+    }
+    steps.push_back(step);
   };
   call.PumpUntilQuiet(milliseconds(800), milliseconds(20000));
   mark("title, to the menu");
@@ -90,11 +83,13 @@ std::vector<Step> CourierOverConnection(const BenchContext& context, door::Chars
   return steps;
 }
 
+namespace {
+
 void PrintCourier(const BenchContext& context) {
-  std::vector<Step> cp437 = CourierOverConnection(context, door::Charset::Cp437);
-  std::vector<Step> utf8 = CourierOverConnection(context, door::Charset::Utf8);
+  std::vector<TelnetStep> cp437 = CourierOverTelnet(context, false, true);
+  std::vector<TelnetStep> utf8 = CourierOverTelnet(context, true, true);
   std::printf("%-36s %10s %10s %12s\n", "courier session over telnet", "CP437", "screen", "UTF-8");
-  Step total{"total"}, totalUtf8{"total"};
+  TelnetStep total{"total"}, totalUtf8{"total"};
   for (std::size_t i = 0; i < cp437.size(); ++i) {
     std::size_t other = i < utf8.size() ? utf8[i].bytes : 0;
     std::printf("%-36s %10zu %10zu %12zu\n", cp437[i].name.c_str(), cp437[i].bytes, cp437[i].data,
@@ -179,10 +174,10 @@ struct Lag {
 
 // Enter on the information screen `delay` after it stands whole on the caller's screen.
 Lag LagToTheForm(const BenchContext& context, const std::vector<std::string>& more, int rate,
-                 milliseconds delay, bool relayed = false) {
+                 milliseconds delay) {
   static const Screen info = ModelScreen({CharKey(Enter)});
   static const Screen form = ModelScreen({CharKey(Enter), CharKey(Enter)});
-  DoorStart start = TelnetStart(context, more, relayed);
+  DoorStart start = TelnetStart(context, more);
   if (rate > 0) start.receiveBuffer = 1024;
   DoorCall call(start);
   Lag lag;
@@ -254,26 +249,6 @@ void PrintLag(const BenchContext& context) {
 }
 
 }  // namespace
-
-void PrintRelayedLag(const BenchContext& context) {
-  if (std::system("command -v socat >/dev/null 2>&1") != 0) {
-    std::printf("behind socat: skipped, socat is missing (on Debian: apt-get install socat)\n");
-    return;
-  }
-  Presenter presenter(AnsiBbsCaps(CellEncoding::Cp437));
-  presenter.Frame(ModelScreen({CharKey(Enter)}));
-  std::size_t formBytes = presenter.Frame(ModelScreen({CharKey(Enter), CharKey(Enter)})).size();
-  double formSeconds = static_cast<double>(formBytes) / 240.0;
-  Lag lag = LagToTheForm(context, {}, 240, milliseconds(0), true);
-  if (!lag.reached) {
-    std::printf("behind socat, reader at 240 bytes/s: the form never stood whole\n");
-    return;
-  }
-  std::printf(
-      "behind socat ... EXEC:, reader at 240 bytes/s: Enter -> whole form %.2f s, %zu bytes; "
-      "the form alone %.2f s (%zu bytes; goal: within its own time + 1 s)\n",
-      lag.seconds, lag.bytes, formSeconds, formBytes);
-}
 
 void RunDoor(const BenchContext& context) {
   Heading("door: a caller over telnet on the loopback");

@@ -26,52 +26,6 @@ constexpr int BannerFrames = 18;
 // A terminal type without erasing in colour, its frames counted beside the others.
 constexpr const char* NoBceTerm = "tmux-256color";
 
-struct PtySegment {
-  std::string name;
-  std::vector<Chunk> chunks;
-};
-
-// Types one key and reads the program's answer to it, as a person typing would see it.
-std::vector<Chunk> TypeAndRead(PtySession& pty, const Key& key) {
-  pty.Write(TerminalBytes(key));
-  std::vector<Chunk> chunks;
-  Chunk first = pty.ReadChunk(milliseconds(200));
-  if (first.bytes.empty()) return chunks;
-  chunks.push_back(std::move(first));
-  for (Chunk& chunk : pty.ReadUntilQuiet(milliseconds(5), milliseconds(1000))) {
-    chunks.push_back(std::move(chunk));
-  }
-  return chunks;
-}
-
-// The session on a pty. Menu and form keys go one at a time, each read back before
-// the next; the info screen's keys are typed ahead, since the banner reads one per
-// cycle whenever they come.
-std::vector<PtySegment> RunOnPty(const BenchContext& context,
-                                 const std::vector<SessionStep>& session) {
-  PtySession pty(context.program, context.scratch, context.term);
-  std::vector<PtySegment> segments;
-  segments.push_back({"title, to the menu", WaitForMenu(pty)});
-  for (const SessionStep& step : session) {
-    PtySegment segment{step.stage, {}};
-    if (step.stage == "info screen") {
-      pty.Write(TerminalBytes(step.keys));
-      segment.chunks = pty.ReadUntilShown(FormMarker, milliseconds(100), milliseconds(60000));
-      segment.name = "info, 3 banner cycles, form drawn";
-    } else if (step.stage == "save question") {
-      pty.Write(TerminalBytes(step.keys));
-      pty.Wait(milliseconds(20000), &segment.chunks);
-      segment.name = "answer, credits, restore";
-    } else {
-      for (const Key& key : step.keys) {
-        for (Chunk& chunk : TypeAndRead(pty, key)) segment.chunks.push_back(std::move(chunk));
-      }
-    }
-    segments.push_back(std::move(segment));
-  }
-  return segments;
-}
-
 struct FrameBytes {
   std::string stage;
   std::size_t presenter = 0;
@@ -270,7 +224,8 @@ TerminalCaps CapsFor(const std::string& term) {
 void RunOutputEconomy(const BenchContext& context) {
   Heading("output economy: the courier session (TERM=" + context.term + ")");
   std::vector<SessionStep> session = CourierSession();
-  std::vector<PtySegment> segments = RunOnPty(context, session);
+  PtySession pty(context.program, context.scratch, context.term);
+  std::vector<PtySegment> segments = RunOnPty(pty, session);
   PrintPty(segments);
 
   std::vector<Frame> frames = RecordSession(session, context.scratch);

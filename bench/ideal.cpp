@@ -92,6 +92,16 @@ void PrintOffenders(const std::vector<Transition>& transitions, const char* what
 
 }  // namespace
 
+// Locally the paste mode on and off, the cursor's underline shape and its reset, the
+// cursor shown and the park below the last screen; on a connection the telnet greeting
+// and the park.
+std::size_t IdealSetUpAndRestore(const TerminalCaps& caps, IdealWriter& ideal, bool door) {
+  if (door) return TelnetLayer::Greeting().size() + ideal.Park(ScreenRows).size();
+  const std::string shape = "\x1b[4 q", shapeReset = "\x1b[0 q", shown = "\x1b[?25h";
+  return caps.pasteOn.size() + shape.size() + shown.size() + shapeReset.size() +
+         caps.pasteOff.size() + ideal.Park(ScreenRows).size();
+}
+
 void RunIdealWriter(const BenchContext& context) {
   Heading("the presenter against the ideal writer: the courier session, frame by frame");
   std::vector<Frame> frames = RecordSession(CourierSession(), context.scratch);
@@ -141,19 +151,14 @@ void RunIdealWriter(const BenchContext& context) {
   // its reset, the colours reset and the cursor parked below the last screen; on the
   // connection the telnet greeting and the park.
   Transition edges;
-  const std::string idealShape = "\x1b[4 q", idealShapeReset = "\x1b[0 q";
   std::size_t restore = caps.pasteOn.size() + caps.resetAttributes.size() + caps.showCursor.size() +
                         caps.resetCursorShape.size() + caps.pasteOff.size();
   edges.plain = restore + plain.Park(ScreenRows).size();
   edges.local = restore + local.Park(ScreenRows).size();
-  std::size_t idealEdges = caps.pasteOn.size() + idealShape.size() +
-                           std::string("\x1b[?25h").size() + idealShapeReset.size() +
-                           caps.pasteOff.size();
-  edges.ideal = idealEdges + ideal.Park(ScreenRows).size();
-  edges.idealRep = idealEdges + idealRep.Park(ScreenRows).size();
-  std::size_t greeting = TelnetLayer::Greeting().size();
-  edges.door = greeting + door.Park(ScreenRows).size();
-  edges.idealDoor = greeting + idealDoor.Park(ScreenRows).size();
+  edges.ideal = IdealSetUpAndRestore(caps, ideal, false);
+  edges.idealRep = IdealSetUpAndRestore(caps, idealRep, false);
+  edges.door = TelnetLayer::Greeting().size() + door.Park(ScreenRows).size();
+  edges.idealDoor = IdealSetUpAndRestore(caps, idealDoor, true);
   PrintRow("set-up and restore", edges);
   Transition session = frameTotal;
   session.Add(edges);

@@ -212,7 +212,10 @@ class Rules {
     std::string best =
         to == 1 ? std::string("\r") : Relative(std::abs(to - from), to > from ? 'C' : 'D');
     if (!Door()) {
-      if (to == from - 1 && best.size() > 1) best = "\b";
+      // A Backspace a column, where that is shorter.
+      if (to < from && static_cast<std::size_t>(from - to) < best.size()) {
+        best = std::string(static_cast<std::size_t>(from - to), '\b');
+      }
       std::string cha = "\x1b[" + Number(to) + "G";
       if (cha.size() < best.size()) best = cha;
     }

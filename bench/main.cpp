@@ -1,6 +1,6 @@
 // run_benchmarks [name...]: runs the benchmarks (all, or those named: economy,
-// waiting, latency, burst, startup, door, load, ideal, slow) against the built program and prints
-// their figures. VRXAPP_BENCH_PROGRAM names another build of the program to measure.
+// waiting, latency, burst, startup, door, load, crowd, ideal, slow, wire) against the built program
+// and prints their figures. VRXAPP_BENCH_PROGRAM names another build of the program to measure.
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,8 +44,10 @@ int main(int argc, char** argv) {
   if (Wanted(argc, argv, "startup")) vrx::bench::RunStartUp(context);
   if (Wanted(argc, argv, "door")) vrx::bench::RunDoor(context);
   if (Wanted(argc, argv, "load")) vrx::bench::RunDoorLoad(context);
+  if (Wanted(argc, argv, "crowd")) vrx::bench::RunCrowd(context);
   if (Wanted(argc, argv, "ideal")) vrx::bench::RunIdealWriter(context);
   if (Wanted(argc, argv, "slow")) vrx::bench::RunSlowReaders(context);
+  if (Wanted(argc, argv, "wire")) vrx::bench::RunWire(context);
 
   std::filesystem::remove_all(context.scratch);
   return 0;

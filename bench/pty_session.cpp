@@ -90,7 +90,24 @@ Chunk PtySession::ReadChunk(milliseconds timeout, std::size_t most) {
     closed_ = true;
     return {};
   }
-  return {at, std::string(buffer, static_cast<std::size_t>(got))};
+  std::string bytes(buffer, static_cast<std::size_t>(got));
+  CountRequests(bytes);
+  return {at, std::move(bytes)};
+}
+
+void PtySession::CountRequests(const std::string& bytes) {
+  static constexpr std::string_view Request = "\x1b[5n", Answer = "\x1b[0n";
+  std::string seen = lastRead_ + bytes;
+  for (std::size_t at = seen.find(Request); at != std::string::npos;
+       at = seen.find(Request, at + 1)) {
+    ++requests_;
+    if (!answers_) continue;
+    Write(Answer);
+    answerBytes_ += Answer.size();
+  }
+  // Enough to hold a request cut off at the end, but none counted already.
+  std::size_t keep = std::min(seen.size(), Request.size() - 1);
+  lastRead_ = seen.substr(seen.size() - keep);
 }
 
 std::vector<Chunk> PtySession::ReadUntilQuiet(milliseconds quiet, milliseconds limit) {

@@ -40,6 +40,13 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
+  // From now on each status request the program writes ("ESC [ 5 n", the mark behind a
+  // frame) is answered ("ESC [ 0 n") as soon as it is read, as a terminal answers it.
+  void AnswerStatusRequests() { answers_ = true; }
+  // The status requests read so far, and the bytes of the answers written.
+  std::size_t StatusRequests() const { return requests_; }
+  std::size_t AnswerBytes() const { return answerBytes_; }
+
   Clock::time_point Started() const { return started_; }
   pid_t Pid() const { return pid_; }
 
@@ -70,11 +77,17 @@ class PtySession {
   ExitReport Wait(milliseconds timeout, std::vector<Chunk>* tail = nullptr, long* peakKb = nullptr);
 
  private:
+  void CountRequests(const std::string& bytes);
+
   int master_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
   bool closed_ = false;  // the child's side of the pty is gone
   Clock::time_point started_;
+  bool answers_ = false;
+  std::string lastRead_;  // the end of what was read, where a request may be cut off
+  std::size_t requests_ = 0;
+  std::size_t answerBytes_ = 0;
 };
 
 }  // namespace vrx::bench

@@ -17,6 +17,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VRXAPP_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Packed relative relocations need the C library's GLIBC_ABI_DT_RELR (glibc 2.36), which
+# dpkg-shlibdeps does not tell from the version the program asks for.
+if(VRXAPP_HAVE_PACKED_RELOCATIONS)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36)")
+endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "A full-screen program for an 80x24 colour terminal: an animated title, the
 group's block-art logo with a menu, an information screen and coloured forms

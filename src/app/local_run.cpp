@@ -8,6 +8,11 @@
 
 namespace vrx {
 
+int Complain(int status, const std::string& why) {
+  WriteErrorLine("vrxapp: " + why);
+  return status;
+}
+
 namespace {
 
 // The local run's lines: on standard error, or in the system log where standard error
@@ -24,17 +29,20 @@ class LocalLines {
   LocalLines& operator=(const LocalLines&) = delete;
 
   void Say(const std::string& line, bool important) const {
-    if (!stderrIsCaller_) return WriteErrorLine("vrxapp: " + line);
+    if (!stderrIsCaller_) {
+      Complain(0, line);
+      return;
+    }
     WriteSystemLog(important, line);
   }
   // Why the run ends, in one line; returns the status.
-  int Complain(int status, const std::string& why) const {
+  int Fail(int status, const std::string& why) const {
     Say(why, true);
     return status;
   }
   // The same, for a run that could not start: a caller on standard error is told so.
   int Refuse(int status, const std::string& why) const {
-    Complain(status, why);
+    Fail(status, why);
     if (stderrIsCaller_) TellTheCallerTheDoorCannotStart(SystemLogListening());
     return status;
   }
@@ -61,7 +69,7 @@ int RunLocal(const Options& options, const ApplicationFolder& folder, CellEncodi
   }
   // Below the last screen, now that the terminal is back: where the application went.
   if (!result.savedFile.empty()) lines.Say("saved " + result.savedFile, false);
-  if (!result.failure.empty()) lines.Complain(result.status, result.failure);
+  if (!result.failure.empty()) lines.Fail(result.status, result.failure);
   return result.status;
 }
 

@@ -44,4 +44,7 @@ void KeepLastLineInView();
 int RunLocal(const Options& options, const ApplicationFolder& folder, CellEncoding cells,
              bool stderrIsCaller = false);
 
+// Says why on standard error, in one line; returns the status.
+int Complain(int status, const std::string& why);
+
 }  // namespace vrx

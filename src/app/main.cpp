@@ -17,8 +17,8 @@ namespace {
 // Writes the help or version text; a standard output that cannot take it is an error.
 int Answer(const std::string& text) {
   if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "vrxapp: cannot write to standard output: %s\n", std::strerror(errno));
-    return 1;
+    return vrx::Complain(1,
+                         std::string("cannot write to standard output: ") + std::strerror(errno));
   }
   return 0;
 }
@@ -30,10 +30,7 @@ int main(int argc, char** argv) {
   bool stderrIsCaller = vrx::CallerOnStandardError(argc, argv);
   vrx::CommandLine line = vrx::ReadCommandLine(argc, argv);
   if (!line.error.empty() && stderrIsCaller) return vrx::ServeDoor(line, stderrIsCaller);
-  if (!line.error.empty()) {
-    std::fprintf(stderr, "vrxapp: %s; %s\n", line.error.c_str(), vrx::UsageLine);
-    return 2;
-  }
+  if (!line.error.empty()) return vrx::Complain(2, line.error + "; " + vrx::UsageLine);
   const vrx::Options& options = line.options;
   if (options.help) return Answer(vrx::HelpText());
   if (options.version) return Answer("vrxapp " VRXAPP_VERSION "\n");

@@ -1,29 +1,50 @@
-// Pacing frames by the far end's own word: a mark sent behind a frame is answered once
+// Pacing frames by the far end's own word. A mark sent behind a frame is answered once
 // everything before it has been read (telnet's TIMING-MARK; a terminal's answer to a
-// device-attributes query), through any relay between the far end and the program, where
-// a kernel's queue sees only as far as the relay. This keeps the rule that decides when
-// marks go and when a frame waits for one; the device sends the marks and reads the answers.
-//  1. Two marks go first, as a probe; until both are answered, nothing is held by marks
-//     (the kernel's queue paces alone) and no other mark is sent: a far end that never
-//     answers costs the probe only, and one that answers a request once and then falls
-//     silent (as some telnet clients treat every option) never holds a frame.
-//  2. Once the probe is answered, a mark goes behind each frame and the next frame waits
-//     while one is outstanding, so that at most one frame is on its way.
-//  3. A mark out far longer than its frame can take means a far end that has stopped
+// status request), through any relay between the far end and the program, where a
+// kernel's queue sees only as far as the relay. A mark costs bytes both ways and a frame
+// that waits for one costs a round trip, so marks go only where they pay. This is the one
+// rule of when a mark goes and when a frame waits; the devices send the marks and read
+// the answers.
+//  1. Two marks go first, as a probe. Until both are answered nothing is held and no
+//     other mark goes (the kernel's queue paces alone): a far end that never answers
+//     costs the probe only, and one that answers a request once and then falls silent (as
+//     some telnet clients treat every option) never holds a frame.
+//  2. The line's delay is the shortest round trip a mark has taken. Each answer shows the
+//     line's rate: the bytes before its mark over the time they took beyond the delay (or
+//     beyond the answer before, while the line was still busy with those). A mark out for
+//     longer than the rate allows shows a line that has slowed: the time it has been out
+//     bounds the rate too.
+//  3. What is out (sent, its mark not yet answered) may be what the line carries in its
+//     delay and QueuedAtMost more; beyond that the next frame waits for an answer, so
+//     that a slow line never queues old screens. A mark goes behind a frame once the
+//     bytes since the last mark reach half of that (and MostUnmarked at most), so that
+//     one is out whenever a frame waits. Until a frame's mark has come back the rate is
+//     unknown: each frame is marked and waits for the one before. On a fast line the
+//     allowance soon outgrows whole screens: a key's echo is its own byte alone and waits
+//     for nothing.
+//  4. A mark out far longer than its bytes can take means a far end that has stopped
 //     answering rather than reading: marks are given up for the rest of the run.
-// Answers that come late are still counted off, in order, so the count stays true.
+// Answers that come late are still counted off, in order, so the count stays true. Only
+// frames are counted: what else goes out (option answers, mode switches) is a few bytes.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <optional>
 
 namespace vrx {
 
-// How long a mark may stay out beyond twice the time its frame needs before it counts
-// as never answered. The time a frame needs is the longest of: its bytes at the line's
-// pace, at the slowest rate the far end has shown so far, and at the slowest line a
-// caller may have (300 baud), since a terminal reads at a rate nothing else tells.
+// The most time's worth of bytes queued at the line's rate, beyond its delay, before the
+// next frame waits.
+inline constexpr std::chrono::milliseconds QueuedAtMost{20};
+// The most bytes that go without a mark behind them, however fast the line has been: a
+// fast line that slows down is seen within this much.
+inline constexpr std::size_t MostUnmarked = 1024;
+// How long a mark may stay out beyond twice the time its bytes need before it counts as
+// never answered. The time they need is the longest of: their bytes at the line's pace,
+// at the slowest rate the far end has shown so far, and at the slowest line a caller may
+// have (300 baud), since a terminal reads at a rate nothing else tells.
 inline constexpr std::chrono::seconds MarkPatience{10};
 inline constexpr std::chrono::microseconds SlowestLineByte{33'333};  // 30 bytes/s
 
@@ -33,32 +54,64 @@ class FrameMarks {
   // The marks of the probe, sent one behind the other.
   static constexpr std::size_t ProbeMarks = 2;
 
-  // The probe went out.
-  void ProbeSent(Clock::time_point now);
-  // Whether a mark goes behind the next frame.
-  bool MarkEachFrame() const { return trusted_ && !givenUp_; }
-  // A mark went behind a frame of `bytes` that needs `frameTime` at the line's pace
-  // (zero where it is not paced).
-  void MarkSent(Clock::time_point now, std::size_t bytes, Clock::duration frameTime);
+  // The line is paced at this many bytes a second (a caller's baud rate): no answer can
+  // show it faster.
+  void SetLinePace(long bytesPerSecond) { pace_ = bytesPerSecond; }
+  // The probe went out, `bytes` with what went just before it.
+  void ProbeSent(Clock::time_point now, std::size_t bytes);
+  // A frame of `bytes` is made: whether a mark of `markBytes` goes behind it, counted as
+  // sent when it does.
+  bool MarkBehind(Clock::time_point now, std::size_t bytes, std::size_t markBytes);
   // `count` answers arrived.
   void Answered(std::size_t count, Clock::time_point now);
-  // Whether the next frame must wait for an answer; gives marks up once the outstanding
-  // one has been out for too long.
+  // Whether the next frame must wait for an answer; gives marks up once the oldest one
+  // out has been out for too long.
   bool Holds(Clock::time_point now);
-  // When Holds would give up waiting; none while no frame waits on a mark.
+  // When Holds would give up waiting; none while no mark is trusted to come back.
   std::optional<Clock::time_point> GiveUpAt() const;
-  std::size_t Outstanding() const { return outstanding_; }
+  std::size_t Outstanding() const { return count_; }
+  bool Trusted() const { return trusted_ && !givenUp_; }
   bool GivenUp() const { return givenUp_; }
+  // The line's rate as the answers show it, in bytes a second; none before the first
+  // frame's mark has come back.
+  std::optional<double> Rate() const { return rate_; }
 
  private:
-  std::size_t outstanding_ = 0;
+  struct Mark {
+    std::size_t through = 0;      // the bytes sent up to and with it
+    std::size_t bytes = 0;        // of them, those after the mark before it
+    std::size_t own = 0;          // of them, those of the frame it follows, and its own
+    Clock::time_point sentAt{};   // when it went
+    Clock::time_point firstAt{};  // when the first of its bytes went
+    Clock::time_point deadline{};
+    bool probe = false;
+  };
+  // More marks than this are never out at once: the allowance is reached before.
+  static constexpr std::size_t MostOut = 8;
+
+  void Add(const Mark& mark);
+  const Mark& Oldest() const { return out_[first_]; }
+  void TakeAnswer(Clock::time_point now);
+  // What may be out before the next frame waits, at `now`.
+  double Allowance(Clock::time_point now) const;
+  // The rate, bounded by how long the oldest mark has been out; none while unknown.
+  std::optional<double> RateNow(Clock::time_point now) const;
+  void TakeRate(const Mark& first, const Mark& last, std::size_t bytes, Clock::time_point now);
+
+  std::array<Mark, MostOut> out_{};
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
   bool probed_ = false;
   bool trusted_ = false;  // the probe was answered whole
   bool givenUp_ = false;
-  // The newest mark: answers come in order, so once it is answered none is out.
-  Clock::time_point sentAt_{};
-  std::size_t bytes_ = 0;
-  Clock::time_point deadline_{};
+  long pace_ = 0;
+  std::size_t sent_ = 0;                            // bytes of frames and marks made so far
+  std::size_t confirmed_ = 0;                       // of them, those the last answer says were read
+  std::size_t marked_ = 0;                          // of them, those up to the last mark
+  std::optional<Clock::time_point> unmarkedSince_;  // the first frame behind the last mark
+  std::optional<Clock::time_point> answeredAt_;
+  std::optional<Clock::duration> delay_;
+  std::optional<double> rate_;
   // The longest a byte has taken to be read, as the answers so far show it.
   Clock::duration slowestByte_{};
 };

@@ -63,6 +63,7 @@ void FrameOutput::DiscardUnbegun() {
 }
 
 void FrameOutput::DiscardAll() {
+  blocked_ = false;
   modelWaiting_ = false;
   pending_.clear();
   pieces_.clear();
@@ -82,7 +83,8 @@ std::size_t FrameOutput::Send(std::size_t budget) {
     std::size_t length = std::min(pending_.size(), budget - sent);
     long written = WriteSome(fd_, pending_.data(), length, socket_);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    blocked_ = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (blocked_) break;
     if (written <= 0) {
       lost_ = true;  // the far end is gone; its hang-up ends the run
       DiscardAll();

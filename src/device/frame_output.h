@@ -75,6 +75,8 @@ class FrameOutput {
   void Drain(std::chrono::milliseconds quiet);
   // The output failed (the far end is gone); nothing more is sent.
   bool Lost() const { return lost_; }
+  // The last write would have blocked: the output's own queue is full.
+  bool Blocked() const { return blocked_; }
   // For an output that has stopped taking bytes, before the last bytes of a run: drops
   // the waiting model and every pending piece not yet begun, and keeps the rest of the
   // one begun, so that what went out ends on a whole frame (or whole appended bytes).
@@ -98,6 +100,7 @@ class FrameOutput {
   bool begun_ = false;              // the first of them has partly gone out
   Clock::time_point progress_{};
   bool lost_ = false;
+  bool blocked_ = false;
   bool socket_ = true;  // until a send says otherwise
   std::string (*encode_)(std::string_view) = nullptr;
   std::function<std::string(std::size_t)> follow_;

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <utility>
+#include <vector>
 
 #include "console/keys.h"
 
@@ -24,10 +25,11 @@ class KeyQueue {
   // key, so that a stage dropping the paste finds its end.
   void Push(const Key& key) {
     bool paste = key == PasteBegins || key == PasteEnds;
-    if (keys_.size() < capacity_) {
+    if (keys_.size() - first_ < capacity_) {
       keys_.push_back(key);
     } else if (key == CharKey(Escape)) {
       keys_.assign(1, key);
+      first_ = 0;
       pasteQueued_ = false;
     } else if (key == PasteEnds && pasteQueued_) {
       keys_.back() = key;
@@ -37,21 +39,28 @@ class KeyQueue {
     if (paste) pasteQueued_ = key == PasteBegins;
   }
 
-  bool Empty() const { return keys_.empty(); }
-  const Key& Front() const { return keys_.front(); }
+  bool Empty() const { return first_ == keys_.size(); }
+  const Key& Front() const { return keys_[first_]; }
+  // The keys taken leave the front of the vector once they are half of it, so that it
+  // holds twice the capacity at most.
   Key Pop() {
-    Key key = keys_.front();
-    keys_.pop_front();
+    Key key = std::move(keys_[first_++]);
+    if (first_ == keys_.size() || 2 * first_ >= keys_.size()) {
+      keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(first_));
+      first_ = 0;
+    }
     return key;
   }
   void Clear() {
     keys_.clear();
+    first_ = 0;
     pasteQueued_ = false;
   }
 
  private:
   std::size_t capacity_;
-  std::deque<Key> keys_;
+  std::vector<Key> keys_;
+  std::size_t first_ = 0;  // the front of the queue in keys_
   bool pasteQueued_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "device/presenter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -30,8 +31,9 @@ bool IsBlank(std::uint8_t ch) {
 }
 
 bool LooksSame(const Cell& shown, const Cell& wanted) {
-  if (GlyphOf(shown.ch) != GlyphOf(wanted.ch) || shown.bg != wanted.bg) return false;
-  return IsBlank(wanted.ch) || shown.fg == wanted.fg;
+  if (shown.bg != wanted.bg) return false;
+  if (shown.ch != wanted.ch && GlyphOf(shown.ch) != GlyphOf(wanted.ch)) return false;
+  return shown.fg == wanted.fg || IsBlank(wanted.ch);
 }
 
 std::string Number(int n) {
@@ -41,12 +43,6 @@ std::string Number(int n) {
 std::string CursorPosition(int row, int column) {
   if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + Number(row) + "H";
   return "\x1b[" + Number(row) + ";" + Number(column) + "H";
-}
-
-std::string Repeat(std::string_view piece, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += piece;
-  return out;
 }
 
 std::string RgbParameters(int selector, int color) {
@@ -60,23 +56,9 @@ void AddParameter(std::string& parameters, const std::string& parameter) {
   parameters += parameter;
 }
 
-// The background to clear the screen in, and how many cells are left to draw over it:
-// a bound below the bytes a frame over the cleared screen needs.
-struct Clearing {
-  int background = Black;
-  int cellsLeft = 0;
-};
-
-Clearing ClearingFor(const Screen& screen) {
-  std::array<int, BackgroundCount> counts{};
-  for (int row = 1; row <= WindowRows; ++row) {
-    for (int column = 1; column <= ScreenColumns; ++column) {
-      const Cell& cell = screen.At(row, column);
-      if (IsBlank(cell.ch) && cell.bg < BackgroundCount) ++counts[cell.bg];
-    }
-  }
-  auto most = std::max_element(counts.begin(), counts.end());
-  return {static_cast<int>(most - counts.begin()), WindowRows * ScreenColumns - *most};
+// A row, column or colour as an index.
+constexpr std::size_t Index(int n) {
+  return static_cast<std::size_t>(n);
 }
 
 int Digits(int n) {
@@ -145,14 +127,90 @@ std::string SgrChange(ColorMode mode, int fromForeground, int fromBackground, in
   return parameters.empty() ? std::string() : "\x1b[" + parameters + "m";
 }
 
+// Rows that equal the last frame's model look as they should already: after a frame every
+// cell shows its model cell. Only the others are looked at again; they are taken into the
+// copy of the model, and their blanks counted per background.
+void Presenter::TakeChangedRows(const Screen& screen) {
+  static_assert(sizeof(Cell) == 3, "rows are compared as bytes");
+  for (int row = 1; row <= WindowRows; ++row) {
+    const Cell* cells = &screen.At(row, 1);
+    changed_[Index(row)] =
+        !valid_ || std::memcmp(cells, &shown_.At(row, 1), ScreenColumns * sizeof(Cell)) != 0;
+    if (!changed_[Index(row)]) continue;
+    std::copy_n(cells, ScreenColumns, &shown_.At(row, 1));
+    blanks_[Index(row)].fill(0);
+    for (int column = 0; column < ScreenColumns; ++column) {
+      if (IsBlank(cells[column].ch) && cells[column].bg < BackgroundCount) {
+        ++blanks_[Index(row)][cells[column].bg];
+      }
+    }
+  }
+}
+
+void Presenter::MarkAllRows() {
+  changed_.fill(true);
+}
+
+// The background to clear the screen in, and how many cells are left to draw over it:
+// a bound below the bytes a frame over the cleared screen needs.
+struct Presenter::Clearing {
+  int background = Black;
+  int cellsLeft = 0;
+};
+
+// The background most blanks of the model have.
+Presenter::Clearing Presenter::ClearingOfModel() const {
+  std::array<int, BackgroundCount> counts{};
+  for (int row = 1; row <= WindowRows; ++row) {
+    for (int background = 0; background < BackgroundCount; ++background) {
+      counts[Index(background)] += blanks_[Index(row)][Index(background)];
+    }
+  }
+  auto most = std::max_element(counts.begin(), counts.end());
+  return {static_cast<int>(most - counts.begin()), WindowRows * ScreenColumns - *most};
+}
+
+// The cursor, the colours and the changed rows of the view, to put back.
+struct Presenter::Snapshot {
+  int row, column, foreground, background, cursorVisible;
+  bool cursorShaped;
+  std::vector<std::pair<int, std::array<Cell, ScreenColumns>>> rows;
+};
+
+Presenter::Snapshot Presenter::Take() const {
+  Snapshot snapshot{view_.row,
+                    view_.column,
+                    view_.foreground,
+                    view_.background,
+                    view_.cursorVisible,
+                    view_.cursorShaped,
+                    {}};
+  for (int row = 1; row <= WindowRows; ++row) {
+    if (!changed_[Index(row)]) continue;
+    snapshot.rows.emplace_back(row, std::array<Cell, ScreenColumns>{});
+    std::copy_n(&view_.At(row, 1), ScreenColumns, snapshot.rows.back().second.begin());
+  }
+  return snapshot;
+}
+
+void Presenter::PutBack(const Snapshot& snapshot) {
+  view_.row = snapshot.row, view_.column = snapshot.column;
+  view_.foreground = snapshot.foreground, view_.background = snapshot.background;
+  view_.cursorVisible = snapshot.cursorVisible, view_.cursorShaped = snapshot.cursorShaped;
+  for (const auto& [row, cells] : snapshot.rows) {
+    std::copy_n(cells.begin(), ScreenColumns, &view_.At(row, 1));
+  }
+}
+
 std::string Presenter::Frame(const Screen& screen) {
+  TakeChangedRows(screen);
   if (!valid_) {
     View fresh{};
     fresh.cells.fill(UnknownCell);
     std::string out = caps_.resetAttributes;
     AfterReset(fresh);
     if (caps_.backgroundColorErase) {
-      Clear(fresh, out, ClearingFor(screen).background);
+      Clear(fresh, out, ClearingOfModel().background);
     } else {
       out += caps_.clearScreen;  // blanks in the terminal's own colours: unknown cells
       fresh.row = fresh.column = caps_.clearHomes ? 1 : 0;
@@ -163,24 +221,33 @@ std::string Presenter::Frame(const Screen& screen) {
     noticeShown_ = false;
     return out;
   }
-  View over = view_;
+  // The frame drawn in screen order in the view itself, then in the best order of its
+  // pieces from where it began, if that is shorter.
+  std::vector<Piece> pieces = PiecesOf(screen);
+  Snapshot before = Take();
   std::string out;
-  Draw(over, out, screen);
-  DrawInBestOrder(over, out, screen);
-  Clearing clearing = ClearingFor(screen);
-  if (caps_.backgroundColorErase &&
-      out.size() > caps_.clearScreen.size() + static_cast<std::size_t>(clearing.cellsLeft)) {
-    View cleared = view_;
-    std::string redrawn;
-    Clear(cleared, redrawn, clearing.background);
-    Draw(cleared, redrawn, screen);
-    if (redrawn.size() < out.size()) {
-      view_ = cleared;
-      return redrawn;
-    }
+  Draw(view_, out, screen);
+  if (pieces.size() >= 2) {
+    Snapshot inOrder = Take();
+    PutBack(before);
+    if (!DrawInBestOrder(pieces, out, screen)) PutBack(inOrder);
   }
-  view_ = over;
-  return out;
+  // Over a cleared screen a frame needs the clear and a byte for every cell left at least.
+  if (!caps_.backgroundColorErase || out.size() <= caps_.clearScreen.size()) return out;
+  Clearing clearing = ClearingOfModel();
+  if (out.size() <= caps_.clearScreen.size() + static_cast<std::size_t>(clearing.cellsLeft)) {
+    return out;
+  }
+  View cleared{};  // its cells all erased below
+  cleared.foreground = before.foreground, cleared.background = before.background;
+  cleared.cursorVisible = before.cursorVisible, cleared.cursorShaped = before.cursorShaped;
+  std::string redrawn;
+  Clear(cleared, redrawn, clearing.background);
+  MarkAllRows();
+  Draw(cleared, redrawn, screen);
+  if (redrawn.size() >= out.size()) return out;
+  view_ = cleared;
+  return redrawn;
 }
 
 std::string Presenter::Park(int terminalRows, bool resetFollows) {
@@ -234,12 +301,11 @@ std::string Presenter::SizeNotice(int terminalColumns) {
 // left to right: the cells in the colours already set first, a colour reset only once,
 // the cursor left where the next step begins. The frame's pieces, runs of changed cells
 // in one colour, are drawn in every order, and the shortest is kept if it beats `out`.
-void Presenter::DrawInBestOrder(View& drawn, std::string& out, const Screen& screen) const {
-  struct Piece {
-    int row, from, to;
-  };
+// The pieces of the change, or none when there are more than MostPiecesReordered.
+std::vector<Presenter::Piece> Presenter::PiecesOf(const Screen& screen) const {
   std::vector<Piece> pieces;
   for (int row = 1; row <= WindowRows; ++row) {
+    if (!changed_[Index(row)]) continue;
     for (int column = 1; column <= ScreenColumns; ++column) {
       const Cell& wanted = screen.At(row, column);
       if (LooksSame(view_.At(row, column), wanted)) continue;
@@ -253,41 +319,95 @@ void Presenter::DrawInBestOrder(View& drawn, std::string& out, const Screen& scr
           continue;
         }
       }
-      if (pieces.size() == MostPiecesReordered) return;
+      if (pieces.size() == MostPiecesReordered) return {};
       pieces.push_back({row, column, column});
     }
   }
-  if (pieces.size() < 2) return;
-  std::vector<std::size_t> order(pieces.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::optional<View> best;
-  std::string bestOut;
-  while (std::next_permutation(order.begin(), order.end())) {  // the first is `out`'s own
-    std::size_t shortest = best ? bestOut.size() : out.size();
-    View view = view_;
-    std::string bytes;
-    for (std::size_t i : order) {
-      for (int column = pieces[i].from; column <= pieces[i].to; ++column) {
-        if (LooksSame(view.At(pieces[i].row, column), screen.At(pieces[i].row, column))) continue;
-        PutCell(view, bytes, pieces[i].row, column, screen.At(pieces[i].row, column));
-        if (caps_.repeatGlyph) column = RepeatGlyph(view, bytes, screen, pieces[i].row, column);
+  return pieces;
+}
+
+// From the view as the frame began: true, with the view and `out` those of the shortest
+// order, where one beats `out`; false, the view as it was, where none does.
+bool Presenter::DrawInBestOrder(const std::vector<Piece>& pieces, std::string& out,
+                                const Screen& screen) {
+  View& view = view_;
+  // The orders are walked depth first, each prefix drawn once in the view and taken back
+  // (the bytes cut, the cells of its row from the piece on and the cursor and colours put
+  // back) before the next; a prefix that cannot end shorter than the best order so far
+  // goes no deeper. Without REP each piece's glyphs have to be written whatever comes
+  // before it: the least the pieces left can take.
+  std::array<std::size_t, MostPiecesReordered> least{};
+  std::size_t leastLeft = 0;
+  for (std::size_t i = 0; i < pieces.size() && !caps_.repeatGlyph; ++i) {
+    for (int column = pieces[i].from; column <= pieces[i].to; ++column) {
+      least[i] += static_cast<std::size_t>(GlyphLength(screen.At(pieces[i].row, column).ch));
+    }
+    leastLeft += least[i];
+  }
+  std::string bytes;
+  std::vector<std::size_t> order;
+  std::optional<std::vector<std::size_t>> best;
+  std::size_t shortest = out.size();
+  unsigned used = 0;
+  auto drawPiece = [&](const Piece& piece) {
+    for (int column = piece.from; column <= piece.to; ++column) {
+      if (LooksSame(view.At(piece.row, column), screen.At(piece.row, column))) continue;
+      PutCell(view, bytes, piece.row, column, screen.At(piece.row, column));
+      if (caps_.repeatGlyph) column = RepeatGlyph(view, bytes, screen, piece.row, column);
+    }
+  };
+  auto visit = [&](auto& self) -> void {
+    if (order.size() == pieces.size()) {
+      bool inScreenOrder = true;  // `out`'s own order
+      for (std::size_t i = 0; i < order.size(); ++i) inScreenOrder = inScreenOrder && order[i] == i;
+      if (inScreenOrder) return;
+      int row = view.row, column = view.column, visible = view.cursorVisible;
+      bool shaped = view.cursorShaped;
+      std::size_t length = bytes.size();
+      PlaceCursor(view, bytes, screen);
+      if (bytes.size() < shortest) best = order, shortest = bytes.size();
+      bytes.resize(length);
+      view.row = row, view.column = column, view.cursorVisible = visible,
+      view.cursorShaped = shaped;
+      return;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (used & (1u << i)) continue;
+      const Piece& piece = pieces[i];
+      std::array<Cell, ScreenColumns> cells;
+      int from = piece.from, count = ScreenColumns - piece.from + 1;
+      std::copy_n(&view.At(piece.row, from), count, cells.begin());
+      int row = view.row, column = view.column, foreground = view.foreground,
+          background = view.background;
+      std::size_t length = bytes.size();
+      drawPiece(piece);
+      leastLeft -= least[i];
+      if (bytes.size() + leastLeft < shortest) {
+        order.push_back(i);
+        used |= 1u << i;
+        self(self);
+        used &= ~(1u << i);
+        order.pop_back();
       }
-      if (bytes.size() >= shortest) break;
+      leastLeft += least[i];
+      bytes.resize(length);
+      std::copy_n(cells.begin(), count, &view.At(piece.row, from));
+      view.row = row, view.column = column, view.foreground = foreground;
+      view.background = background;
     }
-    PlaceCursor(view, bytes, screen);
-    if (bytes.size() < shortest) {
-      best = view;
-      bestOut = std::move(bytes);
-    }
-  }
-  if (best) {
-    drawn = *best;
-    out = std::move(bestOut);
-  }
+  };
+  visit(visit);
+  if (!best) return false;
+  for (std::size_t i : *best) drawPiece(pieces[i]);
+  PlaceCursor(view, bytes, screen);
+  out = std::move(bytes);
+  return true;
 }
 
 void Presenter::Draw(View& view, std::string& out, const Screen& screen) const {
-  for (int row = 1; row <= WindowRows; ++row) DrawRow(view, out, screen, row);
+  for (int row = 1; row <= WindowRows; ++row) {
+    if (changed_[Index(row)]) DrawRow(view, out, screen, row);
+  }
   PlaceCursor(view, out, screen);
 }
 
@@ -399,71 +519,173 @@ void Presenter::MoveTo(View& view, std::string& out, int row, int column) const 
   if (caps_.cursorAddress) {
     out += caps_.cursorAddress(row, column);
   } else {
-    out += Motion(view, row, column);
+    AppendMotion(view, out, row, column);
   }
   view.row = row;
   view.column = column;
 }
 
-std::string Presenter::Motion(const View& view, int row, int column) const {
-  std::string best = CursorPosition(row, column);
-  auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
-  };
-  if (view.row == 0) return best;  // nothing to move from
-  int down = row - view.row;
-  if (down == 0) {
-    consider(RowMotion(view, row, view.column, column));
-    return best;
-  }
-  if (column == 1 && down > 0) consider("\r" + Repeat("\n", down));
-  if (view.column > ScreenColumns) return best;
-  std::string along = RowMotion(view, row, view.column, column);
-  if (down > 0) {
-    if (caps_.lineFeedKeepsColumn) consider(Repeat("\n", down) + along);
-    consider("\x1b[" + Number(down) + "B" + along);
-  } else {
-    consider((down == -1 ? std::string("\x1b[A") : "\x1b[" + Number(-down) + "A") + along);
-  }
-  if (caps_.rowAddress) consider("\x1b[" + Number(row) + "d" + along);
-  return best;
+// The candidates are weighed by their lengths and only the shortest is written out; of
+// equal ones the first.
+// A motion of at most two steps: a step to the row (or a whole CUP), then one along it.
+enum class Presenter::Step : std::uint8_t {
+  None,
+  Cup,
+  Cr,
+  CrLines,
+  Lines,
+  Cud,
+  Cuu,
+  Vpa,
+  Cha,
+  Cuf,
+  Cub,
+  Bs,
+  Rewrite,
+};
+
+struct Presenter::Move {
+  Step first = Step::None;
+  int n = 0;  // the first step's count or row
+  Step along = Step::None;
+  int m = 0;  // the second step's count or column
+  int length = 0;
+};
+
+namespace {
+
+int Parameter(int n) {
+  return n < 10 ? 1 : n < 100 ? 2 : 3;
 }
 
-// Motions along one row, from a column that may be ColumnBehindRow.
-std::string Presenter::RowMotion(const View& view, int row, int from, int to) const {
+int CupLength(int row, int column) {
+  if (column == 1) return row == 1 ? 3 : 3 + Parameter(row);
+  return 4 + Parameter(row) + Parameter(column);
+}
+
+// ESC [ n X, with n left out where it is 1 and `shortOne` allows.
+int CsiLength(int n, bool shortOne) {
+  return shortOne && n == 1 ? 3 : 3 + Parameter(n);
+}
+
+void AppendCsi(std::string& out, int n, char final, bool shortOne) {
+  out += "\x1b[";
+  if (!(shortOne && n == 1)) out += Number(n);
+  out += final;
+}
+
+}  // namespace
+
+void Presenter::AppendMotion(const View& view, std::string& out, int row, int column) const {
+  Move best{Step::Cup, row, Step::None, column, CupLength(row, column)};
+  auto consider = [&best](Move candidate) {
+    if (candidate.length < best.length) best = candidate;
+  };
+  int down = row - view.row;
+  if (view.row != 0 && down == 0) {
+    Move along = RowMotion(view, row, view.column, column);
+    consider(along);
+  } else if (view.row != 0) {
+    if (column == 1 && down > 0) consider({Step::CrLines, down, Step::None, 0, 1 + down});
+    if (view.column <= ScreenColumns) {
+      Move along = RowMotion(view, row, view.column, column);
+      auto then = [&along](Step first, int n, int length) {
+        return Move{first, n, along.first, along.n, length + along.length};
+      };
+      if (down > 0) {
+        if (caps_.lineFeedKeepsColumn) consider(then(Step::Lines, down, down));
+        consider(then(Step::Cud, down, CsiLength(down, false)));
+      } else {
+        consider(then(Step::Cuu, -down, CsiLength(-down, true)));
+      }
+      if (caps_.rowAddress) consider(then(Step::Vpa, row, CsiLength(row, false)));
+    }
+  }
+  AppendStep(view, out, best.first, best.n, row, column);
+  AppendStep(view, out, best.along, best.m, row, column);
+}
+
+// Motions along one row, from a column that may be ColumnBehindRow: the step as a motion's
+// first, with its count or column.
+Presenter::Move Presenter::RowMotion(const View& view, int row, int from, int to) const {
   if (from == to) return {};
-  std::string best = to == 1               ? std::string("\r")
-                     : caps_.columnAddress ? "\x1b[" + Number(to) + "G"
-                                           : CursorPosition(row, to);
-  auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
+  Move best = to == 1               ? Move{Step::Cr, 0, Step::None, 0, 1}
+              : caps_.columnAddress ? Move{Step::Cha, to, Step::None, 0, CsiLength(to, false)}
+                                    : Move{Step::Cup, row, Step::None, 0, CupLength(row, to)};
+  auto consider = [&best](Step step, int n, int length) {
+    if (length < best.length) best = {step, n, Step::None, 0, length};
   };
   if (from > ScreenColumns) return best;
   if (to > from) {
-    consider(to - from == 1 ? std::string("\x1b[C") : "\x1b[" + Number(to - from) + "C");
-    if (std::optional<std::string> gap = Rewrite(view, row, from, to)) consider(*gap);
+    consider(Step::Cuf, to - from, CsiLength(to - from, true));
+    if (int gap = RewriteLength(view, row, from, to); gap >= 0) consider(Step::Rewrite, from, gap);
   } else {
-    consider(from - to > 1          ? "\x1b[" + Number(from - to) + "D"
-             : caps_.backspaceMoves ? std::string("\b")
-                                    : std::string("\x1b[D"));
+    consider(Step::Cub, from - to, CsiLength(from - to, true));
+    // A Backspace a column, where that is shorter (up to three).
+    if (caps_.backspaceMoves) consider(Step::Bs, from - to, from - to);
   }
   return best;
 }
 
-// Writing the cells between again, in the colours already set, where that leaves them
-// looking as they do.
-std::optional<std::string> Presenter::Rewrite(const View& view, int row, int from, int to) const {
-  if (to - from > LongestRewrittenGap || view.foreground < 0 || view.background < 0) {
-    return std::nullopt;
+// Writes one step of a motion to `row`, `column` (a Rewrite's count is the column it starts
+// from; a CUP as the second step goes to `column` of `row`).
+void Presenter::AppendStep(const View& view, std::string& out, Step step, int n, int row,
+                           int column) const {
+  switch (step) {
+    case Step::None:
+      return;
+    case Step::Cup:
+      out += CursorPosition(row, column);
+      return;
+    case Step::Cr:
+      out += '\r';
+      return;
+    case Step::CrLines:
+      out += '\r';
+      out.append(static_cast<std::size_t>(n), '\n');
+      return;
+    case Step::Lines:
+      out.append(static_cast<std::size_t>(n), '\n');
+      return;
+    case Step::Cud:
+      return AppendCsi(out, n, 'B', false);
+    case Step::Cuu:
+      return AppendCsi(out, n, 'A', true);
+    case Step::Vpa:
+      return AppendCsi(out, n, 'd', false);
+    case Step::Cha:
+      return AppendCsi(out, n, 'G', false);
+    case Step::Cuf:
+      return AppendCsi(out, n, 'C', true);
+    case Step::Cub:
+      return AppendCsi(out, n, 'D', true);
+    case Step::Bs:
+      out.append(static_cast<std::size_t>(n), '\b');
+      return;
+    case Step::Rewrite:
+      for (int c = n; c < column; ++c) AppendGlyph(out, view.At(row, c).ch);
+      return;
   }
-  std::string out;
+}
+
+// Writing the cells between again, in the colours already set, where that leaves them
+// looking as they do: its bytes, or -1.
+int Presenter::RewriteLength(const View& view, int row, int from, int to) const {
+  if (to - from > LongestRewrittenGap || view.foreground < 0 || view.background < 0) return -1;
+  int length = 0;
   for (int column = from; column < to; ++column) {
     const Cell& cell = view.At(row, column);
-    if (cell.bg != view.background) return std::nullopt;
-    if (!IsBlank(cell.ch) && cell.fg != view.foreground) return std::nullopt;
-    AppendGlyph(out, cell.ch);
+    if (cell.bg != view.background) return -1;
+    if (!IsBlank(cell.ch) && cell.fg != view.foreground) return -1;
+    length += GlyphLength(cell.ch);
   }
-  return out;
+  return length;
+}
+
+int Presenter::GlyphLength(std::uint8_t ch) const {
+  if (caps_.cellEncoding != CellEncoding::Utf8) return 1;
+  char32_t glyph = GlyphOf(ch);
+  return glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : glyph < 0x10000 ? 3 : 4;
 }
 
 void Presenter::AppendGlyph(std::string& out, std::uint8_t ch) const {
@@ -487,6 +709,7 @@ void Presenter::AfterReset(View& view) const {
 }
 
 void Presenter::SetColors(View& view, std::string& out, int foreground, int background) const {
+  if (foreground == view.foreground && background == view.background) return;
   out += SgrChange(caps_.colorMode, view.foreground, view.background, foreground, background);
   view.foreground = foreground;
   view.background = background;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 #include "device/terminal_caps.h"
@@ -60,23 +61,45 @@ class Presenter {
   };
 
  private:
+  // A run of changed cells in one row that want the same colours (a blank any foreground).
+  struct Piece {
+    int row, from, to;
+  };
+  struct Clearing;
+  struct Snapshot;
+
   void Draw(View& view, std::string& out, const Screen& screen) const;
-  void DrawInBestOrder(View& drawn, std::string& out, const Screen& screen) const;
+  std::vector<Piece> PiecesOf(const Screen& screen) const;
+  bool DrawInBestOrder(const std::vector<Piece>& pieces, std::string& out, const Screen& screen);
   void DrawRow(View& view, std::string& out, const Screen& screen, int row) const;
   int RepeatGlyph(View& view, std::string& out, const Screen& screen, int row, int column) const;
   void PlaceCursor(View& view, std::string& out, const Screen& screen) const;
   void Clear(View& view, std::string& out, int background) const;
   void PutCell(View& view, std::string& out, int row, int column, const Cell& cell) const;
   void MoveTo(View& view, std::string& out, int row, int column) const;
-  std::string Motion(const View& view, int row, int column) const;
-  std::string RowMotion(const View& view, int row, int from, int to) const;
-  std::optional<std::string> Rewrite(const View& view, int row, int from, int to) const;
+  enum class Step : std::uint8_t;
+  struct Move;
+  void AppendMotion(const View& view, std::string& out, int row, int column) const;
+  Move RowMotion(const View& view, int row, int from, int to) const;
+  void AppendStep(const View& view, std::string& out, Step step, int n, int row, int column) const;
+  int RewriteLength(const View& view, int row, int from, int to) const;
+  int GlyphLength(std::uint8_t ch) const;
   void AfterReset(View& view) const;
   void SetColors(View& view, std::string& out, int foreground, int background) const;
   void AppendGlyph(std::string& out, std::uint8_t ch) const;
 
+  void TakeChangedRows(const Screen& screen);
+  void MarkAllRows();
+  Clearing ClearingOfModel() const;
+  Snapshot Take() const;
+  void PutBack(const Snapshot& snapshot);
+
   TerminalCaps caps_;
   View view_{};
+  Screen shown_{};  // the model of the last frame, which every cell of view_ shows
+  std::array<bool, WindowRows + 1> changed_{};  // rows 1 to 24 that may differ from it
+  // The blanks of each row of shown_, per background.
+  std::array<std::array<std::uint8_t, BackgroundCount>, WindowRows + 1> blanks_{};
   bool valid_ = false;
   bool noticeShown_ = false;
 };

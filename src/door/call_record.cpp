@@ -5,7 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include "console/cp437.h"
 #include "console/utf8.h"
@@ -14,12 +14,17 @@ namespace vrx {
 
 namespace {
 
+// A number of at least `width` digits, zeros in front.
+std::string Digits(int number, std::size_t width) {
+  std::string digits = std::to_string(number);
+  return std::string(digits.size() < width ? width - digits.size() : 0, '0') + digits;
+}
+
 // A control byte (C0, DEL) as \xNN, a quote as \"; none for any other byte.
 std::string EscapeOf(unsigned char byte) {
   if (byte < 0x20 || byte == 0x7F) {
-    char escape[5];
-    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-    return escape;
+    constexpr const char* Hex = "0123456789ABCDEF";
+    return std::string("\\x") + Hex[byte >> 4] + Hex[byte & 0xF];
   }
   if (byte == '"') return "\\\"";
   return {};
@@ -129,13 +134,13 @@ std::string CallRecordLine(const CallRecord& record) {
   sys_days day = floor<days>(at);
   year_month_day date{day};
   hh_mm_ss clock{at - day};
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02uT%02d:%02d:%02dZ",
-                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
-                static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
-  return std::string(stamp) + " " + CallRecordText(record);
+  std::string stamp = Digits(static_cast<int>(date.year()), 4) + "-" +
+                      Digits(static_cast<int>(static_cast<unsigned>(date.month())), 2) + "-" +
+                      Digits(static_cast<int>(static_cast<unsigned>(date.day())), 2) + "T" +
+                      Digits(static_cast<int>(clock.hours().count()), 2) + ":" +
+                      Digits(static_cast<int>(clock.minutes().count()), 2) + ":" +
+                      Digits(static_cast<int>(clock.seconds().count()), 2) + "Z";
+  return stamp + " " + CallRecordText(record);
 }
 
 }  // namespace vrx

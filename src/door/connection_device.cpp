@@ -119,11 +119,12 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
     output_.EncodeFramesWith(TelnetLayer::EscapeOutput);
     output_.FollowFramesWith([this](std::size_t bytes) { return MarkBehind(bytes); });
     output_.HoldFramesWhile([this] { return marks_.Holds(Clock::now()); });
+    marks_.SetLinePace(settings_.baud / 10);
     std::string probe;
     for (std::size_t mark = 0; mark < FrameMarks::ProbeMarks; ++mark)
       probe += telnet_.RequestMark();
     output_.Append(TelnetLayer::Greeting() + probe);
-    marks_.ProbeSent(Clock::now());
+    marks_.ProbeSent(Clock::now(), TelnetLayer::Greeting().size() + probe.size());
   }
   Send();
 }
@@ -363,14 +364,11 @@ std::size_t ConnectionDevice::Budget() {
   return held_ ? 0 : PaceBudget();
 }
 
-// Behind each frame, once the caller's client has shown that it answers every mark.
+// Behind a frame where the rule wants one.
 std::string ConnectionDevice::MarkBehind(std::size_t frameBytes) {
-  if (lastFrame_ || !marks_.MarkEachFrame()) return {};
-  Clock::duration frameTime{};
-  if (bucket_.Limited()) {
-    frameTime = std::chrono::microseconds(frameBytes * 10'000'000 / Baud());
+  if (lastFrame_ || !marks_.MarkBehind(Clock::now(), frameBytes, TelnetLayer::MarkBytes)) {
+    return {};
   }
-  marks_.MarkSent(Clock::now(), frameBytes, frameTime);
   return telnet_.RequestMark();
 }
 

@@ -6,6 +6,8 @@
 // are not looked at.
 #include "door/drop_file.h"
 
+#include "platform/file_operations.h"
+#include "platform/held_folder.h"
 #include "platform/safe_open.h"
 #include "platform/system_family.h"
 
@@ -13,7 +15,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <span>
 #include <utility>
@@ -451,11 +452,10 @@ std::optional<std::string> InAnotherCase(const std::string& path) {
   std::string_view base = BaseName(path);
   std::string folder = path.substr(0, path.size() - base.size());
   std::string wanted = Uppered(base);
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
-  std::vector<std::string> found;
-  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    std::string name = entries->path().filename().string();
+  HeldFolder held(folder.empty() ? "." : folder);
+  std::vector<std::string> names, found;
+  if (!held.Held() || SystemFileOperations().listNames(held, names) != 0) return std::nullopt;
+  for (const std::string& name : names) {
     if (Uppered(name) == wanted && name != base) found.push_back(name);
   }
   if (found.empty()) return std::nullopt;

@@ -95,7 +95,8 @@ class TelnetLayer {
   // the bytes IAC DO TIMING-MARK to send, in order, after a frame, and counts the mark as
   // outstanding. A client answers each DO TIMING-MARK with WILL or WONT, in stream order,
   // once it has read everything sent before it; Feed counts each answer off (Arrival::marks)
-  // while a mark is outstanding, and ignores one that comes when none is.
+  // while a mark is outstanding, and ignores one that comes when none is. When a mark goes
+  // and what waits for its answer is FrameMarks' rule.
   //
   // Measured with Debian's telnet (inetutils 2.4): IAC DO TM is answered IAC WILL TM, one
   // answer per mark, repeated marks and binary mode too, and only once the bytes before it
@@ -105,21 +106,7 @@ class TelnetLayer {
   // telnet (1.35) and PuTTY's plink (0.78) answer every mark WONT TM, in order. A client
   // that is no telnet client at all, or a relay that drops commands, never answers, and
   // one that answers each option once answers the first mark only.
-  //
-  // The rule for the device (FrameMarks keeps it):
-  //  1. Send two marks right after the greeting, as a probe: their answers come back
-  //     within a round trip, however large the frames after them are, and only a client
-  //     that answers every mark answers both.
-  //  2. Until both are answered, pace by the kernel's queue (SIOCOUTQ, TIOCOUTQ), as
-  //     without marks, and send no other mark: a client that never answers costs the
-  //     probe only.
-  //  3. Once the probe is answered, send a mark after each frame and make no new frame
-  //     while MarksOutstanding() > 0, so that at most one frame is on its way.
-  //  4. A mark that stays out far longer than its frame can take (the frame's bytes at
-  //     the pace where there is one; a generous fixed time otherwise) means a client that
-  //     has stopped answering rather than reading: fall back to the kernel's queue for
-  //     the rest of the call. The stall limit still ends a call that reads nothing.
-  // Answers that come late are still counted off, in order, so the count stays true.
+  static constexpr std::size_t MarkBytes = 3;
   std::string RequestMark();
   std::size_t MarksOutstanding() const { return marksOutstanding_; }
   bool MarksAnswered() const { return marksAnswered_; }

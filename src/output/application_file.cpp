@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <filesystem>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "console/cp437.h"
 #include "output/safe_save.h"
+#include "platform/file_operations.h"
 
 namespace vrx {
 
@@ -225,14 +225,10 @@ std::shared_ptr<const HeldFolder> HeldOrOpened(const ApplicationFolder& folder) 
 }
 
 // The file is saved by then, in the held folder, wherever that is now. Joined as the
-// UTF-8 text it is: a std::filesystem::path takes a narrow string in the system's own
-// code page where that is no UTF-8 (Windows' ANSI code page), and a folder named with a
-// letter beyond ASCII would come back encoded twice.
+// UTF-8 text it is, never through a std::filesystem::path, which takes a narrow string
+// in the system's own code page where that is no UTF-8 (Windows' ANSI code page).
 std::string FullPathOf(const HeldFolder& folder, const std::string& name) {
-  constexpr char Separator = static_cast<char>(std::filesystem::path::preferred_separator);
-  std::string path = folder.PathNow();
-  if (!path.empty() && path.back() != '/' && path.back() != Separator) path += Separator;
-  return path + name;
+  return JoinedPath(folder.PathNow(), name);
 }
 
 bool IsApplicationName(std::string_view name) {

@@ -50,6 +50,9 @@ FileOperations SystemFileOperations();
 // stay for good. False where the system has no such flag or it cannot be read.
 bool IsAppendOnlyDirectory(const HeldFolder& folder);
 
+// The name in the folder: the two joined by the system's separator.
+std::string JoinedPath(const std::string& folder, const std::string& name);
+
 // Makes the names last given in the folder durable (the folder flushed to the disk);
 // quietly does nothing where it cannot be flushed.
 void SyncDirectory(const HeldFolder& folder);

@@ -50,7 +50,9 @@ void TelnetCaller::Answer(unsigned char verb, unsigned char option, std::string&
   } else if (verb == Wont) {
     if (theirs) send(Dont), theirs = false;
   } else if (verb == Do && option == TimingMarkOption) {
-    send(Wont);  // every time, once what came before is read: RFC 860's answer
+    // Every time, once what came before is read: RFC 860's answer.
+    ++marksRequested_;
+    if (answersMarks_) *markAnswers_ += std::string{char(Iac), char(Wont), char(option)};
   } else if (verb == Do) {
     bool able = option == NawsOption && window_.has_value();
     if (able && !ours) {

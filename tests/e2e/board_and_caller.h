@@ -37,10 +37,17 @@ class TelnetCaller {
  public:
   explicit TelnetCaller(std::optional<std::pair<int, int>> window) : window_(window) {}
 
-  // Splits what arrived into data bytes and the answers owed to the program.
-  void Feed(std::string_view bytes, std::string& data, std::string& replies) {
+  // Splits what arrived into data bytes and the answers owed to the program; those to
+  // its timing marks go to `markAnswers` where one is given.
+  void Feed(std::string_view bytes, std::string& data, std::string& replies,
+            std::string* markAnswers = nullptr) {
+    markAnswers_ = markAnswers ? markAnswers : &replies;
     for (char c : bytes) Step(static_cast<unsigned char>(c), data, replies);
   }
+  // A caller that never answers a timing mark (a client that drops the commands it does
+  // not know, or a relay that does).
+  void IgnoreMarks() { answersMarks_ = false; }
+  std::size_t MarksRequested() const { return marksRequested_; }
 
   // Every negotiation the program sent, as "WILL 1", "DO 31", ...
   const std::vector<std::string>& Negotiations() const { return negotiations_; }
@@ -66,6 +73,9 @@ class TelnetCaller {
   unsigned char verb_ = 0;
   bool his_[256] = {}, mine_[256] = {}, refusedHis_[256] = {}, refusedMine_[256] = {};
   bool nawsAgreed_ = false;
+  bool answersMarks_ = true;
+  std::string* markAnswers_ = nullptr;
+  std::size_t marksRequested_ = 0;
   std::vector<std::string> negotiations_;
 };
 

@@ -1,6 +1,8 @@
 // The door client's longer parts, compiled once for every end-to-end test.
 #include "e2e/door_client.h"
 
+#include <algorithm>
+
 namespace vrx::door {
 
 int ListenOnLoopback(sockaddr_in& address) {
@@ -24,6 +26,7 @@ DoorCall::DoorCall(DoorStart start)
       columns_(start_.window ? start_.window->first : 80),
       terminal_(std::make_unique<testing::TerminalEmulator>(
           testing::Strictness::LikeXterm, ColorMode::AnsiBbs, true, rows_, columns_)) {
+  if (!start_.answersMarks) telnet_.IgnoreMarks();
   if (start_.serverPort > 0) {
     Dial();
   } else {
@@ -37,6 +40,10 @@ DoorCall::~DoorCall() {
   if (writeFd_ >= 0 && writeFd_ != fd_) close(writeFd_);
   if (slave_ >= 0) close(slave_);
   if (board_ >= 0) close(board_);
+  if (relay_ > 0) {
+    kill(relay_, SIGTERM);
+    waitpid(relay_, nullptr, 0);
+  }
   if (pid_ > 0 && !reaped_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -58,6 +65,7 @@ std::string DoorCall::Stderr() const {
 }
 
 void DoorCall::Send(std::string_view bytes) {
+  sent_ += bytes.size();
   while (!bytes.empty() && writeFd_ >= 0) {
     ssize_t sent = start_.link == Link::Socket
                        ? send(writeFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
@@ -107,8 +115,13 @@ termios DoorCall::PtySettings() const {
 
 bool DoorCall::Pump(milliseconds timeout, std::size_t most) {
   if (fd_ < 0 || closed_) return false;
+  SendDueAnswers();
+  if (!lateAnswers_.empty()) {
+    auto due = std::chrono::ceil<milliseconds>(lateAnswers_.front().first - Clock::now());
+    timeout = std::clamp(due, milliseconds(0), timeout);
+  }
   pollfd ready{fd_, POLLIN, 0};
-  if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return true;
+  if (poll(&ready, 1, static_cast<int>(timeout.count())) <= 0) return SendDueAnswers(), true;
   std::string bytes(most, '\0');
   ssize_t got = read(fd_, bytes.data(), bytes.size());
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -288,8 +301,14 @@ void DoorCall::Spawn() {
   } else {
     sockaddr_in address{};
     int listener = ListenOnLoopback(address);
+    if (start_.receiveBuffer > 0) {  // a connection accepted takes the listener's
+      setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &start_.receiveBuffer,
+                 sizeof start_.receiveBuffer);
+    }
     if (start_.connectBack) return SpawnConnectingBack(listener, address);
-    accepted = LoopbackConnection(listener, address);
+    sockaddr_in caller = address;
+    if (!start_.relay.empty()) StartRelay(caller);
+    accepted = LoopbackConnection(listener, caller);
   }
 
   ChildPlan plan = Plan();
@@ -398,16 +417,64 @@ void DoorCall::SpawnOnPipes() {
 
 void DoorCall::Take(const std::string& bytes) {
   received_ += bytes.size();
-  std::string data, replies;
+  reads_.emplace_back(Clock::now(), received_);
+  std::string data, replies, markAnswers;
+  bool late = start_.markAnswerDelay > milliseconds(0);
   if (Telnet()) {
-    telnet_.Feed(bytes, data, replies);
+    telnet_.Feed(bytes, data, replies, late ? &markAnswers : nullptr);
   } else {
     data = bytes;
   }
   if (!replies.empty()) Send(replies);
+  if (!markAnswers.empty()) {
+    lateAnswers_.emplace_back(Clock::now() + start_.markAnswerDelay, markAnswers);
+  }
   data_ += data;
   pending_ += start_.charset == Charset::Cp437 ? testing::Cp437AsUtf8(data) : data;
   FeedTerminal();
+}
+
+void DoorCall::SendDueAnswers() {
+  while (!lateAnswers_.empty() && lateAnswers_.front().first <= Clock::now()) {
+    Send(lateAnswers_.front().second);
+    lateAnswers_.pop_front();
+  }
+}
+
+void DoorCall::StartRelay(sockaddr_in& address) {
+  sockaddr_in free{};
+  close(ListenOnLoopback(free));  // a port nobody listens on now
+  std::string listen = std::to_string(ntohs(free.sin_port));
+  std::string port = std::to_string(ntohs(address.sin_port));
+  std::vector<std::string> words = start_.relay;
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    for (auto [from, to] :
+         {std::pair<std::string, std::string>{"{listen}", listen}, {"{port}", port}}) {
+      for (std::size_t at; (at = word.find(from)) != std::string::npos;) {
+        word.replace(at, from.size(), to);
+      }
+    }
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  relay_ = fork();
+  if (relay_ < 0) throw std::runtime_error("cannot fork");
+  if (relay_ == 0) {
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  address.sin_port = free.sin_port;
+  // Until it listens: the port can be bound no more (a connection to try it would be
+  // the one it relays).
+  for (int tries = 0; tries < 500; ++tries) {
+    int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool taken = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+    close(probe);
+    if (taken) return;
+    usleep(10000);
+  }
+  throw std::runtime_error("the relay never listened");
 }
 
 void DoorCall::FeedTerminal() {

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -90,6 +91,13 @@ struct DoorStart {
   // A port on 127.0.0.1 where a super-server starts the program for each caller: the
   // caller connects there instead, and the program is not the test's child (0: it is).
   int serverPort = 0;
+  // A relay between the caller and the program's socket (socat, say), started with these
+  // words: "{listen}" is the loopback port it listens on for the caller, "{port}" the
+  // one it connects to for the program. None: the caller connects to the program's.
+  std::vector<std::string> relay;
+  // The caller answers the program's timing marks, this long after it has read them.
+  bool answersMarks = true;
+  milliseconds markAnswerDelay{0};
   // On a socket: whether the caller's side speaks telnet (false: the board has taken it
   // out, as Synchronet's passthru does), and whether the socket is a local one (a pair,
   // as Maximus hands its doors) in place of a loopback TCP connection.
@@ -165,6 +173,11 @@ class DoorCall {
   // The data the program sent (telnet removed), as it came: CP437 or UTF-8.
   const std::string& Data() const { return data_; }
   std::size_t BytesReceived() const { return received_; }
+  // What the caller sent: keys, option answers and the answers to the marks.
+  std::size_t BytesSent() const { return sent_; }
+  std::size_t MarksRequested() const { return telnet_.MarksRequested(); }
+  // Each read: when it came and the bytes received up to and with it.
+  const std::vector<std::pair<Clock::time_point, std::size_t>>& Reads() const { return reads_; }
   const std::vector<std::string>& Negotiations() const { return telnet_.Negotiations(); }
 
   // What the caller's terminal shows, and why it refused the program's output if it did.
@@ -227,6 +240,10 @@ class DoorCall {
   void SpawnOnPipes();
 
   void Take(const std::string& bytes);
+  void SendDueAnswers();
+  // Starts the relay, listening on a port of its own for the caller and passing the
+  // connection on to `address`, which from then on is the relay's.
+  void StartRelay(sockaddr_in& address);
 
   // The emulator takes whole sequences and glyphs; a piece cut off at the end of a read
   // waits for the rest.
@@ -242,7 +259,8 @@ class DoorCall {
   int writeFd_ = -1;  // what the caller writes: the same, or the other pipe
   int slave_ = -1;    // the pty's slave, kept open to read its settings
   termios ptyAtStart_{};
-  int board_ = -1;       // the board's copy of the caller's socket (boardKeepsSocket)
+  int board_ = -1;  // the board's copy of the caller's socket (boardKeepsSocket)
+  pid_t relay_ = -1;
   int errPipe_ = -1;     // the board's end of the standard error pipe (stderrToPipe)
   int errPipeEnd_ = -1;  // the program's end, until it has it
   mutable std::string errPiped_;
@@ -253,6 +271,9 @@ class DoorCall {
   int status_ = -1;
   rusage usage_{};
   std::size_t received_ = 0;
+  std::size_t sent_ = 0;
+  std::vector<std::pair<Clock::time_point, std::size_t>> reads_;
+  std::deque<std::pair<Clock::time_point, std::string>> lateAnswers_;
   std::string data_;
   std::string pending_;
   std::string fault_;

@@ -1,7 +1,8 @@
-// A terminal that stops reading, and the program told to end meanwhile: what the
-// terminal has not read is thrown away, and what it reads once it reads again ends with
-// the bytes that put it back (colours, cursor, paste mode), whole, behind a CAN that
-// ends whatever sequence the thrown-away bytes cut.
+// A terminal that stops reading: once it reads again, what it had not read is thrown
+// away as far as the kernel holds it, and the newest screen follows whole; and with the
+// program told to end meanwhile, what it reads ends with the bytes that put it back
+// (colours, cursor, paste mode), whole, behind a CAN that ends whatever sequence the
+// thrown-away bytes cut.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -56,6 +57,55 @@ bool SequencesWhole(std::string_view bytes) {
   return true;
 }
 
+// Menu moves, one at a time, that fill the terminal's queue far beyond what the pty holds;
+// an even count, so that they end on the item they began with.
+void MoveWhileNotReading(int master) {
+  for (int move = 0; move < 1500; ++move) {
+    std::string_view key = move % 2 == 0 ? "\x1b[B" : "\x1b[A";
+    ASSERT_EQ(write(master, key.data(), key.size()), static_cast<ssize_t>(key.size()));
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+// The terminal answers no status request, so only the full queue shows the program that
+// it is behind. Read slowly again, it gets what the pty's reading side held and what it
+// read before the program's next try, then the menu drawn whole: not the 20 KB of old
+// frames the kernel held.
+TEST(StalledTerminal, OnceItReadsAgainTheNewestScreenTakesThePlaceOfTheFullQueue) {
+  testing::ScratchDirectory scratch("vrxapp-stall");
+  PtyRun run = StartOnPty(scratch.Path());
+  ASSERT_GT(run.pid, 0);
+  Clock::time_point start = Clock::now();
+  std::string shown;
+  while (shown.find("Quit to Dos") == std::string::npos && Clock::now() - start < 20s) {
+    shown += ReadFor(run.master, 50ms);
+  }
+  ASSERT_NE(shown.find("Quit to Dos"), std::string::npos) << "the menu never stood";
+  MoveWhileNotReading(run.master);
+  std::this_thread::sleep_for(100ms);
+  std::string after;
+  char buffer[512];
+  for (Clock::time_point quietSince = Clock::now(); Clock::now() - quietSince < 500ms;) {
+    std::this_thread::sleep_for(10ms);
+    pollfd in{run.master, POLLIN, 0};
+    if (poll(&in, 1, 0) <= 0) continue;
+    ssize_t count = read(run.master, buffer, sizeof buffer);
+    if (count <= 0) break;
+    after.append(buffer, static_cast<std::size_t>(count));
+    quietSince = Clock::now();
+  }
+  kill(run.pid, SIGKILL);
+  waitpid(run.pid, nullptr, 0);
+  close(run.master);
+  std::size_t cancel = after.rfind('\x18');
+  ASSERT_NE(cancel, std::string::npos)
+      << "no CAN: the queue was read as it was; " << after.size() << " bytes";
+  EXPECT_LT(after.size(), 12288u) << "the old frames the kernel held went out; CAN at " << cancel;
+  std::string newest = after.substr(cancel + 1);
+  EXPECT_NE(newest.find("\x1b[2J"), std::string::npos) << "the screen not drawn whole";
+  EXPECT_NE(newest.find("Quit to Dos"), std::string::npos) << newest;
+}
+
 TEST(StalledTerminal, ASigtermWhileTheTerminalReadsNothingEndsWithTheRestoreWhole) {
   testing::ScratchDirectory scratch("vrxapp-stall");
   PtyRun run = StartOnPty(scratch.Path());
@@ -66,13 +116,7 @@ TEST(StalledTerminal, ASigtermWhileTheTerminalReadsNothingEndsWithTheRestoreWhol
     shown += ReadFor(run.master, 50ms);
   }
   ASSERT_NE(shown.find("Quit to Dos"), std::string::npos) << "the menu never stood";
-  // The terminal reads no more; menu moves, one at a time, fill its queue far beyond
-  // what the pty holds.
-  for (int move = 0; move < 1500; ++move) {
-    std::string_view key = move % 2 == 0 ? "\x1b[B" : "\x1b[A";
-    ASSERT_EQ(write(run.master, key.data(), key.size()), static_cast<ssize_t>(key.size()));
-    std::this_thread::sleep_for(1ms);
-  }
+  MoveWhileNotReading(run.master);  // the terminal reads no more
   std::this_thread::sleep_for(100ms);
   ASSERT_EQ(kill(run.pid, SIGTERM), 0);
   int status = 0;

@@ -101,10 +101,11 @@ TEST(ConnectionDevice, ACallerWhoStallsGetsOnlyTheNewestScreenOnceReading) {
   EXPECT_LT(arrived.size(), 4096 * 3 + 2 * oneFrame) << "frames queued up behind the stall";
 }
 
-// A client that answers both marks of the probe gets a mark behind each frame, and the
-// next frame only once it has answered; one that answers a request once and no more gets
-// no marks, and its frames wait for the kernel's queue alone.
-TEST(ConnectionDevice, FramesWaitForTheMarkBehindTheLastOnceTheClientAnswersEvery) {
+// A client that answers both marks of the probe gets a mark behind the next frame (the
+// line's rate is not known yet), and the newest frame waits for its answer; one that
+// answers a request once and no more gets no marks, and its frames wait for the kernel's
+// queue alone. When marks go after that is the rule's (FrameMarks' tests).
+TEST(ConnectionDevice, TheFrameAfterTheProbeWaitsForItsMarkOnceTheClientAnswersEvery) {
   for (bool answersEvery : {true, false}) {
     SCOPED_TRACE(answersEvery ? "answers every mark" : "answers once");
     Connection connection;
@@ -112,32 +113,27 @@ TEST(ConnectionDevice, FramesWaitForTheMarkBehindTheLastOnceTheClientAnswersEver
     connection.Read();
     connection.Type(answersEvery ? MarkTaken + MarkTaken : MarkTaken);
     device.PollKey();
-    std::string arrived;
-    for (int n = 1; n <= 3; ++n) {
-      device.Present(Numbered(n));
-      device.PollKey();
-      std::string frame = connection.Read();
-      ASSERT_GE(frame.size(), Mark.size());
-      EXPECT_EQ(frame.substr(frame.size() - Mark.size()) == Mark, answersEvery) << n;
-      if (answersEvery) {
-        frame.resize(frame.size() - Mark.size());
-        device.Present(Numbered(n + 10));  // replaced before it can go
-        device.PollKey();
-        EXPECT_EQ(connection.Read(), "") << "a frame went while a mark was out";
-        connection.Type(MarkTaken);
-      }
-      arrived += frame;
-    }
+    device.Present(Numbered(1));
     device.PollKey();
-    std::string last = connection.Read();
+    std::string arrived = connection.Read();
+    ASSERT_GE(arrived.size(), Mark.size());
+    EXPECT_EQ(arrived.substr(arrived.size() - Mark.size()) == Mark, answersEvery);
+    device.Present(Numbered(2));
+    device.Present(Numbered(3));  // replaces the one before it can go
+    device.PollKey();
+    std::string next = connection.Read();
     if (answersEvery) {
-      ASSERT_GE(last.size(), Mark.size());
-      last.resize(last.size() - Mark.size());
+      EXPECT_EQ(next, "") << "a frame went while the mark was out";
+      connection.Type(MarkTaken);
+      device.PollKey();
+      next = connection.Read();
     }
-    arrived += last;
+    std::string screens = arrived + next;
+    for (std::size_t at; (at = screens.find(Mark)) != std::string::npos;)
+      screens.erase(at, Mark.size());
     testing::TerminalEmulator terminal(testing::Strictness::LikeXterm, ColorMode::AnsiBbs, true);
-    ASSERT_EQ(terminal.Feed(testing::Cp437AsUtf8(arrived)), "");
-    const Screen newest = Numbered(answersEvery ? 13 : 3);
+    ASSERT_EQ(terminal.Feed(testing::Cp437AsUtf8(screens)), "");
+    const Screen newest = Numbered(3);
     for (int column = 1; column <= ScreenColumns; ++column) {
       ASSERT_EQ(terminal.At(5, column).glyph, GlyphOf(newest.At(5, column).ch)) << column;
     }

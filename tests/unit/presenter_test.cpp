@@ -98,7 +98,8 @@ TEST_F(PresenterTest, ShortUnchangedGapIsRewrittenInsteadOfJumpedOver) {
   Write(screen, 5, 10, "abc", LightGrey);
   presenter.Frame(screen);
   Write(screen, 5, 10, "XbY", LightGrey);
-  EXPECT_EQ(presenter.Frame(screen), "\x1b[3DXbY");  // back from behind "abc", then one run
+  // Back from behind "abc" (three Backspaces are shorter than CUB), then one run.
+  EXPECT_EQ(presenter.Frame(screen), "\b\b\bXbY");
 }
 
 TEST_F(PresenterTest, GlyphsGoOutAsUtf8) {

@@ -131,6 +131,11 @@ bool IsAppendOnlyDirectory([[maybe_unused]] const HeldFolder& folder) {
 #endif
 }
 
+std::string JoinedPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
 void SyncDirectory(const HeldFolder& folder) {
   if (folder.Descriptor() >= 0) FlushToDisk(folder.Descriptor());
 }

@@ -141,4 +141,9 @@ void SyncDirectory(const HeldFolder&) {
   // MOVEFILE_WRITE_THROUGH has made the name durable already.
 }
 
+std::string JoinedPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
+  return folder + "\\" + name;
+}
+
 }  // namespace vrx

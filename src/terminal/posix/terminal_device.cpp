@@ -95,7 +95,7 @@ TerminalDevice::TerminalDevice(CellEncoding cells)
   // A terminal asked nothing gives no mark, and the kernel's queue is all there is.
   if (!caps_.statusRequest.empty()) {
     Write(caps_.statusRequest + caps_.statusRequest);
-    marks_.ProbeSent(Clock::now());
+    marks_.ProbeSent(Clock::now(), caps_.pasteOn.size() + 2 * caps_.statusRequest.size());
   }
 }
 
@@ -202,11 +202,12 @@ void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
   // which comes as input, or the tty has sent what it held.
   if (frames_.WantsWrite() && !frames_.FrameHeld()) LookAtQueue();
   bool writable = frames_.WantsWrite() && !frames_.FrameHeld() && Budget() > 0;
-  if (frames_.WantsWrite() && !writable) {
-    std::optional<Clock::time_point> wake = marks_.GiveUpAt();
-    if (heldByQueue_) wake = Clock::now() + HeldOutputCheck;
-    if (wake) until = until ? std::min(*until, *wake) : *wake;
-  }
+  std::optional<Clock::time_point> wake;
+  if (frames_.WantsWrite() && !writable) wake = marks_.GiveUpAt();
+  // A pty wakes a writer that its full queue held only once its reader has taken nearly
+  // all of it: the write is tried again as often as a serial line's queue is looked at.
+  if (heldByQueue_ || (writable && frames_.Blocked())) wake = Clock::now() + HeldOutputCheck;
+  if (wake) until = until ? std::min(*until, *wake) : *wake;
   Watched watched{keyboard_, SignalPipeFd(), writable ? writer_.Fd() : -1, writable};
   Woken woken = WaitFor(watched, until, "waiting for a key");
   if (woken.wake) HandleSignals();
@@ -234,20 +235,32 @@ void TerminalDevice::LookAtQueue() {
   heldByQueue_ = NotYetSent(writer_.Fd()) > 0;
 }
 
+// A terminal that answers no status request still shows that it is behind when a write
+// would block: the kernel's queue (20 KB on a Linux pty) is full of frames it has not
+// read. Nothing more goes until it reads again; then what the kernel still holds of them
+// is thrown away (a pty's reader keeps up to 4 KB of its own) and the newest screen
+// follows whole, behind a CAN that ends whatever sequence the cut left open, and the
+// paste mode set again.
 void TerminalDevice::SendNow() {
   LookAtQueue();
-  frames_.Send(Budget());
+  bool blocked = frames_.Blocked();
+  std::size_t sent = frames_.Send(Budget());
+  if (!blocked || sent == 0 || marks_.Trusted() || EndingSignalNoted() != 0) return;
+  DiscardTerminalOutput(writer_.Fd());
+  frames_.DiscardAll();
+  frames_.Append("\x18" + caps_.pasteOn);
+  Redraw();
 }
 
-// Behind each frame once the terminal has shown that it answers every request.
+// Behind a frame where the rule wants one; none behind the last frames of a run.
 std::string TerminalDevice::MarkBehind(std::size_t frameBytes) {
-  if (!marking_ || !marks_.MarkEachFrame()) return {};
-  marks_.MarkSent(Clock::now(), frameBytes, Clock::duration::zero());
+  if (!marking_ || !marks_.MarkBehind(Clock::now(), frameBytes, caps_.statusRequest.size()))
+    return {};
   return caps_.statusRequest;
 }
 
 void TerminalDevice::AwaitMarks(std::chrono::milliseconds limit) {
-  if (!marks_.MarkEachFrame()) return;  // a terminal that has not answered may never
+  if (!marks_.Trusted()) return;  // a terminal that has not answered may never
   Clock::time_point end = Clock::now() + limit;
   while (marks_.Outstanding() > 0 && Clock::now() < end) {
     Watched watched;

@@ -3,8 +3,9 @@
 // the signals, resizes and suspends a full-screen program must live with. All waiting
 // blocks in the platform's wait on the keyboard, the signal pipe and, while frames wait, the
 // output. A pty cannot tell what its reader has taken (TIOCOUTQ says 0 there, however
-// full it is), so a status request behind each frame asks the terminal itself, and the
-// next frame waits for its answer: a slow terminal gets only the newest screen.
+// full it is), so a status request behind a frame asks the terminal itself where the
+// marks' rule wants one, and on a slow terminal the next frame waits for its answer: it
+// gets only the newest screen.
 #pragma once
 
 #include <chrono>
@@ -80,6 +81,8 @@ class TerminalDevice : public StreamDevice {
   bool LargeEnough() const override;
   FrameOutput& Frames() override { return frames_; }
   int WindowColumns() const override { return columns_; }
+  // Sends what the terminal takes now; one that answers nothing and read nothing for a
+  // whole queue's worth gets the newest screen in place of the queue once it reads again.
   void SendNow() override;
   // Looks again whether the tty holds bytes it has not sent on (a serial line).
   void LookAtQueue();
@@ -115,7 +118,7 @@ class TerminalDevice : public StreamDevice {
   TerminalWriter writer_{output_};
   FrameOutput frames_;
   FrameMarks marks_;     // the terminal's answers to status requests, saying what it has read
-  bool marking_ = true;  // a mark goes behind each frame; not behind the last ones
+  bool marking_ = true;  // marks may go behind frames; not behind the last ones
   bool heldByQueue_ = false;
   bool away_ = false;  // stopped, or in the background: the terminal is not ours
   bool outputStalled_ = false;
