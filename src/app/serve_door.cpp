@@ -41,6 +41,14 @@ class ProgramAtTheDoor : public DoorProgram {
   std::string FolderProblem() override { return ApplicationFolderProblem(folder_); }
 
   int Run(ConnectionDevice& connection, CallRecord& record) override {
+    // Once the stages are over nothing more is saved: the caller's place goes before the
+    // connection's close tells the caller, and the next one, that the call has ended.
+    struct PlaceGivenUp {
+      CallerPlace* place;
+      ~PlaceGivenUp() {
+        if (place) place->GiveUp();
+      }
+    } givenUp{folder_.place.get()};
     RunResult result = RunOn(connection, folder_);
     record.end = CallEndOf(result.end);
     record.reason = result.reason;
