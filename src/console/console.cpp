@@ -74,9 +74,13 @@ void Console::Pause(long count) {
   device_.Pause(count);
 }
 
-void Console::EndProgram(Ending ending) {
+Ending Console::EndHere(Ending ending) {
   device_.Present(screen_);
-  throw ProgramEnd{ending};
+  return ending;
+}
+
+void Console::EndProgram(Ending ending) {
+  throw ProgramEnd{EndHere(ending)};
 }
 
 void Console::PutCharacter(char c) {
