@@ -167,7 +167,7 @@ Key PollEvent(Console& console, bool& inPaste) {
 void SmackBanner(Console& console) {
   bool inPaste = false;
   while (PollEvent(console, inPaste) != CharKey(Enter)) {
-    DrawPieces(console, BannerBracket);
+    DrawPieces<BannerBracket>(console);
     for (const BannerFrame& frame : BannerFrames) {
       DrawFrame(console, frame);
       console.Pause(frame.pause);
@@ -183,9 +183,9 @@ constexpr std::size_t WaitingKeysAtTheBanner = 15;
 
 void ShowInfoScreen(Console& console) {
   console.ClearScreen();
-  DrawPieces(console, InfoHead);
-  DrawPieces(console, InfoLines);
-  DrawPieces(console, InfoFoot);
+  DrawPieces<InfoHead>(console);
+  DrawPieces<InfoLines>(console);
+  DrawPieces<InfoFoot>(console);
   console.SetWaitingKeyLimit(WaitingKeysAtTheBanner);
   SmackBanner(console);
   console.SetWaitingKeyLimit(std::nullopt);
