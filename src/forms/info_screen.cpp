@@ -106,13 +106,14 @@ constexpr Piece BannerBracket[] = {
     {BannerRow, 32, DarkGrey, "-[         ]-"},
 };
 
+// A frame's runs hold their texts, of at most five characters, in place.
 struct Run {
-  std::string_view text;
+  char text[6];  // NOLINT: a plain array, so that the table takes the texts as they are
   std::uint8_t colour;
 };
 
 struct BannerFrame {
-  int blanks;
+  std::uint8_t blanks;
   std::array<Run, 5> runs;
   long pause;
 };
@@ -144,7 +145,7 @@ void DrawFrame(Console& console, const BannerFrame& frame) {
   console.Locate(BannerRow, BannerWindowColumn);
   console.PutSpaces(frame.blanks);
   for (const Run& run : frame.runs) {
-    if (run.text.empty()) break;
+    if (run.text[0] == '\0') break;
     console.SetColor(run.colour);
     console.Put(run.text);
   }
