@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -147,8 +148,10 @@ constexpr const char* SocketHelp = OnWindows
                                        : "serve the telnet caller on the board's socket FD";
 
 using enum Connection;
+// The tables are plain arrays: g++ keeps a constexpr std::array that a range-for walks
+// in writable data.
 // clang-format off
-constexpr std::array OptionTable = {
+constexpr OptionRow OptionTable[] = {
   OptionRow{"help",       'h', false,             nullptr,       None,   "show this help and exit",                           [](Options& o, const char*) { return o.help = true; }},
   OptionRow{"version",    'V', false,             nullptr,       None,   "show the version and exit",                         [](Options& o, const char*) { return o.version = true; }},
   OptionRow{"dir",        0,   true,              "DIR",         None,   "write the application file in DIR",                 [](Options& o, const char* v) { o.directory = v; return *v != '\0'; }},
@@ -181,7 +184,7 @@ struct RefusedOption {
   const char* name;
   const char* why;
 };
-constexpr std::array RefusedOptions = {
+constexpr RefusedOption RefusedOptions[] = {
   RefusedOption{SystemFamily::Windows, "telnet",      "a Windows board passes the caller's socket (--door, --socket)"},
   RefusedOption{SystemFamily::Windows, "stdio",       "a Windows board passes the caller's socket (--door, --socket)"},
   RefusedOption{SystemFamily::Windows, "file-mode",   "the file takes the permissions its folder gives"},
@@ -196,10 +199,10 @@ struct ImpliedOption {
   SystemFamily on;
   const char* name;
 };
-constexpr std::array ImpliedOptions = {ImpliedOption{SystemFamily::Windows, "local"}};
+constexpr ImpliedOption ImpliedOptions[] = {{SystemFamily::Windows, "local"}};
 
 bool ImpliedHere(std::string_view name) {
-  return std::any_of(ImpliedOptions.begin(), ImpliedOptions.end(),
+  return std::any_of(std::begin(ImpliedOptions), std::end(ImpliedOptions),
                      [&](const ImpliedOption& o) { return o.on == ThisSystem && name == o.name; });
 }
 
@@ -304,7 +307,7 @@ bool ServesACaller(const Options& options) {
 
 CommandLine ReadCommandLine(int argc, char** argv) {
   std::vector<OptionName> names;
-  names.reserve(OptionTable.size());
+  names.reserve(std::size(OptionTable));
   for (const OptionRow& row : OptionTable) names.push_back({row.name, row.letter, row.takesValue});
   OptionReader reader(argc, argv, names);
   CommandLine line;

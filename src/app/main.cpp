@@ -4,6 +4,7 @@
 // (local_run.h).
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,9 +24,14 @@ int Answer(const std::string& text) {
   return 0;
 }
 
-}  // namespace
+// A build under the sanitizers leaves through exit(), where their leak check runs.
+#ifdef VRXAPP_EXIT_THROUGH_ATEXIT
+constexpr bool ExitThroughAtexit = true;
+#else
+constexpr bool ExitThroughAtexit = false;
+#endif
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // Before anything is read or written: whether standard error is the caller's.
   bool stderrIsCaller = vrx::CallerOnStandardError(argc, argv);
   vrx::CommandLine line = vrx::ReadCommandLine(argc, argv);
@@ -40,4 +46,18 @@ int main(int argc, char** argv) {
                     options.connection.charset.value_or(vrx::CellEncoding::Utf8), stderrIsCaller);
   vrx::KeepLastLineInView();  // a board's local run (ServeDoor's) never waits
   return status;
+}
+
+}  // namespace
+
+// By the time Run returns, every ending has put the terminal back and written its file
+// and record; what stdio still buffers is flushed here. All that exit() would add is
+// the destructors of the program and of its libraries, which free only what the end of
+// the process frees anyway, yet bring in pages of every library's code to do it: a
+// fifth of a megabyte, more than the whole run holds at any other moment.
+int main(int argc, char** argv) {
+  int status = Run(argc, argv);
+  if (ExitThroughAtexit) return status;
+  std::fflush(nullptr);
+  std::_Exit(status);
 }

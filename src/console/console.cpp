@@ -6,10 +6,19 @@
 
 namespace vrx {
 
+namespace {
+
+// A call a stage should never make: "Locate(30, 1) lies outside the text window".
+[[noreturn]] void RefuseCall(const char* call, int first, int second, const char* why) {
+  throw ConsoleError(std::string(call) + "(" + std::to_string(first) + ", " +
+                     std::to_string(second) + ") " + why);
+}
+
+}  // namespace
+
 void Console::Locate(int row, int column) {
   if (row < 1 || row > WindowRows || column < 1 || column > ScreenColumns) {
-    throw ConsoleError("Locate(" + std::to_string(row) + ", " + std::to_string(column) +
-                       ") lies outside the text window");
+    RefuseCall("Locate", row, column, "lies outside the text window");
   }
   screen_.cursorRow = row;
   screen_.cursorColumn = column;
@@ -22,8 +31,7 @@ void Console::SetColor(int foreground) {
 void Console::SetColor(int foreground, int background) {
   if (foreground < 0 || foreground >= ForegroundCount || background < 0 ||
       background >= BackgroundCount) {
-    throw ConsoleError("SetColor(" + std::to_string(foreground) + ", " +
-                       std::to_string(background) + ") is not a colour pair of the palette");
+    RefuseCall("SetColor", foreground, background, "is not a colour pair of the palette");
   }
   foreground_ = foreground;
   background_ = background;
@@ -74,9 +82,13 @@ void Console::Pause(long count) {
   device_.Pause(count);
 }
 
-void Console::EndProgram(Ending ending) {
+Ending Console::EndHere(Ending ending) {
   device_.Present(screen_);
-  throw ProgramEnd{ending};
+  return ending;
+}
+
+void Console::EndProgram(Ending ending) {
+  throw ProgramEnd{EndHere(ending)};
 }
 
 void Console::PutCharacter(char c) {

@@ -55,7 +55,11 @@ class Console {
   // Shows the model now, before work that may take a while (the save), so that the
   // screen does not lag behind what the program has done.
   void Present();
-  // Presents the final screen and unwinds to the driver with the ending.
+  // Presents the final screen and gives the ending back, for a stage the driver
+  // returns from: the last one, or the driver itself.
+  [[nodiscard]] Ending EndHere(Ending ending);
+  // Presents the final screen and unwinds to the driver with the ending, from deep
+  // inside a stage.
   [[noreturn]] void EndProgram(Ending ending);
 
   const Screen& GetScreen() const { return screen_; }

@@ -3,15 +3,16 @@
 
 namespace vrx {
 
-void DrawPieces(Console& console, std::span<const Piece> pieces) {
-  for (const Piece& piece : pieces) {
+void DrawPieces(Console& console, PieceList pieces) {
+  for (const PackedPiece& piece : pieces.pieces) {
+    std::string_view text(pieces.pool + piece.offset, piece.length);
     console.Locate(piece.row, piece.column);
     if (piece.foreground == Shaded) {
       console.SetColor(console.Foreground(), piece.background);
-      ShadedText(console, piece.text.View());
+      ShadedText(console, text);
     } else {
       console.SetColor(piece.foreground, piece.background);
-      console.Put(piece.text.View());
+      console.Put(text);
     }
     if (piece.after == After::LineEnd) console.PutLine();
   }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "console/program_end.h"
 #include "door/connect_out.h"
@@ -30,11 +31,12 @@ struct Call {
   DoorEnd end;
   bool told = false;         // the caller was sent a line of why the door ends
   int endsWithTheDoor = -1;  // the connection to end in order once the record is out
-  DoorEnd Refused(int status, const std::string& why) {
+  // The call refused; nothing runs locally instead.
+  std::nullopt_t Refused(int status, const std::string& why) {
     end.status = status;
     end.record.end = CallEnd::Refused;
     end.record.reason = why;
-    return end;
+    return std::nullopt;
   }
 };
 
@@ -79,11 +81,12 @@ int Interrupted(int signal, CallRecord& record) {
   return ending.status;
 }
 
-// Opens the caller's connection and runs the program on it; a caller whose terminal
-// cannot show these screens is told so in one line.
-DoorEnd RunConnection(ServeCaller caller, DoorProgram& program, Call& call) {
+// Opens the caller's connection and runs the program on it, the call's end in `call`;
+// a caller whose terminal cannot show these screens is told so in one line.
+void RunConnection(ServeCaller& caller, DoorProgram& program, Call& call) {
   if (std::optional<std::string> problem = ReadyConnection(caller); problem) {
-    return call.Refused(2, *problem);
+    call.Refused(2, *problem);
+    return;
   }
   CallRecord& record = call.end.record;
   if (!caller.connectTo && caller.peerIsCaller) {
@@ -97,12 +100,14 @@ DoorEnd RunConnection(ServeCaller caller, DoorProgram& program, Call& call) {
     if (!caller.ansi) {
       connection.Refuse(NeedsAnsi);
       call.told = true;
-      return call.Refused(2, "the caller's terminal is plain ASCII");
+      call.Refused(2, "the caller's terminal is plain ASCII");
+      return;
     }
     if (!folderProblem.empty()) {
       connection.Refuse(CannotTakeApplications);
       call.told = true;
-      return call.Refused(1, folderProblem);
+      call.Refused(1, folderProblem);
+      return;
     }
     served = true;
     call.end.status = program.Run(connection, record);
@@ -110,19 +115,22 @@ DoorEnd RunConnection(ServeCaller caller, DoorProgram& program, Call& call) {
   } catch (const ProgramInterrupted& interrupted) {
     call.end.status = Interrupted(interrupted.signal, record);  // at once, or while closing
   } catch (const std::system_error& failed) {
-    if (!served) return call.Refused(2, failed.what());
+    if (!served) {
+      call.Refused(2, failed.what());
+      return;
+    }
     // A failure during the call or at its close: an error, with a file already saved
     // still named.
     record.end = CallEnd::Error;
     record.reason = failed.what();
     call.end.status = 1;
   }
-  return call.end;
 }
 
-// The door's checks up to the caller's connection, then the program on it.
-std::variant<DoorEnd, RunLocally> CheckAndRun(const DoorRequest& request, SysopLog& log,
-                                              DoorProgram& program, Call& call) {
+// The door's checks up to the caller's connection, then the program on it: the call's
+// end in `call`, or the local run where the drop file puts the caller there.
+std::optional<RunLocally> CheckAndRun(const DoorRequest& request, SysopLog& log,
+                                      DoorProgram& program, Call& call) {
   std::optional<DropFile> drop;
   if (request.dropFile) {
     try {
@@ -144,7 +152,7 @@ std::variant<DoorEnd, RunLocally> CheckAndRun(const DoorRequest& request, SysopL
   HandleKind handle = KindOfHandle(drop ? drop->handle : std::nullopt);
   DoorSettings settings = DecideDoorSettings(request.connection, drop, line, handle);
   if (const auto* local = std::get_if<RunLocally>(&settings)) return *local;
-  const auto& caller = std::get<ServeCaller>(settings);
+  auto& caller = std::get<ServeCaller>(settings);
   call.end.record.node = caller.node;  // --node over the drop file's
   try {
     StartNetwork();  // Winsock, on Windows, before the caller's socket is looked at
@@ -163,7 +171,8 @@ std::variant<DoorEnd, RunLocally> CheckAndRun(const DoorRequest& request, SysopL
   if (std::string why = DirectoryProblem(request.directory); !why.empty()) {
     return call.Refused(2, why);
   }
-  return RunConnection(caller, program, call);
+  RunConnection(caller, program, call);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -179,16 +188,16 @@ std::variant<DoorEnd, RunLocally> RunDoor(const DoorRequest& request, DoorProgra
   Call call;
   call.end.record.time = std::time(nullptr);
   SysopLog log(request.log, request.stderrIsCaller, request.systemLogListens);
-  std::variant<DoorEnd, RunLocally> run;
+  std::optional<RunLocally> local;
   if (!request.commandLineError.empty()) {
-    run = call.Refused(2, request.commandLineError);
+    call.Refused(2, request.commandLineError);
   } else if (log.Problem()) {
-    run = call.Refused(2, *log.Problem());  // recorded where the record goes without it
+    call.Refused(2, *log.Problem());  // recorded where the record goes without it
   } else {
-    run = CheckAndRun(request, log, program, call);
+    local = CheckAndRun(request, log, program, call);
   }
-  if (std::holds_alternative<RunLocally>(run)) return run;
-  const DoorEnd& end = std::get<DoorEnd>(run);
+  if (local) return *local;
+  const DoorEnd& end = call.end;
   if (end.record.end == CallEnd::Refused) {
     log.WriteRefusal(end.record, call.told);
   } else {
@@ -200,7 +209,7 @@ std::variant<DoorEnd, RunLocally> RunDoor(const DoorRequest& request, DoorProgra
     HoldSignalsToTheEnd();
     EndConnectionInOrder(call.endsWithTheDoor, OrderlyEnd);
   }
-  return run;
+  return std::move(call.end);
 }
 
 }  // namespace vrx

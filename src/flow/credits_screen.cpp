@@ -20,7 +20,7 @@ constexpr int RightBracketColumn = 19;
 
 }  // namespace
 
-void CreditsScreen(Console& console) {
+Ending CreditsScreen(Console& console) {
   console.ClearScreen();
   console.SetCursorVisible(false);
   console.Locate(CreditRow, LeftBracketColumn);
@@ -36,7 +36,7 @@ void CreditsScreen(Console& console) {
     console.Pause(StepPause);
   }
   console.Locate(CreditRow, LeftBracketColumn);
-  console.EndProgram(Ending::Credits);
+  return console.EndHere(Ending::Credits);
 }
 
 }  // namespace vrx

@@ -18,18 +18,19 @@ namespace {
 
 // A site's application: its own form and question after the personal one. N ends the
 // program without the credits.
-void SiteStages(Console& console, Outcome& outcome, const ApplicationFolder& folder) {
+Ending SiteStages(Console& console, Outcome& outcome, const ApplicationFolder& folder) {
   SiteForm(console, outcome.record);
   if (ConfirmSave(console, SaveVariant::Site) == SaveAnswer::No) {
-    return console.EndProgram(Ending::SiteDeclined);
+    return console.EndHere(Ending::SiteDeclined);
   }
   outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice, folder);
-  CreditsScreen(console);
+  return CreditsScreen(console);
 }
 
 // Every path ends the program: the credits, an Esc at the menu, N at the site's
-// question. Each says so where it branches, with a return.
-void RunStages(Console& console, Outcome& outcome, const ApplicationFolder& folder) {
+// question. Each returns its ending where it branches; only an ending from inside a
+// stage (Esc in a field) unwinds, so that a run the applicant finishes throws nothing.
+Ending RunStages(Console& console, Outcome& outcome, const ApplicationFolder& folder) {
   TitleReveal(console);
   outcome.choice = MainMenu(console);
 
@@ -37,7 +38,7 @@ void RunStages(Console& console, Outcome& outcome, const ApplicationFolder& fold
   if (outcome.choice == MenuChoice::Quit) return CreditsScreen(console);
   if (outcome.choice != MenuChoice::Courier && outcome.choice != MenuChoice::Site &&
       outcome.choice != MenuChoice::Member) {
-    return console.EndProgram(Ending::MenuEscape);
+    return console.EndHere(Ending::MenuEscape);
   }
 
   ShowInfoScreen(console);
@@ -47,7 +48,7 @@ void RunStages(Console& console, Outcome& outcome, const ApplicationFolder& fold
   if (ConfirmSave(console, SaveVariant::Personal) == SaveAnswer::Yes) {
     outcome.savedFile = WriteApplicationFile(outcome.record, outcome.choice, folder);
   }
-  CreditsScreen(console);
+  return CreditsScreen(console);
 }
 
 // The message stands at the cursor in the colours the failing stage left.
@@ -71,14 +72,14 @@ void RunProgram(Console& console, const ApplicationFolder& folder, Outcome& outc
     console.ClearScreen();
     try {
       console.SetCursorVisible(false);
-      RunStages(console, outcome, folder);
+      outcome.ending = RunStages(console, outcome, folder);
     } catch (const std::exception& error) {
       ErrorTrap(console, outcome, error);
     }
   } catch (const ProgramEnd& end) {
     outcome.ending = end.ending;
-    outcome.exitStatus = end.ending == Ending::Error ? 1 : 0;
   }
+  outcome.exitStatus = outcome.ending == Ending::Error ? 1 : 0;
 }
 
 }  // namespace vrx

@@ -168,7 +168,7 @@ void DrawLogo(Console& console) {
   console.ClearScreen();
   console.PutLine();
   console.PutLine();
-  DrawPieces(console, LogoPieces);
+  DrawPieces<LogoPieces>(console);
   console.PutLine(" ");
 }
 

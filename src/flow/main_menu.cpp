@@ -4,6 +4,8 @@
 #include "flow/main_menu.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -20,13 +22,41 @@ constexpr std::array<Cp437Text, MenuItemCount> MenuTexts = {
     "Quit to Dos",
 };
 
+// The texts as the program keeps them: side by side, each item's from its start to the
+// next one's.
+consteval std::size_t MenuTextBytes() {
+  std::size_t bytes = 0;
+  for (const Cp437Text& text : MenuTexts) bytes += text.View().size();
+  return bytes;
+}
+
+struct MenuTextPool {
+  std::array<char, MenuTextBytes()> bytes{};
+  std::array<std::uint8_t, MenuItemCount + 1> starts{};
+};
+
+consteval MenuTextPool PackMenuTexts() {
+  MenuTextPool pool;
+  std::size_t at = 0;
+  for (std::size_t item = 0; item < MenuTexts.size(); ++item) {
+    pool.starts[item] = static_cast<std::uint8_t>(at);
+    for (char c : MenuTexts[item].View()) pool.bytes[at++] = c;
+  }
+  pool.starts[MenuTexts.size()] = static_cast<std::uint8_t>(at);
+  return pool;
+}
+
+constexpr MenuTextPool MenuPool = PackMenuTexts();
+
 // The highlight covers these blanks before the text, so each item starts five
 // columns right of MenuColumn.
 constexpr std::string_view MenuIndent = "     ";
 constexpr int MenuTextColumn = MenuColumn + static_cast<int>(MenuIndent.size());
 
 std::string_view MenuText(int item) {
-  return MenuTexts[static_cast<std::size_t>(item - 1)].View();  // items count from 1
+  const auto index = static_cast<std::size_t>(item - 1);  // items count from 1
+  const std::size_t start = MenuPool.starts[index];
+  return {MenuPool.bytes.data() + start, MenuPool.starts[index + 1] - start};
 }
 int MenuRow(int item) {
   return MenuTopRow + item;

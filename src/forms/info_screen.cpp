@@ -106,13 +106,14 @@ constexpr Piece BannerBracket[] = {
     {BannerRow, 32, DarkGrey, "-[         ]-"},
 };
 
+// A frame's runs hold their texts, of at most five characters, in place.
 struct Run {
-  std::string_view text;
+  char text[6];  // NOLINT: a plain array, so that the table takes the texts as they are
   std::uint8_t colour;
 };
 
 struct BannerFrame {
-  int blanks;
+  std::uint8_t blanks;
   std::array<Run, 5> runs;
   long pause;
 };
@@ -144,7 +145,7 @@ void DrawFrame(Console& console, const BannerFrame& frame) {
   console.Locate(BannerRow, BannerWindowColumn);
   console.PutSpaces(frame.blanks);
   for (const Run& run : frame.runs) {
-    if (run.text.empty()) break;
+    if (run.text[0] == '\0') break;
     console.SetColor(run.colour);
     console.Put(run.text);
   }
@@ -167,7 +168,7 @@ Key PollEvent(Console& console, bool& inPaste) {
 void SmackBanner(Console& console) {
   bool inPaste = false;
   while (PollEvent(console, inPaste) != CharKey(Enter)) {
-    DrawPieces(console, BannerBracket);
+    DrawPieces<BannerBracket>(console);
     for (const BannerFrame& frame : BannerFrames) {
       DrawFrame(console, frame);
       console.Pause(frame.pause);
@@ -183,9 +184,9 @@ constexpr std::size_t WaitingKeysAtTheBanner = 15;
 
 void ShowInfoScreen(Console& console) {
   console.ClearScreen();
-  DrawPieces(console, InfoHead);
-  DrawPieces(console, InfoLines);
-  DrawPieces(console, InfoFoot);
+  DrawPieces<InfoHead>(console);
+  DrawPieces<InfoLines>(console);
+  DrawPieces<InfoFoot>(console);
   console.SetWaitingKeyLimit(WaitingKeysAtTheBanner);
   SmackBanner(console);
   console.SetWaitingKeyLimit(std::nullopt);

@@ -4,7 +4,9 @@
 #include "forms/personal_form.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "console/pieces.h"
 #include "forms/field_table.h"
@@ -69,7 +71,16 @@ constexpr std::array<Piece, 6> BoardRow(std::uint8_t row) {
   }};
 }
 constexpr std::uint8_t FirstBoardRow = 16;
-constexpr std::uint8_t LastBoardRow = 21;
+constexpr std::size_t BoardRowCount = 6;
+constexpr std::size_t PiecesOfABoardRow = 6;
+
+template <std::size_t... Index>
+consteval std::array<Piece, sizeof...(Index)> BoardRowsOf(std::index_sequence<Index...>) {
+  return {BoardRow(static_cast<std::uint8_t>(FirstBoardRow + Index / PiecesOfABoardRow))
+              [Index % PiecesOfABoardRow]...};
+}
+constexpr auto BoardRows =
+    BoardRowsOf(std::make_index_sequence<BoardRowCount * PiecesOfABoardRow>{});
 
 constexpr Piece PersonalFoot[] = {
   {22,  1, DarkGrey,   FootFrameLine,                                                                      End },
@@ -110,11 +121,9 @@ constexpr FormField PersonalFields[] = {
 
 void FillPersonalForm(Console& console, ApplicationRecord& record) {
   console.ClearScreen();
-  DrawPieces(console, PersonalHead);
-  for (std::uint8_t row = FirstBoardRow; row <= LastBoardRow; ++row) {
-    DrawPieces(console, BoardRow(row));
-  }
-  DrawPieces(console, PersonalFoot);
+  DrawPieces<PersonalHead>(console);
+  DrawPieces<BoardRows>(console);
+  DrawPieces<PersonalFoot>(console);
   AskFields(console, record, PersonalFields);
 }
 

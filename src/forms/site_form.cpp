@@ -104,7 +104,7 @@ constexpr FormField SiteFields[] = {
 
 void SiteForm(Console& console, ApplicationRecord& record) {
   console.ClearScreen();
-  DrawPieces(console, SiteScreen);
+  DrawPieces<SiteScreen>(console);
   AskFields(console, record, SiteFields);
 }
 

@@ -20,16 +20,17 @@ namespace {
 
 using Answer = std::string ApplicationRecord::*;
 
+// The labels are pointers alone, each of a known length (IsLabel below).
 struct AnswerLine {
-  std::string_view label;
+  const char* label;
   Answer answer;
 };
 
 // The personal answers appear in both layouts, each layout with its own spelling of
 // two labels.
 struct PersonalAnswerLine {
-  std::string_view personalLabel;
-  std::string_view siteLabel;
+  const char* personalLabel;
+  const char* siteLabel;
   Answer answer;
 };
 
@@ -95,8 +96,9 @@ constexpr AnswerLine SiteAnswers[] = {
 // clang-format on
 
 // Every label is its text left-justified in 15 characters, then ":" and a blank.
+constexpr std::size_t LabelLength = 17;
 consteval bool IsLabel(std::string_view label) {
-  return label.size() == 17 && label.substr(15) == ": ";
+  return label.size() == LabelLength && label.substr(15) == ": ";
 }
 consteval bool AllLabelsWellFormed() {
   for (const PersonalAnswerLine& line : PersonalAnswers) {
@@ -121,7 +123,7 @@ std::string PersonalLayout(const ApplicationRecord& record, std::string_view hea
   std::string out;
   AddLine(out, heading);
   for (const PersonalAnswerLine& line : PersonalAnswers) {
-    AddLine(out, line.personalLabel, record.*line.answer);
+    AddLine(out, {line.personalLabel, LabelLength}, record.*line.answer);
   }
   return out;
 }
@@ -130,10 +132,12 @@ std::string SiteLayout(const ApplicationRecord& record) {
   std::string out;
   AddLine(out, SiteHeading);
   for (const PersonalAnswerLine& line : PersonalAnswers) {
-    AddLine(out, line.siteLabel, record.*line.answer);
+    AddLine(out, {line.siteLabel, LabelLength}, record.*line.answer);
   }
   AddLine(out, DistroHeading);
-  for (const AnswerLine& line : SiteAnswers) AddLine(out, line.label, record.*line.answer);
+  for (const AnswerLine& line : SiteAnswers) {
+    AddLine(out, {line.label, LabelLength}, record.*line.answer);
+  }
   return out;
 }
 

@@ -2,8 +2,6 @@
 // wording and answer texts; both wait for y or n and ignore every other key.
 #include "output/confirm_save.h"
 
-#include <span>
-
 #include "console/pieces.h"
 
 namespace vrx {
@@ -22,8 +20,11 @@ constexpr Piece SiteQuestion[] = {
 };
 // clang-format on
 
+constexpr auto PersonalQuestionTable = PackPieces<PersonalQuestion>();
+constexpr auto SiteQuestionTable = PackPieces<SiteQuestion>();
+
 struct Variant {
-  std::span<const Piece> question;
+  PieceList question;
   int answerRow;
   int answerColumn;
   const char* yes;
@@ -31,8 +32,8 @@ struct Variant {
 };
 
 // clang-format off
-constexpr Variant Personal{PersonalQuestion, 23, 44, "Yes", "No "};  // the blank is shown too
-constexpr Variant Site    {SiteQuestion,     21, 43, "Yes", "No"};
+constexpr Variant Personal{PersonalQuestionTable, 23, 44, "Yes", "No "};  // the blank is shown too
+constexpr Variant Site    {SiteQuestionTable,     21, 43, "Yes", "No"};
 // clang-format on
 
 // Blocks until y or n, in either case; nothing else is taken or shown.

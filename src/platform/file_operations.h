@@ -42,8 +42,8 @@ struct FileOperations {
   std::function<int(const HeldFolder& folder, std::vector<std::string>& names)> listNames;
 };
 
-// The real calls: a create that fails on any existing name or link.
-FileOperations SystemFileOperations();
+// The real calls: a create that fails on any existing name or link. Made once.
+const FileOperations& SystemFileOperations();
 
 // Whether names can be made in the folder but never removed or renamed (Linux's
 // chattr +a, the BSDs' and macOS's chflags uappnd or sappnd): a temporary name made there would

@@ -29,15 +29,7 @@ class CreditsScreenTest : public ::testing::Test {
     device.Type("\r\x1b");  // keys left over: the credits must not read them
   }
 
-  Ending RunCredits() {
-    try {
-      CreditsScreen(console);
-    } catch (const ProgramEnd& end) {
-      return end.ending;
-    }
-    ADD_FAILURE() << "CreditsScreen returned";
-    return Ending::Error;
-  }
+  Ending RunCredits() { return CreditsScreen(console); }
 
   ScriptedDevice device;
   Console console{device};

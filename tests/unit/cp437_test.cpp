@@ -69,7 +69,7 @@ TEST(PiecesTest, DrawPiecesPlacesEachPieceInItsColours) {
   };
   ScriptedDevice device;
   Console console(device);
-  DrawPieces(console, pieces);
+  DrawPieces<pieces>(console);
   const Screen& screen = console.GetScreen();
   EXPECT_EQ(screen.At(2, 5), (Cell{'a', White, Black}));
   EXPECT_EQ(screen.At(2, 7), (Cell{'c', LightGreen, Green}));

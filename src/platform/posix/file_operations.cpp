@@ -84,9 +84,7 @@ int ListNames(const HeldFolder& folder, std::vector<std::string>& names) {
   return error == 0 ? 0 : -1;
 }
 
-}  // namespace
-
-FileOperations SystemFileOperations() {
+FileOperations MadeSystemFileOperations() {
   FileOperations operations;
   operations.createUnnamed = CreateUnnamed;
   operations.link = LinkUnnamed;
@@ -115,6 +113,13 @@ FileOperations SystemFileOperations() {
     return ::unlinkat(folder.Descriptor(), name.c_str(), 0);
   };
   operations.listNames = ListNames;
+  return operations;
+}
+
+}  // namespace
+
+const FileOperations& SystemFileOperations() {
+  static const FileOperations operations = MadeSystemFileOperations();
   return operations;
 }
 

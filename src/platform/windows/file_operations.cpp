@@ -78,9 +78,7 @@ int ListNames(const HeldFolder& folder, std::vector<std::string>& names) {
   return -1;
 }
 
-}  // namespace
-
-FileOperations SystemFileOperations() {
+FileOperations MadeSystemFileOperations() {
   FileOperations operations;
   operations.createUnnamed = [](const HeldFolder&, unsigned) {
     errno = EOPNOTSUPP;
@@ -130,6 +128,13 @@ FileOperations SystemFileOperations() {
     return DeleteFileW(PathIn(folder, name).c_str()) ? 0 : Failed();
   };
   operations.listNames = ListNames;
+  return operations;
+}
+
+}  // namespace
+
+const FileOperations& SystemFileOperations() {
+  static const FileOperations operations = MadeSystemFileOperations();
   return operations;
 }
 
