@@ -187,11 +187,13 @@ bool FrameMarks::Holds(Clock::time_point now) {
   return static_cast<double>(sent_) - ReadBy(now) > Allowance(now);
 }
 
+// A line that carries MostUnmarked within its allowance takes any frame soon enough:
+// its frames go whole.
 std::size_t FrameMarks::Room(Clock::time_point now) const {
-  if (!Trusted() || !rate_) return std::numeric_limits<std::size_t>::max();
-  double left = Allowance(now) - (static_cast<double>(sent_) - ReadBy(now));
-  if (left >= static_cast<double>(std::numeric_limits<std::size_t>::max() / 2))
+  double allowance = Allowance(now);
+  if (!Trusted() || !rate_ || allowance >= static_cast<double>(MostUnmarked))
     return std::numeric_limits<std::size_t>::max();
+  double left = allowance - (static_cast<double>(sent_) - ReadBy(now));
   return static_cast<std::size_t>(std::max(left, 1.0));
 }
 

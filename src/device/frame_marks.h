@@ -25,7 +25,7 @@
 //     a frame's mark has come back the rate is unknown: each frame is marked and waits
 //     for the one before. On a fast line the allowance soon outgrows whole screens: a
 //     key's echo is its own byte alone and waits for nothing.
-//  4. Where the rate is known, a frame larger than the room left goes in parts (Room):
+//  4. Where the rate is known and slow, a frame larger than the room left goes in parts:
 //     a newer screen takes the place of the part not yet sent, so that what is out when
 //     the screen stops changing is little more than the allowance.
 //  5. A mark out far longer than its bytes can take means a far end that has stopped
@@ -77,7 +77,8 @@ class FrameMarks {
   // out for too long.
   bool Holds(Clock::time_point now);
   // The most bytes the next frame should take, while Holds says no: the allowance left.
-  // Unlimited while the rate is unknown.
+  // Unlimited while the rate is unknown, and on a line whose allowance is MostUnmarked
+  // or more.
   std::size_t Room(Clock::time_point now) const;
   // When Holds would give up waiting; none while no mark is trusted to come back.
   std::optional<Clock::time_point> GiveUpAt() const;

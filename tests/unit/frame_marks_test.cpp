@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 
 #include "device/frame_marks.h"
 
@@ -124,7 +125,7 @@ TEST(FrameMarks, AProbeNeverAnsweredHoldsNothing) {
 }
 
 // A fast line, right away or with a long delay: once a few answers have shown the rate,
-// frames go unmarked and never wait, a typed key's echo its own byte alone.
+// frames go whole and unmarked and never wait, a typed key's echo its own byte alone.
 TEST(FrameMarks, OnAFastLineEchoesGoAloneAndWaitForNothing) {
   for (Clock::duration delay : {Clock::duration(100us), Clock::duration(100ms)}) {
     SCOPED_TRACE(testing::Message() << "delay " << delay.count() << " ns");
@@ -136,6 +137,8 @@ TEST(FrameMarks, OnAFastLineEchoesGoAloneAndWaitForNothing) {
     int waited = 0;
     for (int key = 0; key < 200; ++key) waited += run.Frame(at += 30ms, 1) ? 1 : 0;
     EXPECT_EQ(waited, 0);
+    EXPECT_EQ(run.marks.Room(run.now), std::numeric_limits<std::size_t>::max())
+        << "frames go whole";
     EXPECT_EQ(run.marksSent, marksBefore) << "200 echoes need no mark";
     EXPECT_LE(marksBefore, 8u);
   }
