@@ -159,7 +159,7 @@ double FrameMarks::Allowance(Clock::time_point now) const {
 double FrameMarks::ReadBy(Clock::time_point now) const {
   auto confirmed = static_cast<double>(confirmed_);
   if (!rate_ || !Trusted() || (count_ > 0 && now > DueAt(Oldest()))) return confirmed;
-  double most = static_cast<double>(count_ > 0 ? Oldest().through : sent_);
+  auto most = static_cast<double>(count_ > 0 ? Oldest().through : sent_);
   double read = read_ + *rate_ * SecondsOf(std::max(now - readAt_, Clock::duration::zero()));
   return std::clamp(read, confirmed, std::max(most, confirmed));
 }
@@ -168,7 +168,7 @@ double FrameMarks::ReadBy(Clock::time_point now) const {
 // rate: a mark later than that shows a line that has slowed or stopped, and nothing
 // past the last answer counts as read.
 FrameMarks::Clock::time_point FrameMarks::DueAt(const Mark& mark) const {
-  double unread = static_cast<double>(mark.through - std::min(mark.through, confirmed_));
+  auto unread = static_cast<double>(mark.through - std::min(mark.through, confirmed_));
   return mark.sentAt + delay_.value_or(Clock::duration::zero()) +
          DurationOf(unread / std::max(*rate_, 1.0)) + QueuedAtMost;
 }
@@ -209,7 +209,7 @@ std::optional<FrameMarks::Clock::time_point> FrameMarks::WakeAt(Clock::time_poin
   std::optional<Clock::time_point> wake = GiveUpAt();
   if (!rate_ || !Trusted() || *rate_ <= 0) return wake;
   double target = static_cast<double>(sent_) - Allowance(now);
-  double most = static_cast<double>(count_ > 0 ? Oldest().through : sent_);
+  auto most = static_cast<double>(count_ > 0 ? Oldest().through : sent_);
   if (target <= ReadBy(now) || target > most) return wake;
   Clock::time_point at = readAt_ + DurationOf((target - read_) / *rate_) + Past;
   at = std::max(at, now + Past);
