@@ -7,6 +7,7 @@
 // `socat - EXEC:` and behind a socat TCP relay.
 #include <sys/socket.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -44,9 +45,8 @@ class PacedReader {
   std::size_t Step() {
     next_ = NextTick();
     std::this_thread::sleep_until(next_);
-    credit_ = std::min(credit_ + perTick_, std::max(perTick_, 1.0));
+    credit_ += perTick_;
     auto budget = static_cast<std::size_t>(credit_);
-    credit_ -= static_cast<double>(budget);
     std::size_t got = 0;
     while (budget > 0) {
       std::size_t taken = read_(budget);
@@ -55,6 +55,9 @@ class PacedReader {
       budget -= std::min(budget, taken);
       got += taken;
     }
+    // Only the part of a byte is carried: whole bytes the line had no use for are lost.
+    credit_ = std::max(credit_ - static_cast<double>(got), 0.0);
+    credit_ -= std::floor(credit_);
     total_ += got;
     return got;
   }

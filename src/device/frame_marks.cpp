@@ -3,6 +3,7 @@
 #include "device/frame_marks.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vrx {
 
@@ -34,6 +35,7 @@ FrameMarks::Clock::duration DurationOf(double seconds) {
 
 void FrameMarks::ProbeSent(Clock::time_point now, std::size_t bytes) {
   probed_ = true;
+  probeBytes_ = bytes;
   for (std::size_t mark = 0; mark < ProbeMarks; ++mark) {
     Mark probe;
     probe.through = sent_;
@@ -52,10 +54,12 @@ void FrameMarks::Add(const Mark& mark) {
 
 bool FrameMarks::MarkBehind(Clock::time_point now, std::size_t bytes, std::size_t markBytes) {
   if (!unmarkedSince_) unmarkedSince_ = now;
+  Advance(now);
   sent_ += bytes;
   if (!Trusted() || count_ == MostOut) return false;
   if (rate_) {
-    double spacing = std::min(Allowance(now) / 2, static_cast<double>(MostUnmarked));
+    double spacing = std::min(std::max(Allowance(now) / 2, *rate_ * SecondsOf(MarkedEvery)),
+                              static_cast<double>(MostUnmarked));
     if (static_cast<double>(sent_ + markBytes - marked_) < spacing) return false;
   }
   sent_ += markBytes;
@@ -81,6 +85,7 @@ bool FrameMarks::MarkBehind(Clock::time_point now, std::size_t bytes, std::size_
 void FrameMarks::Answered(std::size_t count, Clock::time_point now) {
   count = std::min(count, count_);
   if (count == 0) return;
+  Advance(now);
   // Answers read together are one answer to the bytes of all their marks.
   const Mark first = Oldest();
   Mark last = first;
@@ -92,6 +97,7 @@ void FrameMarks::Answered(std::size_t count, Clock::time_point now) {
   if (count_ == 0 && probed_ && !trusted_) trusted_ = last.probe;
   std::size_t bytes = last.through - confirmed_;
   confirmed_ = last.through;
+  read_ = std::max(read_, static_cast<double>(confirmed_));
   // No answer comes back sooner than the line's delay after its mark went. Behind a few
   // bytes (the probe, an echo) the round trip less their time at the rate known is the
   // delay itself; behind more, that rate, a bound from below, would take too much off.
@@ -100,7 +106,14 @@ void FrameMarks::Answered(std::size_t count, Clock::time_point now) {
     trip -= std::min(trip, DurationOf(static_cast<double>(last.own) / *rate_));
   }
   delay_ = delay_ ? std::min(*delay_, trip) : trip;
+  if (last.probe) probeTrip_ = trip;
+  bool rateWasKnown = rate_.has_value();
   if (!last.probe && bytes > 0) TakeRate(first, last, bytes, now);
+  // The probe went behind a few bytes whose time was not known yet.
+  if (!rateWasKnown && rate_ && probeTrip_) {
+    Clock::duration probeOwn = DurationOf(static_cast<double>(probeBytes_) / *rate_);
+    delay_ = std::min(*delay_, *probeTrip_ - std::min(*probeTrip_, probeOwn));
+  }
   answeredAt_ = now;
 }
 
@@ -141,18 +154,67 @@ double FrameMarks::Allowance(Clock::time_point now) const {
   return *rate * SecondsOf(window);
 }
 
+// Between answers the line reads on at its rate while anything is unread, but never past
+// a mark whose answer has not come: a line slower than its rate holds there.
+double FrameMarks::ReadBy(Clock::time_point now) const {
+  auto confirmed = static_cast<double>(confirmed_);
+  if (!rate_ || !Trusted() || (count_ > 0 && now > DueAt(Oldest()))) return confirmed;
+  auto most = static_cast<double>(count_ > 0 ? Oldest().through : sent_);
+  double read = read_ + *rate_ * SecondsOf(std::max(now - readAt_, Clock::duration::zero()));
+  return std::clamp(read, confirmed, std::max(most, confirmed));
+}
+
+// When the answer to a mark should have come at the latest, had the line read at its
+// rate: a mark later than that shows a line that has slowed or stopped, and nothing
+// past the last answer counts as read.
+FrameMarks::Clock::time_point FrameMarks::DueAt(const Mark& mark) const {
+  auto unread = static_cast<double>(mark.through - std::min(mark.through, confirmed_));
+  return mark.sentAt + delay_.value_or(Clock::duration::zero()) +
+         DurationOf(unread / std::max(*rate_, 1.0)) + QueuedAtMost;
+}
+
+void FrameMarks::Advance(Clock::time_point now) {
+  read_ = ReadBy(now);
+  readAt_ = std::max(readAt_, now);
+}
+
 bool FrameMarks::Holds(Clock::time_point now) {
-  if (!Trusted() || count_ == 0) return false;
-  if (now >= Oldest().deadline) {
+  if (!Trusted() || (count_ == 0 && !rate_)) return false;
+  if (count_ > 0 && now >= Oldest().deadline) {
     givenUp_ = true;
     return false;
   }
-  return static_cast<double>(sent_ - confirmed_) > Allowance(now);
+  return static_cast<double>(sent_) - ReadBy(now) > Allowance(now);
+}
+
+// A line that carries MostUnmarked within its allowance takes any frame soon enough:
+// its frames go whole.
+std::size_t FrameMarks::Room(Clock::time_point now) const {
+  double allowance = Allowance(now);
+  if (!Trusted() || !rate_ || allowance >= static_cast<double>(MostUnmarked))
+    return std::numeric_limits<std::size_t>::max();
+  double left = allowance - (static_cast<double>(sent_) - ReadBy(now));
+  return static_cast<std::size_t>(std::max(left, 1.0));
 }
 
 std::optional<FrameMarks::Clock::time_point> FrameMarks::GiveUpAt() const {
   if (!Trusted() || count_ == 0) return std::nullopt;
   return Oldest().deadline;
+}
+
+// A little past the moment the rate has carried the bytes beyond the allowance, so that
+// Holds has turned by then.
+std::optional<FrameMarks::Clock::time_point> FrameMarks::WakeAt(Clock::time_point now) const {
+  constexpr std::chrono::microseconds Past{100};
+  std::optional<Clock::time_point> wake = GiveUpAt();
+  if (!rate_ || !Trusted() || *rate_ <= 0) return wake;
+  double target = static_cast<double>(sent_) - Allowance(now);
+  auto most = static_cast<double>(count_ > 0 ? Oldest().through : sent_);
+  if (target <= ReadBy(now) || target > most) return wake;
+  Clock::time_point at = readAt_ + DurationOf((target - read_) / *rate_) + Past;
+  at = std::max(at, now + Past);
+  if (count_ > 0 && at > DueAt(Oldest())) return wake;  // the answer must come first
+  return wake ? std::min(*wake, at) : at;
 }
 
 }  // namespace vrx

@@ -21,12 +21,12 @@ void FrameOutput::Show(const Screen& screen, std::size_t budget) {
 void FrameOutput::DrawNewest() {
   if (!modelWaiting_ || lost_) return;
   NoteWaiting();
-  Add(NextFrame());
+  Add(NextFrame(Presenter::Whole));
 }
 
-std::string FrameOutput::NextFrame() {
-  modelWaiting_ = false;
-  std::string frame = presenter_.Frame(model_);
+std::string FrameOutput::NextFrame(std::size_t most) {
+  std::string frame = presenter_.Frame(model_, most);
+  modelWaiting_ = presenter_.Cut();
   if (encode_) frame = encode_(frame);
   if (follow_ && !frame.empty()) frame += follow_(frame.size());
   return frame;
@@ -78,7 +78,8 @@ void FrameOutput::NoteWaiting() {
 std::size_t FrameOutput::Send(std::size_t budget) {
   std::size_t sent = 0;
   while (sent < budget && !lost_) {
-    if (pending_.empty() && modelWaiting_ && !(hold_ && hold_())) Add(NextFrame());
+    if (pending_.empty() && modelWaiting_ && !(hold_ && hold_()))
+      Add(NextFrame(room_ ? room_() : Presenter::Whole));
     if (pending_.empty()) break;
     std::size_t length = std::min(pending_.size(), budget - sent);
     long written = WriteSome(fd_, pending_.data(), length, socket_);

@@ -48,6 +48,9 @@ class FrameOutput {
   // While `hold` says so, no new frame is made; the rest of the one going out, and what
   // is appended, still go. (The far end has not yet said it read the last frame.)
   void HoldFramesWhile(std::function<bool()> hold) { hold_ = std::move(hold); }
+  // The most bytes the next frame may take; a frame that needs more goes in parts, each
+  // drawn from what the part before left towards the newest model.
+  void CutFramesTo(std::function<std::size_t()> room) { room_ = std::move(room); }
   // The newest model waits for the hold alone: there is nothing else to send.
   bool FrameHeld() const { return pending_.empty() && modelWaiting_ && hold_ && hold_(); }
   // Draws the model no more (a notice stands in its place) until the next Show.
@@ -89,7 +92,7 @@ class FrameOutput {
   void NoteWaiting();
   void Add(std::string_view bytes);
   void Taken(std::size_t count);
-  std::string NextFrame();
+  std::string NextFrame(std::size_t most);
 
   int fd_;
   Presenter presenter_;
@@ -105,6 +108,7 @@ class FrameOutput {
   std::string (*encode_)(std::string_view) = nullptr;
   std::function<std::string(std::size_t)> follow_;
   std::function<bool()> hold_;
+  std::function<std::size_t()> room_;
 };
 
 }  // namespace vrx

@@ -135,7 +135,8 @@ void Presenter::TakeChangedRows(const Screen& screen) {
   for (int row = 1; row <= WindowRows; ++row) {
     const Cell* cells = &screen.At(row, 1);
     changed_[Index(row)] =
-        !valid_ || std::memcmp(cells, &shown_.At(row, 1), ScreenColumns * sizeof(Cell)) != 0;
+        !valid_ || unfinished_[Index(row)] ||
+        std::memcmp(cells, &shown_.At(row, 1), ScreenColumns * sizeof(Cell)) != 0;
     if (!changed_[Index(row)]) continue;
     std::copy_n(cells, ScreenColumns, &shown_.At(row, 1));
     blanks_[Index(row)].fill(0);
@@ -202,8 +203,64 @@ void Presenter::PutBack(const Snapshot& snapshot) {
   }
 }
 
-std::string Presenter::Frame(const Screen& screen) {
+std::string Presenter::Frame(const Screen& screen, std::size_t most) {
+  cut_ = false;
+  if (most == Whole) return WholeFrame(screen);
+  // What the frame starts from, to draw it again in part where the whole is too long.
+  View view = view_;
+  Screen shown = shown_;
+  auto changed = changed_, unfinished = unfinished_;
+  auto blanks = blanks_;
+  bool valid = valid_, noticeShown = noticeShown_, cleared = cleared_;
+  std::string out = WholeFrame(screen);
+  if (out.size() <= most) return out;
+  bool clear = cleared_;
+  view_ = view, shown_ = shown, changed_ = changed, unfinished_ = unfinished, blanks_ = blanks;
+  valid_ = valid, noticeShown_ = noticeShown, cleared_ = cleared;
+  return CutFrame(screen, std::max<std::size_t>(most, 1), clear);
+}
+
+// The part of a frame that fits, drawn the way the whole begins: over a cleared screen
+// where the whole clears it, otherwise in screen order over what the terminal shows.
+std::string Presenter::CutFrame(const Screen& screen, std::size_t most, bool clear) {
   TakeChangedRows(screen);
+  std::string out;
+  bool whole = false;
+  if (!valid_ || clear) {
+    View fresh{};
+    if (valid_) {
+      fresh.foreground = view_.foreground, fresh.background = view_.background;
+      fresh.cursorVisible = view_.cursorVisible, fresh.cursorShaped = view_.cursorShaped;
+    } else {
+      fresh.cells.fill(UnknownCell);
+      out = caps_.resetAttributes;
+      AfterReset(fresh);
+    }
+    if (caps_.backgroundColorErase) {
+      Clear(fresh, out, ClearingOfModel().background);
+    } else {
+      out += caps_.clearScreen;
+      fresh.row = fresh.column = caps_.clearHomes ? 1 : 0;
+    }
+    MarkAllRows();
+    whole = Draw(fresh, out, screen, most);
+    view_ = fresh;
+    valid_ = true;
+    noticeShown_ = false;
+  } else {
+    whole = Draw(view_, out, screen, most);
+  }
+  cut_ = !whole;
+  cleared_ = false;  // the rest goes over what this part showed
+  unfinished_ = changed_;
+  if (whole) unfinished_.fill(false);
+  return out;
+}
+
+std::string Presenter::WholeFrame(const Screen& screen) {
+  TakeChangedRows(screen);
+  unfinished_.fill(false);
+  cleared_ = !valid_;
   if (!valid_) {
     View fresh{};
     fresh.cells.fill(UnknownCell);
@@ -247,6 +304,7 @@ std::string Presenter::Frame(const Screen& screen) {
   Draw(cleared, redrawn, screen);
   if (redrawn.size() >= out.size()) return out;
   view_ = cleared;
+  cleared_ = true;
   return redrawn;
 }
 
@@ -404,11 +462,23 @@ bool Presenter::DrawInBestOrder(const std::vector<Piece>& pieces, std::string& o
   return true;
 }
 
-void Presenter::Draw(View& view, std::string& out, const Screen& screen) const {
+// False where drawing stopped at `most` bytes: a part ends between rows, before the
+// first row still to change once it has that many.
+bool Presenter::Draw(View& view, std::string& out, const Screen& screen, std::size_t most) const {
   for (int row = 1; row <= WindowRows; ++row) {
-    if (changed_[Index(row)]) DrawRow(view, out, screen, row);
+    if (!changed_[Index(row)]) continue;
+    if (out.size() >= most && RowDiffers(view, screen, row)) return false;
+    DrawRow(view, out, screen, row);
   }
   PlaceCursor(view, out, screen);
+  return true;
+}
+
+bool Presenter::RowDiffers(const View& view, const Screen& screen, int row) const {
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    if (!LooksSame(view.At(row, column), screen.At(row, column))) return true;
+  }
+  return false;
 }
 
 void Presenter::DrawRow(View& view, std::string& out, const Screen& screen, int row) const {

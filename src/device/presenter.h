@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,8 +30,16 @@ class Presenter {
  public:
   explicit Presenter(TerminalCaps caps) : caps_(std::move(caps)) {}
 
-  // The bytes that make the terminal show rows 1 to 24 of screen and its cursor.
-  std::string Frame(const Screen& screen);
+  static constexpr std::size_t Whole = std::numeric_limits<std::size_t>::max();
+
+  // The bytes that make the terminal show rows 1 to 24 of screen and its cursor. Where
+  // they come to more than `most`, only their first part goes: the changed rows in
+  // screen order, stopped before the first row that would begin at or past `most` bytes
+  // (at least one goes), and the cursor left where drawing stopped. The next frame starts from what
+  // that part showed, so a newer screen in its place takes over where it left off.
+  std::string Frame(const Screen& screen, std::size_t most = Whole);
+  // The last frame was cut short of its screen.
+  bool Cut() const { return cut_; }
   // The terminal's contents are unknown (start, resize, resume): the next frame
   // clears and draws everything.
   void Invalidate() { valid_ = false; }
@@ -68,10 +78,13 @@ class Presenter {
   struct Clearing;
   struct Snapshot;
 
-  void Draw(View& view, std::string& out, const Screen& screen) const;
+  std::string WholeFrame(const Screen& screen);
+  std::string CutFrame(const Screen& screen, std::size_t most, bool clear);
+  bool Draw(View& view, std::string& out, const Screen& screen, std::size_t most = Whole) const;
   std::vector<Piece> PiecesOf(const Screen& screen) const;
   bool DrawInBestOrder(const std::vector<Piece>& pieces, std::string& out, const Screen& screen);
   void DrawRow(View& view, std::string& out, const Screen& screen, int row) const;
+  bool RowDiffers(const View& view, const Screen& screen, int row) const;
   int RepeatGlyph(View& view, std::string& out, const Screen& screen, int row, int column) const;
   void PlaceCursor(View& view, std::string& out, const Screen& screen) const;
   void Clear(View& view, std::string& out, int background) const;
@@ -98,10 +111,14 @@ class Presenter {
   View view_{};
   Screen shown_{};  // the model of the last frame, which every cell of view_ shows
   std::array<bool, WindowRows + 1> changed_{};  // rows 1 to 24 that may differ from it
+  // Rows a cut frame may have left short of shown_: looked at again cell by cell.
+  std::array<bool, WindowRows + 1> unfinished_{};
   // The blanks of each row of shown_, per background.
   std::array<std::array<std::uint8_t, BackgroundCount>, WindowRows + 1> blanks_{};
   bool valid_ = false;
   bool noticeShown_ = false;
+  bool cleared_ = false;  // the last whole frame began by clearing the screen
+  bool cut_ = false;
 };
 
 // The foreground and background a PC colour pair needs, as an SGR sequence, given the

@@ -119,6 +119,7 @@ ConnectionDevice::ConnectionDevice(const ConnectionSettings& settings)
     output_.EncodeFramesWith(TelnetLayer::EscapeOutput);
     output_.FollowFramesWith([this](std::size_t bytes) { return MarkBehind(bytes); });
     output_.HoldFramesWhile([this] { return marks_.Holds(Clock::now()); });
+    output_.CutFramesTo([this] { return marks_.Room(Clock::now()); });
     marks_.SetLinePace(settings_.baud / 10);
     std::string probe;
     for (std::size_t mark = 0; mark < FrameMarks::ProbeMarks; ++mark)
@@ -186,7 +187,7 @@ std::optional<ConnectionDevice::Clock::time_point> ConnectionDevice::NextWake(
   until = Earliest(until, timeUp_);
   if (!output_.WantsWrite()) return until;
   if (held_) return Earliest(until, Clock::now() + HeldOutputCheck);
-  until = Earliest(until, marks_.GiveUpAt());
+  until = Earliest(until, marks_.WakeAt(Clock::now()));
   // Bytes held back by the pace go when the bucket has filled.
   if (bucket_.Limited()) until = Earliest(until, bucket_.ReadyFor(FrameOutput::Unlimited));
   if (std::optional<Clock::time_point> since = output_.WaitingSince(); since) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 
 #include "device/frame_marks.h"
 
@@ -79,6 +80,8 @@ struct Driven {
     while (marks.Holds(now)) {
       waited = true;
       std::optional<Clock::time_point> next = line.NextAnswer();
+      std::optional<Clock::time_point> wake = marks.WakeAt(now);
+      if (wake && (!next || *wake < *next)) next = wake;
       if (!next) return waited;  // nothing will come: the test shows it
       Until(*next);
     }
@@ -122,7 +125,7 @@ TEST(FrameMarks, AProbeNeverAnsweredHoldsNothing) {
 }
 
 // A fast line, right away or with a long delay: once a few answers have shown the rate,
-// frames go unmarked and never wait, a typed key's echo its own byte alone.
+// frames go whole and unmarked and never wait, a typed key's echo its own byte alone.
 TEST(FrameMarks, OnAFastLineEchoesGoAloneAndWaitForNothing) {
   for (Clock::duration delay : {Clock::duration(100us), Clock::duration(100ms)}) {
     SCOPED_TRACE(testing::Message() << "delay " << delay.count() << " ns");
@@ -134,6 +137,8 @@ TEST(FrameMarks, OnAFastLineEchoesGoAloneAndWaitForNothing) {
     int waited = 0;
     for (int key = 0; key < 200; ++key) waited += run.Frame(at += 30ms, 1) ? 1 : 0;
     EXPECT_EQ(waited, 0);
+    EXPECT_EQ(run.marks.Room(run.now), std::numeric_limits<std::size_t>::max())
+        << "frames go whole";
     EXPECT_EQ(run.marksSent, marksBefore) << "200 echoes need no mark";
     EXPECT_LE(marksBefore, 8u);
   }
@@ -151,18 +156,25 @@ TEST(FrameMarks, AFastLineIsMarkedEveryFewKilobytesAtLeast) {
   EXPECT_LE(run.marksSent - before, 10'000 / (MostUnmarked / 2) + 1);
 }
 
-// On a slow line, with keys coming faster than their frames can go, each frame waits for
-// the mark behind the one before, and goes once the line has read it: none waits behind
-// older bytes.
-TEST(FrameMarks, OnASlowLineNoFrameWaitsBehindOlderBytes) {
+// On a slow line, with keys coming faster than their frames can go, each frame waits
+// until the line has read all but the allowance, as its rate tells between answers: none
+// waits behind an older frame's time, and a mark goes about once every MarkedEvery, not
+// behind every frame.
+TEST(FrameMarks, OnASlowLineNoFrameWaitsBehindAnOlderFrame) {
   for (double rate : {120.0, 240.0, 960.0}) {
     SCOPED_TRACE(rate);
     Driven run(rate, 1ms);
     Clock::time_point at = run.now;
     run.Frame(at, 1300);
-    for (int key = 0; key < 150; ++key) run.Frame(at += 33ms, 54);
-    EXPECT_EQ(run.mostQueued, Clock::duration::zero());
-    EXPECT_EQ(run.marksSent, run.framesSent) << "every frame was marked";
+    run.Until(run.now + 15s);
+    std::size_t marksBefore = run.marksSent, framesBefore = run.framesSent;
+    Clock::time_point start = run.now;
+    for (int key = 0; key < 150; ++key) run.Frame(at = std::max(at + 33ms, run.now), 54);
+    EXPECT_LT(run.mostQueued, std::chrono::duration<double>(54 / rate));
+    std::size_t frames = run.framesSent - framesBefore, marks = run.marksSent - marksBefore;
+    auto seconds = std::chrono::duration<double>(run.now - start).count();
+    EXPECT_LE(static_cast<double>(marks), seconds + 2) << frames << " frames";
+    EXPECT_GT(frames, 2 * marks);
   }
 }
 
@@ -185,13 +197,40 @@ TEST(FrameMarks, ALineThatSlowsDownIsHeldOnceAMarkIsLate) {
   EXPECT_LE(unmarked, MostUnmarked);
   // Nothing comes back: once the mark is well past its time, the next frame waits.
   EXPECT_TRUE(marks.Holds(at + QueuedAtMost * 2));
-  // The answer shows 960 bytes a second; each frame is marked from then on.
+  // The answer shows 960 bytes a second: a frame has room for the allowance only, and the
+  // one behind it waits until the rate has carried it.
   Clock::time_point answer = at + std::chrono::milliseconds((unmarked + 58) * 1000 / 960);
   marks.Answered(1, answer);
   ASSERT_TRUE(marks.Rate().has_value());
   EXPECT_LT(*marks.Rate(), 2000);
-  EXPECT_TRUE(marks.MarkBehind(answer, 54, MarkBytes));
+  EXPECT_LT(marks.Room(answer), 54u);
+  marks.MarkBehind(answer, 54, MarkBytes);
   EXPECT_TRUE(marks.Holds(answer));
+  std::optional<Clock::time_point> wake = marks.WakeAt(answer);
+  ASSERT_TRUE(wake.has_value());
+  EXPECT_LT(*wake, answer + 100ms);
+  EXPECT_FALSE(marks.Holds(*wake));
+}
+
+// A line that stops reading: the rate carries the reckoning only up to the oldest mark
+// not answered, and once that is overdue nothing past the last answer counts as read.
+TEST(FrameMarks, ALineThatStopsHoldsWhatIsOutToTheAllowance) {
+  Driven run(240, 1ms);
+  Clock::time_point at = run.now;
+  run.Frame(at, 1300);
+  run.Until(run.now + 10s);
+  FrameMarks& marks = run.marks;
+  ASSERT_TRUE(marks.Rate().has_value());
+  // From here the line reads nothing and answers nothing.
+  Clock::time_point stop = run.now;
+  std::size_t out = 0;
+  for (Clock::time_point t = stop; t < stop + 5s; t += 33ms) {
+    if (marks.Holds(t)) continue;
+    marks.MarkBehind(t, 54, MarkBytes);
+    out += 54;
+  }
+  EXPECT_LE(out, static_cast<std::size_t>(240 * 1.0) + 2 * 54);
+  EXPECT_TRUE(marks.Holds(stop + 5s));
 }
 
 TEST(FrameMarks, AMarkOutTooLongGivesMarksUpAndALateAnswerIsStillCounted) {

@@ -368,6 +368,48 @@ TEST(PresenterReplay, RandomScreensAreShownExactlyOnEveryTerminal) {
   }
 }
 
+// Frames cut to a few bytes, a newer screen often taking over before the last part:
+// each part goes on from what the ones before showed, and once the screens stop
+// changing the terminal shows the newest exactly. Room for the whole frame changes
+// nothing: the bytes are those of an uncut frame.
+TEST(PresenterReplay, FramesInPartsEndOnTheNewestScreenOnEveryTerminal) {
+  for (const Terminal& kind : Terminals()) {
+    Presenter presenter(kind.caps), uncut(kind.caps);
+    Emulator terminal(Strictness::LikeXterm, kind.caps.colorMode, kind.caps.backgroundColorErase,
+                      25, kind.columns);
+    std::mt19937 random(5);
+    auto feed = [&](std::string bytes) {
+      if (kind.caps.cellEncoding == CellEncoding::Cp437) bytes = testing::Cp437AsUtf8(bytes);
+      return terminal.Feed(bytes);
+    };
+    Screen screen = BlankScreen();
+    for (int frame = 0; frame < 200; ++frame) {
+      Mutate(screen, random);
+      if (frame % 89 == 40) presenter.Invalidate();
+      for (auto parts = random() % 4; parts > 0; --parts) {
+        std::string part = presenter.Frame(screen, 1 + random() % 60);
+        ASSERT_EQ(feed(part), "") << kind.name << ", frame " << frame;
+        if (!presenter.Cut()) break;
+        EXPECT_FALSE(part.empty());
+      }
+    }
+    int parts = 0;
+    for (bool cut = true; cut; cut = presenter.Cut(), ++parts) {
+      ASSERT_EQ(feed(presenter.Frame(screen, 8)), "") << kind.name;
+      ASSERT_LT(parts, 100) << kind.name;
+    }
+    ExpectShows(terminal, screen, kind.name + ", at the end", kind.caps.cellEncoding);
+    // With room for everything, a frame is what it would be uncut.
+    Screen next = screen;
+    Mutate(next, random);
+    uncut.Frame(screen);
+    presenter.Invalidate();
+    presenter.Frame(screen);
+    EXPECT_EQ(presenter.Frame(next, 100'000), uncut.Frame(next)) << kind.name;
+    EXPECT_FALSE(presenter.Cut());
+  }
+}
+
 // A terminal without colours is sent no colour at all (the emulator refuses any SGR
 // but 0 and 1); the glyphs stand, and the bright foregrounds are bold.
 TEST(PresenterReplay, WithoutColoursGlyphsAndBrightnessStand) {

@@ -92,6 +92,7 @@ TerminalDevice::TerminalDevice(CellEncoding cells)
   ReadSize();
   frames_.FollowFramesWith([this](std::size_t bytes) { return MarkBehind(bytes); });
   frames_.HoldFramesWhile([this] { return marks_.Holds(Clock::now()); });
+  frames_.CutFramesTo([this] { return marks_.Room(Clock::now()); });
   // A terminal asked nothing gives no mark, and the kernel's queue is all there is.
   if (!caps_.statusRequest.empty()) {
     Write(caps_.statusRequest + caps_.statusRequest);
@@ -203,7 +204,7 @@ void TerminalDevice::Pump(std::optional<Clock::time_point> until) {
   if (frames_.WantsWrite() && !frames_.FrameHeld()) LookAtQueue();
   bool writable = frames_.WantsWrite() && !frames_.FrameHeld() && Budget() > 0;
   std::optional<Clock::time_point> wake;
-  if (frames_.WantsWrite() && !writable) wake = marks_.GiveUpAt();
+  if (frames_.WantsWrite() && !writable) wake = marks_.WakeAt(Clock::now());
   // A pty wakes a writer that its full queue held only once its reader has taken nearly
   // all of it: the write is tried again as often as a serial line's queue is looked at.
   if (heldByQueue_ || (writable && frames_.Blocked())) wake = Clock::now() + HeldOutputCheck;
