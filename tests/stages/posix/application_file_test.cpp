@@ -26,7 +26,7 @@
 
 #include "output/application_file.h"
 #include "output/safe_save.h"
-#include "support/scratch_directory.h"
+#include "support/scratch_folder_test.h"
 #include "support/whole_file.h"
 #include "terminal/signals.h"
 
@@ -35,24 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ApplicationFileTest : public ::testing::Test {
+class ApplicationFileTest : public testing::ScratchFolderTest {
  protected:
-  static std::string Read(const fs::path& path) { return vrx::testing::ReadWholeFile(path); }
-  static void Write(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  // Every name in the directory, hidden ones included, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  testing::ScratchDirectory scratch_{"vrxapp-file-test"};
-  const fs::path& directory_ = scratch_.Path();
+  ApplicationFileTest() : ScratchFolderTest("vrxapp-file-test") {}
 };
 
 // What the editors return for a form in which nothing was typed.

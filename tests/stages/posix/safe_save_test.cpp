@@ -31,7 +31,7 @@
 
 #include "output/application_file.h"
 #include "output/safe_save.h"
-#include "support/scratch_directory.h"
+#include "support/scratch_folder_test.h"
 #include "support/whole_file.h"
 #include "terminal/signals.h"
 #include "vrxapp_features.h"
@@ -41,24 +41,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SafeSaveFixture : public ::testing::Test {
+class SafeSaveFixture : public testing::ScratchFolderTest {
  protected:
-  static std::string Read(const fs::path& path) { return vrx::testing::ReadWholeFile(path); }
-  static void Write(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  // Every name in the directory, hidden ones included, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  testing::ScratchDirectory scratch_{"vrxapp-save-test"};
-  const fs::path& directory_ = scratch_.Path();
+  SafeSaveFixture() : ScratchFolderTest("vrxapp-save-test") {}
 };
 
 // The two ways a save can go: through an unnamed file, or through a named temporary
