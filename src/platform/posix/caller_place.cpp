@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_operations.h"
+#include "platform/posix/above_standard.h"
 
 namespace vrx {
 
@@ -33,16 +34,6 @@ flock WholeFile(short type) {
   lock.l_start = 0;
   lock.l_len = 0;
   return lock;
-}
-
-// The descriptor moved above the standard ones, which a closed one would lend its number.
-int AboveStandardDescriptors(int fd) {
-  if (fd < 0 || fd > STDERR_FILENO) return fd;
-  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  int error = errno;
-  close(fd);
-  errno = error;
-  return moved;
 }
 
 // Whether the file's lock is held, by another process: its caller is on. A file that

@@ -14,19 +14,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/posix/above_standard.h"
+
 namespace vrx {
 
 namespace {
-
-// The descriptor moved above the standard ones.
-int AboveStandardDescriptors(int fd) {
-  if (fd < 0 || fd > STDERR_FILENO) return fd;
-  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  int error = errno;
-  close(fd);
-  errno = error;
-  return moved;
-}
 
 std::string Resolved(const std::string& path) {
   char resolved[PATH_MAX];
