@@ -14,25 +14,13 @@
 #include "door/telnet.h"
 #include "figures.h"
 #include "ideal_writer.h"
+#include "ncurses_reference.h"
 #include "recording.h"
 #include "session_script.h"
-
-// term.h defines a macro for every capability name: it comes last.
-#include <ncursesw/term.h>
 
 namespace vrx::bench {
 
 namespace {
-
-// Whether terminfo offers REP for the terminal type.
-bool HasRepeat(const std::string& term) {
-  int status = 0;
-  if (setupterm(term.c_str(), -1, &status) != 0) return false;
-  char* rep = tigetstr(const_cast<char*>("rep"));
-  bool has = rep != nullptr && rep != reinterpret_cast<char*>(-1);
-  del_curterm(cur_term);
-  return has;
-}
 
 struct Transition {
   std::string stage;

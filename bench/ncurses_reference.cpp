@@ -16,6 +16,9 @@
 
 #include "console/cp437.h"
 
+// term.h defines a macro for every capability name: it comes last.
+#include <ncursesw/term.h>
+
 namespace vrx::bench {
 
 namespace {
@@ -137,6 +140,15 @@ std::size_t ChangedGlyphBytesWithRepeats(const Screen& before, const Screen& aft
     }
   }
   return bytes;
+}
+
+bool HasRepeat(const std::string& term) {
+  int status = 0;
+  if (setupterm(term.c_str(), -1, &status) != 0) return false;
+  char* rep = tigetstr(const_cast<char*>("rep"));
+  bool has = rep != nullptr && rep != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  return has;
 }
 
 }  // namespace vrx::bench

@@ -44,4 +44,7 @@ std::size_t ChangedGlyphBytes(const Screen& before, const Screen& after);
 // where shorter, a REP ("ESC [ n b") for the rest.
 std::size_t ChangedGlyphBytesWithRepeats(const Screen& before, const Screen& after);
 
+// Whether terminfo offers REP for the terminal type.
+bool HasRepeat(const std::string& term);
+
 }  // namespace vrx::bench

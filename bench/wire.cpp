@@ -14,13 +14,11 @@
 #include "e2e/door_client.h"
 #include "figures.h"
 #include "ideal_writer.h"
+#include "ncurses_reference.h"
 #include "pty_session.h"
 #include "recording.h"
 #include "session_script.h"
 #include "session_steps.h"
-
-// term.h defines a macro for every capability name: it comes last.
-#include <ncursesw/term.h>
 
 namespace vrx::bench {
 
@@ -32,15 +30,6 @@ constexpr std::size_t StatusRequestBytes = 4;  // ESC [ 5 n, and its answer ESC 
 constexpr std::size_t TimingMarkBytes = 3;     // IAC DO TM, and its answer IAC WONT TM
 // The banner's pause between cycles is 500 ms; no other quiet in it is longer than 50.
 constexpr auto BetweenCycles = milliseconds(300);
-
-bool HasRepeat(const std::string& term) {
-  int status = 0;
-  if (setupterm(term.c_str(), -1, &status) != 0) return false;
-  char* rep = tigetstr(const_cast<char*>("rep"));
-  bool has = rep != nullptr && rep != reinterpret_cast<char*>(-1);
-  del_curterm(cur_term);
-  return has;
-}
 
 struct Wire {
   std::string name;
