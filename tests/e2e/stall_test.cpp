@@ -57,6 +57,16 @@ bool SequencesWhole(std::string_view bytes) {
   return true;
 }
 
+// Reads until the menu stands (at most 20 s): whether it did.
+bool MenuStands(int master) {
+  Clock::time_point start = Clock::now();
+  std::string shown;
+  while (shown.find("Quit to Dos") == std::string::npos && Clock::now() - start < 20s) {
+    shown += ReadFor(master, 50ms);
+  }
+  return shown.find("Quit to Dos") != std::string::npos;
+}
+
 // Menu moves, one at a time, that fill the terminal's queue far beyond what the pty holds;
 // an even count, so that they end on the item they began with.
 void MoveWhileNotReading(int master) {
@@ -75,12 +85,7 @@ TEST(StalledTerminal, OnceItReadsAgainTheNewestScreenTakesThePlaceOfTheFullQueue
   testing::ScratchDirectory scratch("vrxapp-stall");
   PtyRun run = StartOnPty(scratch.Path());
   ASSERT_GT(run.pid, 0);
-  Clock::time_point start = Clock::now();
-  std::string shown;
-  while (shown.find("Quit to Dos") == std::string::npos && Clock::now() - start < 20s) {
-    shown += ReadFor(run.master, 50ms);
-  }
-  ASSERT_NE(shown.find("Quit to Dos"), std::string::npos) << "the menu never stood";
+  ASSERT_TRUE(MenuStands(run.master)) << "the menu never stood";
   MoveWhileNotReading(run.master);
   std::this_thread::sleep_for(100ms);
   std::string after;
@@ -110,12 +115,7 @@ TEST(StalledTerminal, ASigtermWhileTheTerminalReadsNothingEndsWithTheRestoreWhol
   testing::ScratchDirectory scratch("vrxapp-stall");
   PtyRun run = StartOnPty(scratch.Path());
   ASSERT_GT(run.pid, 0);
-  Clock::time_point start = Clock::now();
-  std::string shown;
-  while (shown.find("Quit to Dos") == std::string::npos && Clock::now() - start < 20s) {
-    shown += ReadFor(run.master, 50ms);
-  }
-  ASSERT_NE(shown.find("Quit to Dos"), std::string::npos) << "the menu never stood";
+  ASSERT_TRUE(MenuStands(run.master)) << "the menu never stood";
   MoveWhileNotReading(run.master);  // the terminal reads no more
   std::this_thread::sleep_for(100ms);
   ASSERT_EQ(kill(run.pid, SIGTERM), 0);
